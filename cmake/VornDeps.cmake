@@ -1,0 +1,35 @@
+# Locates the outside libraries. Each is an IMPORTED target so that the
+# subsystems only name what they link.
+include(FindPackageHandleStandardArgs)
+
+find_path(GMP_INCLUDE_DIR gmpxx.h)
+find_library(GMP_LIBRARY gmp)
+find_library(GMPXX_LIBRARY gmpxx)
+find_package_handle_standard_args(GMP REQUIRED_VARS GMP_INCLUDE_DIR GMP_LIBRARY GMPXX_LIBRARY)
+add_library(vorn::gmp INTERFACE IMPORTED)
+target_include_directories(vorn::gmp INTERFACE ${GMP_INCLUDE_DIR})
+target_link_libraries(vorn::gmp INTERFACE ${GMPXX_LIBRARY} ${GMP_LIBRARY})
+
+find_path(MPFR_INCLUDE_DIR mpfr.h)
+find_library(MPFR_LIBRARY mpfr)
+find_package_handle_standard_args(MPFR REQUIRED_VARS MPFR_INCLUDE_DIR MPFR_LIBRARY)
+add_library(vorn::mpfr INTERFACE IMPORTED)
+target_include_directories(vorn::mpfr INTERFACE ${MPFR_INCLUDE_DIR})
+target_link_libraries(vorn::mpfr INTERFACE ${MPFR_LIBRARY} vorn::gmp)
+
+find_path(PPL_INCLUDE_DIR ppl.hh PATH_SUFFIXES x86_64-linux-gnu)
+find_library(PPL_LIBRARY ppl)
+find_package_handle_standard_args(PPL REQUIRED_VARS PPL_INCLUDE_DIR PPL_LIBRARY)
+add_library(vorn::ppl INTERFACE IMPORTED)
+target_include_directories(vorn::ppl SYSTEM INTERFACE ${PPL_INCLUDE_DIR})
+target_link_libraries(vorn::ppl INTERFACE ${PPL_LIBRARY} vorn::gmp)
+
+find_path(Z3_INCLUDE_DIR z3++.h)
+find_library(Z3_LIBRARY z3)
+find_package_handle_standard_args(Z3 REQUIRED_VARS Z3_INCLUDE_DIR Z3_LIBRARY)
+add_library(vorn::z3 INTERFACE IMPORTED)
+target_include_directories(vorn::z3 SYSTEM INTERFACE ${Z3_INCLUDE_DIR})
+target_link_libraries(vorn::z3 INTERFACE ${Z3_LIBRARY})
+
+find_package(FLEX REQUIRED)
+find_package(BISON 3.8 REQUIRED)

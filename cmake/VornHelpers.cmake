@@ -1,0 +1,52 @@
+# vorn_library(NAME SOURCES ... [LIBS ...])
+#   A static library of one subsystem; its folder's parent (src/) is on the
+#   include path, so headers are included as "formula/expression.hpp".
+function(vorn_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_BINARY_DIR})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# vorn_gtest(NAME SOURCES ... LIBS ...)
+#   One GoogleTest executable, each of its tests registered with CTest.
+#   Tests run in their own build folder; VORN_BIN_DIR and VORN_SOURCE_DIR
+#   are set in their environment.
+function(vorn_gtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "VORN_BIN_DIR=${VORN_BIN_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vorn_add_e2e_tests()
+#   Registers every case folder tests/e2e/<program>/<case>/ as one CTest test
+#   run by tests/e2e/run_case.sh against the programs in bin/.
+function(vorn_add_e2e_tests)
+  file(GLOB cmds RELATIVE ${CMAKE_SOURCE_DIR}/tests/e2e
+       CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*/*/cmd)
+  foreach(cmd IN LISTS cmds)
+    get_filename_component(case ${cmd} DIRECTORY)
+    string(REPLACE "/" "." tname "e2e.${case}")
+    add_test(NAME ${tname}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/run_case.sh ${VORN_BIN_DIR} ${CMAKE_SOURCE_DIR}/tests/e2e/${case})
+  endforeach()
+endfunction()
+
+# vorn_fuzzer(NAME SOURCES ... LIBS ...)
+#   A libFuzzer target (only in a VORN_FUZZ build).
+function(vorn_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+endfunction()

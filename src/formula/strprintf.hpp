@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// printf-style formatting into a std::string, so every specified format string
+// stands verbatim in the code.
+[[gnu::format(printf, 1, 2)]] std::string strprintf(const char* fmt, ...);
