@@ -1,0 +1,1085 @@
+#pragma once
+
+// The general many-sorted formula language: sorts, variables, one term type
+// per sort, atoms, literals, conjunctive formulas and formulas, with their
+// ordered sets, builders, concrete text and priming.
+//
+// Every tagged union is a struct wrapping a std::variant whose alternatives
+// stand in structural order (constant constructors first, then the others in
+// declaration order), so the defaulted comparisons are the structural order.
+// Components that are term types go through Box inside the term types, and
+// sub-formulas go through Box; every other component is held inline.
+// Values are never changed after construction.
+
+#include "formula/box.hpp"
+#include "formula/vorn_error.hpp"
+
+#include <compare>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Expression {
+
+// ---------------------------------------------------------------------------
+// Sorts and kinds
+
+enum class sort {
+  Set,      // set of addresses
+  Elem,     // data element
+  Thid,     // thread identifier
+  Addr,     // address
+  Cell,     // heap cell (element, next address, lock owner)
+  SetTh,    // set of thread identifiers
+  SetInt,   // set of integers
+  SetElem,  // set of elements
+  Path,     // sequence of addresses
+  Mem,      // memory (heap)
+  Bool,
+  Int,
+  Array,  // array indexed by thread identifiers
+  Unknown
+};
+
+enum class kind { Normal, Ghost };
+
+struct tid;
+struct elem;
+struct addr;
+struct cell;
+struct set;
+struct setth;
+struct setint;
+struct setelem;
+struct path;
+struct mem;
+struct integer;
+struct arrays;
+struct term;
+struct expr;
+struct formula;
+
+// ---------------------------------------------------------------------------
+// Variables
+
+// A variable. An absent and an empty procedure both mean a global variable.
+// Identity of variables is var_compare (sort and kind play no part); the
+// defaulted comparisons are the structural order over all six fields.
+struct variable {
+  std::string id;
+  Expression::sort sort = Expression::sort::Unknown;
+  bool primed = false;
+  OptBox<tid> th;                   // thread parameter
+  std::optional<std::string> proc;  // owning procedure
+  Expression::kind kind = Expression::kind::Normal;
+  VORN_ORDERED(variable);
+};
+
+// ---------------------------------------------------------------------------
+// Term types
+
+// Thread identifiers.
+struct NoThid {
+  VORN_ORDERED(NoThid);
+};
+struct VarTh {  // a numeric name denotes a concrete thread
+  variable v;
+  VORN_ORDERED(VarTh);
+};
+struct CellLockId {  // the holder of a cell's lock
+  Box<cell> c;
+  VORN_ORDERED(CellLockId);
+};
+struct ThidArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(ThidArrayRd);
+};
+struct tid {
+  std::variant<NoThid, VarTh, CellLockId, ThidArrayRd> v;
+  VORN_ORDERED(tid);
+};
+
+// Data elements.
+struct HavocListElem {
+  VORN_ORDERED(HavocListElem);
+};
+struct LowestElem {
+  VORN_ORDERED(LowestElem);
+};
+struct HighestElem {
+  VORN_ORDERED(HighestElem);
+};
+struct VarElem {
+  variable v;
+  VORN_ORDERED(VarElem);
+};
+struct CellData {
+  Box<cell> c;
+  VORN_ORDERED(CellData);
+};
+struct ElemArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(ElemArrayRd);
+};
+struct elem {
+  std::variant<HavocListElem, LowestElem, HighestElem, VarElem, CellData, ElemArrayRd> v;
+  VORN_ORDERED(elem);
+};
+
+// Addresses.
+struct Null {
+  VORN_ORDERED(Null);
+};
+struct VarAddr {
+  variable v;
+  VORN_ORDERED(VarAddr);
+};
+struct Next {
+  Box<cell> c;
+  VORN_ORDERED(Next);
+};
+struct FirstLocked {  // first locked address along a path in a memory
+  Box<mem> m;
+  Box<path> p;
+  VORN_ORDERED(FirstLocked);
+};
+struct AddrArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(AddrArrayRd);
+};
+struct addr {
+  std::variant<Null, VarAddr, Next, FirstLocked, AddrArrayRd> v;
+  VORN_ORDERED(addr);
+};
+
+// Heap cells.
+struct Error {
+  VORN_ORDERED(Error);
+};
+struct VarCell {
+  variable v;
+  VORN_ORDERED(VarCell);
+};
+struct MkCell {  // data, next address, lock owner
+  Box<elem> e;
+  Box<addr> a;
+  Box<tid> t;
+  VORN_ORDERED(MkCell);
+};
+struct CellLock {
+  Box<cell> c;
+  VORN_ORDERED(CellLock);
+};
+struct CellUnlock {
+  Box<cell> c;
+  VORN_ORDERED(CellUnlock);
+};
+struct CellAt {  // the cell stored in a memory at an address
+  Box<mem> m;
+  Box<addr> a;
+  VORN_ORDERED(CellAt);
+};
+struct CellArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(CellArrayRd);
+};
+struct cell {
+  std::variant<Error, VarCell, MkCell, CellLock, CellUnlock, CellAt, CellArrayRd> v;
+  VORN_ORDERED(cell);
+};
+
+// Sets of addresses.
+struct EmptySet {
+  VORN_ORDERED(EmptySet);
+};
+struct VarSet {
+  variable v;
+  VORN_ORDERED(VarSet);
+};
+struct Singl {
+  Box<addr> a;
+  VORN_ORDERED(Singl);
+};
+struct Union {
+  Box<set> x, y;
+  VORN_ORDERED(Union);
+};
+struct Intr {
+  Box<set> x, y;
+  VORN_ORDERED(Intr);
+};
+struct SetDiff {
+  Box<set> x, y;
+  VORN_ORDERED(SetDiff);
+};
+struct PathToSet {
+  Box<path> p;
+  VORN_ORDERED(PathToSet);
+};
+struct AddrToSet {
+  Box<mem> m;
+  Box<addr> a;
+  VORN_ORDERED(AddrToSet);
+};
+struct SetArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(SetArrayRd);
+};
+struct set {
+  std::variant<EmptySet, VarSet, Singl, Union, Intr, SetDiff, PathToSet, AddrToSet, SetArrayRd> v;
+  VORN_ORDERED(set);
+};
+
+// Sets of thread identifiers.
+struct EmptySetTh {
+  VORN_ORDERED(EmptySetTh);
+};
+struct VarSetTh {
+  variable v;
+  VORN_ORDERED(VarSetTh);
+};
+struct SinglTh {
+  Box<tid> t;
+  VORN_ORDERED(SinglTh);
+};
+struct UnionTh {
+  Box<setth> x, y;
+  VORN_ORDERED(UnionTh);
+};
+struct IntrTh {
+  Box<setth> x, y;
+  VORN_ORDERED(IntrTh);
+};
+struct SetDiffTh {
+  Box<setth> x, y;
+  VORN_ORDERED(SetDiffTh);
+};
+struct SetThArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(SetThArrayRd);
+};
+struct setth {
+  std::variant<EmptySetTh, VarSetTh, SinglTh, UnionTh, IntrTh, SetDiffTh, SetThArrayRd> v;
+  VORN_ORDERED(setth);
+};
+
+// Sets of integers.
+struct EmptySetInt {
+  VORN_ORDERED(EmptySetInt);
+};
+struct VarSetInt {
+  variable v;
+  VORN_ORDERED(VarSetInt);
+};
+struct SinglInt {
+  Box<integer> i;
+  VORN_ORDERED(SinglInt);
+};
+struct UnionInt {
+  Box<setint> x, y;
+  VORN_ORDERED(UnionInt);
+};
+struct IntrInt {
+  Box<setint> x, y;
+  VORN_ORDERED(IntrInt);
+};
+struct SetDiffInt {
+  Box<setint> x, y;
+  VORN_ORDERED(SetDiffInt);
+};
+struct SetIntArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(SetIntArrayRd);
+};
+struct setint {
+  std::variant<EmptySetInt, VarSetInt, SinglInt, UnionInt, IntrInt, SetDiffInt, SetIntArrayRd> v;
+  VORN_ORDERED(setint);
+};
+
+// Sets of elements.
+struct EmptySetElem {
+  VORN_ORDERED(EmptySetElem);
+};
+struct VarSetElem {
+  variable v;
+  VORN_ORDERED(VarSetElem);
+};
+struct SinglElem {
+  Box<elem> e;
+  VORN_ORDERED(SinglElem);
+};
+struct UnionElem {
+  Box<setelem> x, y;
+  VORN_ORDERED(UnionElem);
+};
+struct IntrElem {
+  Box<setelem> x, y;
+  VORN_ORDERED(IntrElem);
+};
+struct SetDiffElem {
+  Box<setelem> x, y;
+  VORN_ORDERED(SetDiffElem);
+};
+struct SetToElems {  // the elements stored at a set of addresses
+  Box<set> s;
+  Box<mem> m;
+  VORN_ORDERED(SetToElems);
+};
+struct SetElemArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(SetElemArrayRd);
+};
+struct setelem {
+  std::variant<EmptySetElem, VarSetElem, SinglElem, UnionElem, IntrElem, SetDiffElem, SetToElems,
+               SetElemArrayRd>
+      v;
+  VORN_ORDERED(setelem);
+};
+
+// Paths.
+struct Epsilon {
+  VORN_ORDERED(Epsilon);
+};
+struct VarPath {
+  variable v;
+  VORN_ORDERED(VarPath);
+};
+struct SimplePath {
+  Box<addr> a;
+  VORN_ORDERED(SimplePath);
+};
+struct GetPath {  // the path between two addresses in a memory
+  Box<mem> m;
+  Box<addr> from, to;
+  VORN_ORDERED(GetPath);
+};
+struct PathArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(PathArrayRd);
+};
+struct path {
+  std::variant<Epsilon, VarPath, SimplePath, GetPath, PathArrayRd> v;
+  VORN_ORDERED(path);
+};
+
+// Memories.
+struct VarMem {
+  variable v;
+  VORN_ORDERED(VarMem);
+};
+struct Update {  // the memory with the cell stored at the address
+  Box<mem> m;
+  Box<addr> a;
+  Box<cell> c;
+  VORN_ORDERED(Update);
+};
+struct MemArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(MemArrayRd);
+};
+struct mem {
+  std::variant<VarMem, Update, MemArrayRd> v;
+  VORN_ORDERED(mem);
+};
+
+// Integers.
+struct IntVal {
+  int n;
+  VORN_ORDERED(IntVal);
+};
+struct VarInt {
+  variable v;
+  VORN_ORDERED(VarInt);
+};
+struct IntNeg {
+  Box<integer> i;
+  VORN_ORDERED(IntNeg);
+};
+struct IntAdd {
+  Box<integer> x, y;
+  VORN_ORDERED(IntAdd);
+};
+struct IntSub {
+  Box<integer> x, y;
+  VORN_ORDERED(IntSub);
+};
+struct IntMul {
+  Box<integer> x, y;
+  VORN_ORDERED(IntMul);
+};
+struct IntDiv {
+  Box<integer> x, y;
+  VORN_ORDERED(IntDiv);
+};
+struct IntArrayRd {
+  Box<arrays> a;
+  Box<tid> t;
+  VORN_ORDERED(IntArrayRd);
+};
+struct IntSetMin {
+  Box<setint> s;
+  VORN_ORDERED(IntSetMin);
+};
+struct IntSetMax {
+  Box<setint> s;
+  VORN_ORDERED(IntSetMax);
+};
+struct integer {
+  std::variant<IntVal, VarInt, IntNeg, IntAdd, IntSub, IntMul, IntDiv, IntArrayRd, IntSetMin,
+               IntSetMax>
+      v;
+  VORN_ORDERED(integer);
+};
+
+// Arrays indexed by thread identifiers. The sort field of an array variable
+// is set by whoever makes it.
+struct VarArray {
+  variable v;
+  VORN_ORDERED(VarArray);
+};
+struct ArrayUp {  // the array updated at a thread with a new value
+  Box<arrays> a;
+  Box<tid> t;
+  Box<expr> e;
+  VORN_ORDERED(ArrayUp);
+};
+struct arrays {
+  std::variant<VarArray, ArrayUp> v;
+  VORN_ORDERED(arrays);
+};
+
+// ---------------------------------------------------------------------------
+// Terms and expressions
+
+struct VarT {  // a variable as a term (sorts Bool and Unknown)
+  variable v;
+  VORN_ORDERED(VarT);
+};
+struct SetT {
+  set s;
+  VORN_ORDERED(SetT);
+};
+struct ElemT {
+  elem e;
+  VORN_ORDERED(ElemT);
+};
+struct TidT {
+  tid t;
+  VORN_ORDERED(TidT);
+};
+struct AddrT {
+  addr a;
+  VORN_ORDERED(AddrT);
+};
+struct CellT {
+  cell c;
+  VORN_ORDERED(CellT);
+};
+struct SetThT {
+  setth s;
+  VORN_ORDERED(SetThT);
+};
+struct SetIntT {
+  setint s;
+  VORN_ORDERED(SetIntT);
+};
+struct SetElemT {
+  setelem s;
+  VORN_ORDERED(SetElemT);
+};
+struct PathT {
+  path p;
+  VORN_ORDERED(PathT);
+};
+struct MemT {
+  mem m;
+  VORN_ORDERED(MemT);
+};
+struct IntT {
+  integer i;
+  VORN_ORDERED(IntT);
+};
+struct ArrayT {
+  arrays a;
+  VORN_ORDERED(ArrayT);
+};
+struct term {
+  std::variant<VarT, SetT, ElemT, TidT, AddrT, CellT, SetThT, SetIntT, SetElemT, PathT, MemT, IntT,
+               ArrayT>
+      v;
+  VORN_ORDERED(term);
+};
+
+struct Term {
+  term t;
+  VORN_ORDERED(Term);
+};
+struct Formula {
+  Box<formula> f;
+  VORN_ORDERED(Formula);
+};
+struct expr {
+  std::variant<Term, Formula> v;
+  VORN_ORDERED(expr);
+};
+
+// The two sides of an equality and of a disequality.
+struct eq {
+  term left, right;
+  VORN_ORDERED(eq);
+};
+struct diseq {
+  term left, right;
+  VORN_ORDERED(diseq);
+};
+
+// ---------------------------------------------------------------------------
+// Atoms, literals, formulas
+
+struct Append {  // r is p followed by q
+  path p, q, r;
+  VORN_ORDERED(Append);
+};
+struct Reach {  // p is the non-empty path from a to b in m
+  mem m;
+  addr a, b;
+  path p;
+  VORN_ORDERED(Reach);
+};
+struct OrderList {  // the list from a to b in m is ordered
+  mem m;
+  addr a, b;
+  VORN_ORDERED(OrderList);
+};
+struct In {
+  addr a;
+  set s;
+  VORN_ORDERED(In);
+};
+struct SubsetEq {
+  set x, y;
+  VORN_ORDERED(SubsetEq);
+};
+struct InTh {
+  tid t;
+  setth s;
+  VORN_ORDERED(InTh);
+};
+struct SubsetEqTh {
+  setth x, y;
+  VORN_ORDERED(SubsetEqTh);
+};
+struct InInt {
+  integer i;
+  setint s;
+  VORN_ORDERED(InInt);
+};
+struct SubsetEqInt {
+  setint x, y;
+  VORN_ORDERED(SubsetEqInt);
+};
+struct InElem {
+  elem e;
+  setelem s;
+  VORN_ORDERED(InElem);
+};
+struct SubsetEqElem {
+  setelem x, y;
+  VORN_ORDERED(SubsetEqElem);
+};
+struct Less {
+  integer x, y;
+  VORN_ORDERED(Less);
+};
+struct Greater {
+  integer x, y;
+  VORN_ORDERED(Greater);
+};
+struct LessEq {
+  integer x, y;
+  VORN_ORDERED(LessEq);
+};
+struct GreaterEq {
+  integer x, y;
+  VORN_ORDERED(GreaterEq);
+};
+struct LessTid {
+  tid x, y;
+  VORN_ORDERED(LessTid);
+};
+struct LessElem {
+  elem x, y;
+  VORN_ORDERED(LessElem);
+};
+struct GreaterElem {
+  elem x, y;
+  VORN_ORDERED(GreaterElem);
+};
+struct Eq {
+  eq e;
+  VORN_ORDERED(Eq);
+};
+struct InEq {
+  diseq d;
+  VORN_ORDERED(InEq);
+};
+struct BoolVar {
+  variable v;
+  VORN_ORDERED(BoolVar);
+};
+struct BoolArrayRd {
+  arrays a;
+  tid t;
+  VORN_ORDERED(BoolArrayRd);
+};
+struct PC {  // the program counter (of th; of the next state when primed) is at pos
+  int pos;
+  std::optional<tid> th;
+  bool primed;
+  VORN_ORDERED(PC);
+};
+struct PCUpdate {  // the next program counter moves th to pos
+  int pos;
+  tid th;
+  VORN_ORDERED(PCUpdate);
+};
+struct PCRange {  // the program counter lies in [lo, hi]
+  int lo, hi;
+  std::optional<tid> th;
+  bool primed;
+  VORN_ORDERED(PCRange);
+};
+struct atom {
+  std::variant<Append, Reach, OrderList, In, SubsetEq, InTh, SubsetEqTh, InInt, SubsetEqInt, InElem,
+               SubsetEqElem, Less, Greater, LessEq, GreaterEq, LessTid, LessElem, GreaterElem, Eq,
+               InEq, BoolVar, BoolArrayRd, PC, PCUpdate, PCRange>
+      v;
+  VORN_ORDERED(atom);
+};
+
+struct Atom {
+  atom a;
+  VORN_ORDERED(Atom);
+};
+struct NegAtom {
+  atom a;
+  VORN_ORDERED(NegAtom);
+};
+struct literal {
+  std::variant<Atom, NegAtom> v;
+  VORN_ORDERED(literal);
+};
+
+struct FalseConj {
+  VORN_ORDERED(FalseConj);
+};
+struct TrueConj {
+  VORN_ORDERED(TrueConj);
+};
+struct Conj {
+  std::vector<literal> ls;
+  VORN_ORDERED(Conj);
+};
+struct conjunctive_formula {
+  std::variant<FalseConj, TrueConj, Conj> v;
+  VORN_ORDERED(conjunctive_formula);
+};
+
+struct True {
+  VORN_ORDERED(True);
+};
+struct False {
+  VORN_ORDERED(False);
+};
+struct Literal {
+  literal l;
+  VORN_ORDERED(Literal);
+};
+struct And {
+  Box<formula> x, y;
+  VORN_ORDERED(And);
+};
+struct Or {
+  Box<formula> x, y;
+  VORN_ORDERED(Or);
+};
+struct Not {
+  Box<formula> f;
+  VORN_ORDERED(Not);
+};
+struct Implies {
+  Box<formula> x, y;
+  VORN_ORDERED(Implies);
+};
+struct Iff {
+  Box<formula> x, y;
+  VORN_ORDERED(Iff);
+};
+struct formula {
+  std::variant<True, False, Literal, And, Or, Not, Implies, Iff> v;
+  VORN_ORDERED(formula);
+};
+
+// ---------------------------------------------------------------------------
+// Variable facts
+
+// The variable under a term; the default (empty name, unprimed, no thread,
+// no procedure, Normal) stands for a term with no variable under it.
+struct var_info {
+  std::string id;
+  bool primed = false;
+  std::optional<tid> th;
+  std::optional<std::string> proc;
+  Expression::kind kind = Expression::kind::Normal;
+  VORN_ORDERED(var_info);
+};
+
+// The declaration record of a program variable: Term t as initial value
+// means the variable starts equal to t, Formula f is a condition its initial
+// value satisfies.
+struct var_entry {
+  Expression::sort sort = Expression::sort::Unknown;
+  std::optional<expr> initial;
+  std::optional<tid> th;
+  Expression::kind kind = Expression::kind::Normal;
+  VORN_ORDERED(var_entry);
+};
+
+// ---------------------------------------------------------------------------
+// Ordered sets
+
+// Negative, zero or positive: compares name, primed flag and thread
+// parameter structurally, then the procedures with an absent and an empty
+// procedure equal. Sort and kind play no part.
+int var_compare(const variable& a, const variable& b);
+
+struct VarCompare {
+  bool operator()(const variable& a, const variable& b) const { return var_compare(a, b) < 0; }
+};
+
+using TermSet = std::set<term>;
+using VarIdSet = std::set<std::string>;
+using VariableSet = std::set<variable, VarCompare>;
+using ThreadSet = std::set<tid>;
+using PositionSet = std::set<int>;
+// For the formula library's own use.
+using SortSet = std::set<sort>;
+using FormulaSet = std::set<formula>;
+
+// ---------------------------------------------------------------------------
+// Numbering tables
+
+// Gives each new key the number of keys seen before it; numbers are never
+// reused or removed.
+class Pool {
+ public:
+  int tag(const term& key);
+  std::size_t size() const { return numbers_.size(); }
+
+ private:
+  std::map<term, int> numbers_;
+};
+
+// The number of the key in the table, adding it when new.
+int tag(Pool& table, const term& key);
+
+// The process-wide numbering table.
+inline Pool TermPool;
+
+// ---------------------------------------------------------------------------
+// Named values
+
+inline const std::string pc_name = "pc";
+inline const std::string fresh_cell_name = "freshcell";
+inline const std::string fresh_addr_name = "freshaddr";
+inline const std::string count_prefix = "N";
+inline const integer count_var{VarInt{variable{"N", sort::Int, false, {}, {}, kind::Normal}}};
+inline const mem heap{VarMem{variable{"heap", sort::Mem, false, {}, {}, kind::Normal}}};
+inline const mem fresh_mem{VarMem{variable{"freshmem", sort::Mem, false, {}, {}, kind::Normal}}};
+inline const cell fresh_cell{
+    VarCell{variable{"freshcell", sort::Cell, false, {}, {}, kind::Normal}}};
+
+// ---------------------------------------------------------------------------
+// Exceptions
+
+VORN_EXCEPTION(Invalid_argument, "Expression.Invalid_argument");
+VORN_EXCEPTION(Not_implemented, "Expression.Not_implemented");
+// A failure of the integer reader (a name that is not numeric).
+// TODO(merge): share with the utility library's standard failure.
+VORN_EXCEPTION(Failure, "Failure");
+
+class No_variable_term : public VornError {
+ public:
+  explicit No_variable_term(term t);
+  const term& t() const { return t_; }
+
+ private:
+  term t_;
+};
+
+class Incompatible_assignment : public VornError {
+ public:
+  Incompatible_assignment(term t, expr e);
+  const term& t() const { return t_; }
+  const expr& e() const { return e_; }
+
+ private:
+  term t_;
+  expr e_;
+};
+
+class No_numeric_variable : public VornError {
+ public:
+  No_numeric_variable(std::string name, Expression::sort s);
+  const std::string& name() const { return name_; }
+  Expression::sort s() const { return s_; }
+
+ private:
+  std::string name_;
+  Expression::sort s_;
+};
+
+// ---------------------------------------------------------------------------
+// Variables
+
+variable build_var(const std::string& id, sort s, bool primed, const std::optional<tid>& th,
+                   const std::optional<std::string>& proc, kind k);
+const std::string& var_id(const variable& v);
+sort var_sort(const variable& v);
+bool var_pr(const variable& v);
+std::optional<tid> var_th(const variable& v);
+const std::optional<std::string>& var_proc(const variable& v);
+kind var_k(const variable& v);
+const variable& var_full_info(const variable& v);
+
+variable var_clear_param_info(const variable& v);
+variable clean_var_th(const variable& v);
+variable inject_var_sort(const variable& v, sort s);
+variable set_var_pr(const variable& v, bool b);
+variable set_var_th(const variable& v, const std::optional<tid>& th);
+
+bool is_local_var(const variable& v);
+bool is_global_var(const variable& v);
+bool same_var(const variable& a, const variable& b);
+
+// The value of a name read by the integer reader: an optional "-", an
+// optional base prefix "0x", "0o" or "0b", then digits of that base, "_"
+// ignored after the first digit; absent when the text is not such a number
+// or out of the range of int.
+std::optional<int> read_int(const std::string& text);
+// The name of v read by the integer reader; raises Failure when not numeric.
+int var_val(const variable& v);
+
+tid build_num_tid(int i);
+tid build_var_tid(const std::string& name);
+
+// ---------------------------------------------------------------------------
+// Terms and sorts
+
+term var_to_term(const variable& v);
+// Raises No_variable_term for a term that is not a variable term.
+variable term_to_var(const term& t);
+sort term_sort(const term& t);
+std::vector<int> build_pc_range(int a, int b);
+
+// ---------------------------------------------------------------------------
+// Formula builders: each gives the formula Literal (Atom a) of its atom.
+
+formula eq_set(const set& x, const set& y);
+formula eq_elem(const elem& x, const elem& y);
+formula eq_tid(const tid& x, const tid& y);
+formula eq_addr(const addr& x, const addr& y);
+formula eq_cell(const cell& x, const cell& y);
+formula eq_setth(const setth& x, const setth& y);
+formula eq_setint(const setint& x, const setint& y);
+formula eq_setelem(const setelem& x, const setelem& y);
+formula eq_path(const path& x, const path& y);
+formula eq_int(const integer& x, const integer& y);
+formula eq_mem(const mem& x, const mem& y);
+formula eq_array(const arrays& x, const arrays& y);
+formula eq_term(const term& x, const term& y);
+formula ineq_addr(const addr& x, const addr& y);
+formula ineq_elem(const elem& x, const elem& y);
+formula ineq_tid(const tid& x, const tid& y);
+formula atom_form(const atom& a);
+formula pc_form(int pos, const std::optional<tid>& th, bool primed);
+formula pcupd_form(int pos, const tid& th);
+formula less_form(const integer& x, const integer& y);
+formula lesseq_form(const integer& x, const integer& y);
+formula greater_form(const integer& x, const integer& y);
+formula greatereq_form(const integer& x, const integer& y);
+formula subset_form(const set& x, const set& y);
+formula subsetth_form(const setth& x, const setth& y);
+formula subsetint_form(const setint& x, const setint& y);
+formula in_form(const addr& x, const set& s);
+formula inth_form(const tid& x, const setth& s);
+formula inint_form(const integer& x, const setint& s);
+formula boolvar(const variable& v);
+
+// ---------------------------------------------------------------------------
+// Sets
+
+VarIdSet construct_varid_set(const std::vector<std::string>& names);
+VariableSet construct_var_set(const std::vector<variable>& vars);
+TermSet construct_term_set(const std::vector<term>& terms);
+// Takes each term out of the set in list order; taking one field of a cell
+// out of a set holding the whole cell leaves the other two fields in it.
+TermSet filter_term_set(const std::vector<term>& terms, const TermSet& s);
+
+// ---------------------------------------------------------------------------
+// Thread identifiers
+
+bool is_tid_var(const tid& t);
+bool is_tid_val(const tid& t);
+bool is_tid_lockid(const tid& t);
+std::vector<tid> gen_thread_list(int a, int b);
+std::vector<tid> gen_thread_list_except(int a, int b, const tid& t);
+tid gen_fresh_thread(const std::vector<tid>& tids);
+std::vector<tid> gen_fresh_thread_list(const std::vector<tid>& tids, int n);
+
+// ---------------------------------------------------------------------------
+// Variable facts
+
+sort var_info_sort(const var_entry& e);
+const std::optional<expr>& var_info_expr(const var_entry& e);
+const std::optional<tid>& var_info_tid(const var_entry& e);
+kind var_info_kind(const var_entry& e);
+
+var_info get_var_info(const term& t);
+const std::string& get_var_id(const var_info& i);
+bool get_var_primed(const var_info& i);
+const std::optional<tid>& get_var_thread(const var_info& i);
+const std::optional<std::string>& get_var_owner(const var_info& i);
+kind get_var_kind(const var_info& i);
+
+// ---------------------------------------------------------------------------
+// Conversions into one sort: each prints its message box and raises
+// Invalid_argument on a value of another shape.
+
+expr get_initVal_restriction(const expr& e);
+integer term_to_integer(const term& t);
+set term_to_set(const term& t);
+setth term_to_setth(const term& t);
+setint term_to_setint(const term& t);
+
+// ---------------------------------------------------------------------------
+// Concrete text (expression_print.cpp). The printers are total and add no
+// parentheses.
+
+std::string formula_to_str(const formula& f);
+std::string conjunctive_formula_to_str(const conjunctive_formula& cf);
+std::string literal_to_str(const literal& l);
+std::string atom_to_str(const atom& a);
+std::string eq_to_str(const eq& e);
+std::string diseq_to_str(const diseq& d);
+std::string expr_to_str(const expr& e);
+std::string term_to_str(const term& t);
+std::string tid_to_str(const tid& t);
+std::string elem_to_str(const elem& e);
+std::string addr_to_str(const addr& a);
+std::string cell_to_str(const cell& c);
+std::string set_to_str(const set& s);
+std::string setth_to_str(const setth& s);
+std::string setint_to_str(const setint& s);
+std::string setelem_to_str(const setelem& s);
+std::string path_to_str(const path& p);
+std::string mem_to_str(const mem& m);
+std::string integer_to_str(const integer& i);
+std::string arrays_to_str(const arrays& a);
+std::string variable_to_str(const variable& v);
+// The thread-parameter forms: "(#)", "[%i]" for a numeric thread name,
+// "(%s)" otherwise; nothing for an absent thread.
+std::string param_tid_to_str(const tid& t);
+std::string tid_option_to_str(const std::optional<tid>& t);
+std::string tid_option_to_str(const OptBox<tid>& t);
+std::string sort_to_str(sort s);
+std::string pc_to_str(int pos);
+
+// ---------------------------------------------------------------------------
+// Localisation and priming (expression_prime.cpp)
+
+// "proc::name", with no test for an empty procedure.
+std::string localize_var_id(const std::string& name, const std::string& proc);
+// localize_var_id for a present, non-empty procedure; the bare name otherwise.
+std::string loc_var_option(const std::string& name, const std::optional<std::string>& proc);
+std::string prime_var_name(const std::string& name);
+
+bool is_primed(const variable& v);
+bool is_primed_array(const arrays& a);
+bool is_primed_tid(const tid& t);
+
+variable prime_variable(const variable& v);
+variable unprime_variable(const variable& v);
+
+// The priming maps set the primed flag of every variable occurrence to
+// `flag`. With a restriction `only` (nullptr: every variable), a variable is
+// touched only when `only` holds it without its thread parameter, under
+// var_compare. Thread parameters of variables and the threads of the
+// program-counter atoms are left as they are; PC and PCRange get `flag` as
+// their primed field whatever the restriction.
+variable priming_variable(bool flag, const VariableSet* only, const variable& v);
+std::optional<tid> priming_option_tid(bool flag, const VariableSet* only,
+                                      const std::optional<tid>& th);
+std::optional<tid> prime_option_tid(const std::optional<tid>& th);
+std::optional<tid> unprime_option_tid(const std::optional<tid>& th);
+
+formula priming_formula(bool flag, const VariableSet* only, const formula& f);
+conjunctive_formula priming_conjunctive_formula(bool flag, const VariableSet* only,
+                                                const conjunctive_formula& cf);
+literal priming_literal(bool flag, const VariableSet* only, const literal& l);
+atom priming_atom(bool flag, const VariableSet* only, const atom& a);
+eq priming_eq(bool flag, const VariableSet* only, const eq& e);
+diseq priming_ineq(bool flag, const VariableSet* only, const diseq& d);
+term priming_term(bool flag, const VariableSet* only, const term& t);
+expr priming_expr(bool flag, const VariableSet* only, const expr& e);
+tid priming_tid(bool flag, const VariableSet* only, const tid& t);
+elem priming_elem(bool flag, const VariableSet* only, const elem& e);
+addr priming_addr(bool flag, const VariableSet* only, const addr& a);
+cell priming_cell(bool flag, const VariableSet* only, const cell& c);
+set priming_set(bool flag, const VariableSet* only, const set& s);
+setth priming_setth(bool flag, const VariableSet* only, const setth& s);
+setint priming_setint(bool flag, const VariableSet* only, const setint& s);
+setelem priming_setelem(bool flag, const VariableSet* only, const setelem& s);
+path priming_path(bool flag, const VariableSet* only, const path& p);
+mem priming_mem(bool flag, const VariableSet* only, const mem& m);
+integer priming_int(bool flag, const VariableSet* only, const integer& i);
+arrays priming_array(bool flag, const VariableSet* only, const arrays& a);
+
+formula prime(const formula& f);
+formula unprime(const formula& f);
+formula prime_only(const VariableSet& s, const formula& f);
+formula unprime_only(const VariableSet& s, const formula& f);
+atom prime_atom(const atom& a);
+atom unprime_atom(const atom& a);
+term prime_term(const term& t);
+term unprime_term(const term& t);
+term prime_term_only(const VariableSet& s, const term& t);
+term unprime_term_only(const VariableSet& s, const term& t);
+tid prime_tid(const tid& t);
+tid unprime_tid(const tid& t);
+elem prime_elem(const elem& e);
+elem unprime_elem(const elem& e);
+addr prime_addr(const addr& a);
+addr unprime_addr(const addr& a);
+cell prime_cell(const cell& c);
+cell unprime_cell(const cell& c);
+mem prime_mem(const mem& m);
+mem unprime_mem(const mem& m);
+integer prime_int(const integer& i);
+integer unprime_int(const integer& i);
+
+}  // namespace Expression
