@@ -1,0 +1,45 @@
+#include "formula/main_guard.hpp"
+
+#include <unistd.h>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int kFatalStatus = 2;
+
+// Allocates nothing, so that it also serves for std::bad_alloc.
+void report(const std::exception_ptr& e) noexcept {
+  static const char kFormat[] = "Fatal error: exception %s\n";
+  std::fflush(stdout);
+  if (e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      std::fprintf(stderr, kFormat, x.what());
+      return;
+    } catch (...) {
+    }
+  }
+  std::fprintf(stderr, kFormat, "unknown");
+}
+
+[[noreturn]] void on_terminate() {
+  report(std::current_exception());
+  _exit(kFatalStatus);
+}
+
+}  // namespace
+
+int main_guard(const std::function<int()>& job) {
+  const std::terminate_handler previous = std::set_terminate(on_terminate);
+  int status;
+  try {
+    status = job();
+  } catch (...) {
+    report(std::current_exception());
+    status = kFatalStatus;
+  }
+  std::set_terminate(previous);
+  return status;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+// The uncaught-error handler around every program's job:
+//
+//   int main(int argc, char** argv) {
+//     return main_guard([&] { ... return 0; });
+//   }
+//
+// The job's own result is returned. An exception that leaves the job (every
+// specified catch stays inside it) flushes standard output, prints
+// "Fatal error: exception %s" with the exception's text and a newline on
+// standard error, and gives status 2. While the job runs, an exception that
+// would end the process some other way (std::terminate) is reported the same
+// way and the process exits with status 2.
+int main_guard(const std::function<int()>& job);
