@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs a piece of a test in a forked child, with its standard output and
+// Runs part of a test in a forked child, with its standard output and
 // standard error captured, so that process-wide state (environment, working
 // directory, caches, exit paths) stays out of the test process.
 
