@@ -1,6 +1,8 @@
 #include "fenlow/answer.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 #include <utility>
 
 namespace Fenlow {
@@ -89,14 +91,20 @@ std::string constraint_to_str(const Int_constraint& c, const std::vector<std::st
   }
   if (c.constant > 0) pos.constant = c.constant;
   if (c.constant < 0) neg.constant = -c.constant;
-  // Variables on the left; else the shorter side, else the one with the first variable.
+  // Variables on the left; else the shorter side; else the side of the first
+  // variable, primed variables coming first (x' >= x, x >= y).
+  auto first = [&](const Side& s) {
+    std::pair<bool, int> best{true, std::numeric_limits<int>::max()};
+    for (const auto& [v, a] : s.terms) best = std::min(best, {names[v].back() != '\'', v});
+    return best;
+  };
   bool swap;
   if (pos.terms.empty() || neg.terms.empty())
     swap = pos.terms.empty();
   else if (pos.size() != neg.size())
     swap = neg.size() < pos.size();
   else
-    swap = neg.terms.front().first < pos.terms.front().first;
+    swap = first(neg) < first(pos);
   const Side& left = swap ? neg : pos;
   const Side& right = swap ? pos : neg;
   const char* op = c.equality ? " == " : swap ? " <= " : " >= ";

@@ -15,7 +15,9 @@
 //
 // A constraint is written with positive numbers only: the terms with a
 // positive coefficient on one side, the others on the other side, every
-// side a sum of "c * x", "x" and a constant, "0" for an empty side. "TRUE"
+// side a sum of "c * x", "x" and a constant, "0" for an empty side. The
+// left side holds variables; of two such sides the shorter one, and of two
+// as long the one with the first variable, primed variables first. "TRUE"
 // is the empty conjunction and "FALSE" the unsatisfiable one.
 namespace Fenlow {
 

@@ -1,6 +1,7 @@
 #include "fenlow/projection.hpp"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,64 @@ Row integer_row(const Linexp& e, int sign, int add, bool equality) {
   r.constant = sign * (l / e.constant.get_den()) * e.constant.get_num() + add;
   normalize(r);
   return r;
+}
+
+// ---- the choice of equalities -------------------------------------------------
+
+// A row with rational coefficients, for the elimination below.
+struct Qrow {
+  std::map<int, mpq_class> coeffs;
+  mpq_class constant;
+  bool equality;
+};
+
+Qrow rational_row(const Row& r) {
+  Qrow q{{}, mpq_class(r.constant), r.equality};
+  for (const auto& [v, a] : r.terms) q.coeffs[v] = mpq_class(a);
+  return q;
+}
+
+Row integer_row(const Qrow& q) {
+  Linexp e{q.coeffs, q.constant};
+  std::erase_if(e.coeffs, [](const auto& t) { return t.second == 0; });
+  return integer_row(e, 1, 0, q.equality);
+}
+
+// row -= factor * pivot
+void subtract(Qrow& row, const Qrow& pivot, const mpq_class& factor) {
+  for (const auto& [v, a] : pivot.coeffs) row.coeffs[v] -= factor * a;
+  row.constant -= factor * pivot.constant;
+}
+
+// The equalities of a result span a space that many systems describe. This
+// one chooses, by Gauss-Jordan elimination, one pivot variable per equality:
+// primed variables first, then the others, each group in variable order. A
+// pivot occurs in its own equality only, so the relation of a step reads as
+// x' == x + 1 and a sum as N == N1 + N2, and the inequalities are written
+// without the pivots. The polyhedron and the minimality stay as they are.
+void choose_equalities(std::vector<Row>& rows, const std::vector<std::string>& names) {
+  std::vector<Qrow> q;
+  for (const Row& r : rows) q.push_back(rational_row(r));
+  std::vector<int> order;
+  for (const Qrow& r : q)
+    if (r.equality)
+      for (const auto& [v, a] : r.coeffs) order.push_back(v);
+  auto primed = [&](int v) { return names[v].back() == '\''; };
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return primed(a) != primed(b) ? primed(a) : a < b;
+  });
+  order.erase(std::unique(order.begin(), order.end()), order.end());
+  std::vector<bool> pivoted(q.size(), false);
+  for (int v : order) {
+    size_t p = 0;
+    while (p < q.size() && (pivoted[p] || !q[p].equality || q[p].coeffs[v] == 0)) ++p;
+    if (p == q.size()) continue;
+    pivoted[p] = true;
+    for (size_t i = 0; i < q.size(); ++i)
+      if (i != p && q[i].coeffs[v] != 0) subtract(q[i], q[p], q[i].coeffs[v] / q[p].coeffs[v]);
+  }
+  rows.clear();
+  for (const Qrow& r : q) rows.push_back(integer_row(r));
 }
 
 bool row_less(const Row& a, const Row& b) {
@@ -310,6 +369,7 @@ Projection project(const Request& request) {
   Projection result;
   for (const Block& b : blocks)
     if (!project_block(b, request.eliminated, result.constraints)) return unsat;
+  choose_equalities(result.constraints, request.names);
   std::sort(result.constraints.begin(), result.constraints.end(), row_less);
   return result;
 }
