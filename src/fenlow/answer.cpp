@@ -26,8 +26,7 @@ bool is_plain_name(const std::string& s) {
 
 // A thread number the reader takes back unchanged.
 bool is_thread_number(const std::string& s) {
-  return all_digits(s) && (s == "0" || s[0] != '0') && s.size() <= 10 &&
-         std::stol(s) <= kMaxNumber;
+  return all_digits(s) && (s == "0" || s[0] != '0') && s.size() <= 10 && std::stol(s) <= kMaxNumber;
 }
 
 // One side of a constraint: positive terms and a non-negative constant.

@@ -36,7 +36,8 @@ int run(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (!arg.empty() && arg[0] == '-') return usage_error(prog + ": unknown option `" + arg + "'.\n");
+    if (!arg.empty() && arg[0] == '-')
+      return usage_error(prog + ": unknown option `" + arg + "'.\n");
     files.push_back(arg);
   }
   if (files.size() != 1) {

@@ -44,7 +44,8 @@ Row integer_row(const Linexp& e, int sign, int add, bool equality) {
   for (const auto& [v, q] : e.coeffs) mpz_lcm(l.get_mpz_t(), l.get_mpz_t(), q.get_den_mpz_t());
   Row r;
   r.equality = equality;
-  for (const auto& [v, q] : e.coeffs) r.terms.emplace_back(v, sign * (l / q.get_den()) * q.get_num());
+  for (const auto& [v, q] : e.coeffs)
+    r.terms.emplace_back(v, sign * (l / q.get_den()) * q.get_num());
   r.constant = sign * (l / e.constant.get_den()) * e.constant.get_num() + add;
   normalize(r);
   return r;
@@ -91,9 +92,8 @@ void choose_equalities(std::vector<Row>& rows, const std::vector<std::string>& n
     if (r.equality)
       for (const auto& [v, a] : r.coeffs) order.push_back(v);
   auto primed = [&](int v) { return names[v].back() == '\''; };
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    return primed(a) != primed(b) ? primed(a) : a < b;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return primed(a) != primed(b) ? primed(a) : a < b; });
   order.erase(std::unique(order.begin(), order.end()), order.end());
   std::vector<bool> pivoted(q.size(), false);
   for (int v : order) {
@@ -123,12 +123,23 @@ void check(int rc) {
   if (rc >= 0) return;
   const char* what = "failure";
   switch (rc) {
-    case PPL_ERROR_OUT_OF_MEMORY: what = "out of memory"; break;
-    case PPL_ERROR_INVALID_ARGUMENT: what = "invalid argument"; break;
-    case PPL_ERROR_DOMAIN_ERROR: what = "domain error"; break;
-    case PPL_ERROR_LENGTH_ERROR: what = "length error"; break;
-    case PPL_ERROR_INTERNAL_ERROR: what = "internal error"; break;
-    default: break;
+    case PPL_ERROR_OUT_OF_MEMORY:
+      what = "out of memory";
+      break;
+    case PPL_ERROR_INVALID_ARGUMENT:
+      what = "invalid argument";
+      break;
+    case PPL_ERROR_DOMAIN_ERROR:
+      what = "domain error";
+      break;
+    case PPL_ERROR_LENGTH_ERROR:
+      what = "length error";
+      break;
+    case PPL_ERROR_INTERNAL_ERROR:
+      what = "internal error";
+      break;
+    default:
+      break;
   }
   throw std::runtime_error(std::string("Fenlow.Polyhedra_error(\"") + what + "\")");
 }
@@ -192,9 +203,9 @@ class Polyhedron {
     check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
     check(ppl_Linear_Expression_add_to_inhomogeneous(le.get(), c.get()));
     Ppl_constraint con;
-    check(ppl_new_Constraint(con.out(), le.get(),
-                             r.equality ? PPL_CONSTRAINT_TYPE_EQUAL
-                                        : PPL_CONSTRAINT_TYPE_GREATER_OR_EQUAL));
+    check(ppl_new_Constraint(
+        con.out(), le.get(),
+        r.equality ? PPL_CONSTRAINT_TYPE_EQUAL : PPL_CONSTRAINT_TYPE_GREATER_OR_EQUAL));
     check(ppl_Polyhedron_add_constraint(ph_.get(), con.get()));
   }
 
@@ -322,15 +333,23 @@ Projection project(const Request& request) {
   for (const Constraint& c : request.constraints) {
     if (c.expr.is_constant()) {  // decided at once
       const mpq_class& k = c.expr.constant;
-      bool holds = c.rel == Relation::Eq ? k == 0 : c.rel == Relation::Leq ? k <= 0
-                 : c.rel == Relation::Less ? k < 0 : k != 0;
+      bool holds = c.rel == Relation::Eq     ? k == 0
+                   : c.rel == Relation::Leq  ? k <= 0
+                   : c.rel == Relation::Less ? k < 0
+                                             : k != 0;
       if (!holds) return unsat;
       continue;
     }
     switch (c.rel) {
-      case Relation::Eq: rows.push_back(integer_row(c.expr, 1, 0, true)); break;
-      case Relation::Leq: rows.push_back(integer_row(c.expr, -1, 0, false)); break;
-      case Relation::Less: rows.push_back(integer_row(c.expr, -1, -1, false)); break;
+      case Relation::Eq:
+        rows.push_back(integer_row(c.expr, 1, 0, true));
+        break;
+      case Relation::Leq:
+        rows.push_back(integer_row(c.expr, -1, 0, false));
+        break;
+      case Relation::Less:
+        rows.push_back(integer_row(c.expr, -1, -1, false));
+        break;
       case Relation::Neq:
         diseqs.push_back({integer_row(c.expr, -1, -1, false), integer_row(c.expr, 1, -1, false)});
         break;

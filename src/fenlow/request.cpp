@@ -22,8 +22,28 @@ namespace {
 constexpr int kMaxDepth = 100;
 
 enum class Tok {
-  Name, Number, Newline, Comma, And, Or, Not, Implies, Iff,
-  Eq, Neq, Le, Ge, Lt, Gt, Plus, Minus, Times, Div, LParen, RParen, End
+  Name,
+  Number,
+  Newline,
+  Comma,
+  And,
+  Or,
+  Not,
+  Implies,
+  Iff,
+  Eq,
+  Neq,
+  Le,
+  Ge,
+  Lt,
+  Gt,
+  Plus,
+  Minus,
+  Times,
+  Div,
+  LParen,
+  RParen,
+  End
 };
 
 struct Token {
@@ -32,9 +52,15 @@ struct Token {
   int line;
 };
 
-bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_start(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool is_name_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Text of a character for a message: itself when printable, else its code.
 std::string char_text(char c) {
@@ -48,10 +74,10 @@ std::string char_text(char c) {
 std::vector<Token> lex(const std::string& text, const std::string& file) {
   // Symbols, longer ones before their prefixes.
   static const std::pair<const char*, Tok> kSymbols[] = {
-      {"<->", Tok::Iff}, {"->", Tok::Implies}, {"/\\", Tok::And}, {"\\/", Tok::Or},
-      {"<=", Tok::Le},   {">=", Tok::Ge},      {"==", Tok::Eq},   {"!=", Tok::Neq},
-      {"&", Tok::And},   {"~", Tok::Not},      {"=", Tok::Eq},    {"<", Tok::Lt},
-      {">", Tok::Gt},    {"+", Tok::Plus},     {"-", Tok::Minus}, {"*", Tok::Times},
+      {"<->", Tok::Iff}, {"->", Tok::Implies}, {"/\\", Tok::And},  {"\\/", Tok::Or},
+      {"<=", Tok::Le},   {">=", Tok::Ge},      {"==", Tok::Eq},    {"!=", Tok::Neq},
+      {"&", Tok::And},   {"~", Tok::Not},      {"=", Tok::Eq},     {"<", Tok::Lt},
+      {">", Tok::Gt},    {"+", Tok::Plus},     {"-", Tok::Minus},  {"*", Tok::Times},
       {"/", Tok::Div},   {"(", Tok::LParen},   {")", Tok::RParen}, {",", Tok::Comma},
   };
   std::vector<Token> toks;
@@ -128,17 +154,22 @@ Linexp difference(const Linexp& a, const Linexp& b) {
 
 Constraint negated(const Constraint& c) {
   switch (c.rel) {
-    case Relation::Eq: return {c.expr, Relation::Neq};
-    case Relation::Neq: return {c.expr, Relation::Eq};
-    case Relation::Leq: return {scaled(c.expr, -1), Relation::Less};  // not e <= 0: -e < 0
-    case Relation::Less: return {scaled(c.expr, -1), Relation::Leq};  // not e < 0: -e <= 0
+    case Relation::Eq:
+      return {c.expr, Relation::Neq};
+    case Relation::Neq:
+      return {c.expr, Relation::Eq};
+    case Relation::Leq:
+      return {scaled(c.expr, -1), Relation::Less};  // not e <= 0: -e < 0
+    case Relation::Less:
+      return {scaled(c.expr, -1), Relation::Leq};  // not e < 0: -e <= 0
   }
   return c;
 }
 
 class Reader {
  public:
-  Reader(std::vector<Token> toks, std::string file) : toks_(std::move(toks)), file_(std::move(file)) {}
+  Reader(std::vector<Token> toks, std::string file)
+      : toks_(std::move(toks)), file_(std::move(file)) {}
 
   Request read() {
     header_line("vars", false);
@@ -174,9 +205,14 @@ class Reader {
                        "' is not allowed");
     std::string found;
     switch (t.kind) {
-      case Tok::End: found = "the end of the file"; break;
-      case Tok::Newline: found = "the end of the line"; break;
-      default: found = "`" + t.text + "'";
+      case Tok::End:
+        found = "the end of the file";
+        break;
+      case Tok::Newline:
+        found = "the end of the line";
+        break;
+      default:
+        found = "`" + t.text + "'";
     }
     fail(t.line, "expected " + expected + ", found " + found);
   }
@@ -246,12 +282,24 @@ class Reader {
     Linexp rhs = sum();
     Constraint c;
     switch (op) {
-      case Tok::Eq: c = {difference(lhs, rhs), Relation::Eq}; break;
-      case Tok::Neq: c = {difference(lhs, rhs), Relation::Neq}; break;
-      case Tok::Le: c = {difference(lhs, rhs), Relation::Leq}; break;
-      case Tok::Ge: c = {difference(rhs, lhs), Relation::Leq}; break;
-      case Tok::Lt: c = {difference(lhs, rhs), Relation::Less}; break;
-      default: c = {difference(rhs, lhs), Relation::Less}; break;
+      case Tok::Eq:
+        c = {difference(lhs, rhs), Relation::Eq};
+        break;
+      case Tok::Neq:
+        c = {difference(lhs, rhs), Relation::Neq};
+        break;
+      case Tok::Le:
+        c = {difference(lhs, rhs), Relation::Leq};
+        break;
+      case Tok::Ge:
+        c = {difference(rhs, lhs), Relation::Leq};
+        break;
+      case Tok::Lt:
+        c = {difference(lhs, rhs), Relation::Less};
+        break;
+      default:
+        c = {difference(rhs, lhs), Relation::Less};
+        break;
     }
     req_.constraints.push_back(negate ? negated(c) : c);
   }
@@ -333,7 +381,8 @@ Request read_request(const std::string& text, const std::string& file) {
 
 Request read_request_file(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) throw Request_error(path, 0, std::string("cannot open the file: ") + std::strerror(errno));
+  if (!f)
+    throw Request_error(path, 0, std::string("cannot open the file: ") + std::strerror(errno));
   std::string text;
   char buf[65536];
   size_t got;

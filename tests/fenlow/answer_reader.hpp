@@ -35,8 +35,30 @@ struct Result {
 
 namespace detail {
 
-enum class T { Answer, True, False, Loc, Invariant, And, Plus, Minus, Mult, Div, Eq, Le, Ge,
-               Open, Close, Under, Double_under, Prime, Number, Ident, End, Bad };
+enum class T {
+  Answer,
+  True,
+  False,
+  Loc,
+  Invariant,
+  And,
+  Plus,
+  Minus,
+  Mult,
+  Div,
+  Eq,
+  Le,
+  Ge,
+  Open,
+  Close,
+  Under,
+  Double_under,
+  Prime,
+  Number,
+  Ident,
+  End,
+  Bad
+};
 
 struct Tok {
   T kind;
@@ -55,23 +77,70 @@ inline std::vector<Tok> lex(const std::string& s) {
   }
   while (i < s.size()) {
     char c = s[i];
-    if (c == ' ' || c == '\t' || c == '\n') { ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\n') {
+      ++i;
+      continue;
+    }
     auto two = s.substr(i, 2);
-    if (two == "==") { out.push_back({T::Eq, two}); i += 2; continue; }
-    if (two == "<=") { out.push_back({T::Le, two}); i += 2; continue; }
-    if (two == ">=") { out.push_back({T::Ge, two}); i += 2; continue; }
-    if (two == "__") { out.push_back({T::Double_under, two}); i += 2; continue; }
+    if (two == "==") {
+      out.push_back({T::Eq, two});
+      i += 2;
+      continue;
+    }
+    if (two == "<=") {
+      out.push_back({T::Le, two});
+      i += 2;
+      continue;
+    }
+    if (two == ">=") {
+      out.push_back({T::Ge, two});
+      i += 2;
+      continue;
+    }
+    if (two == "__") {
+      out.push_back({T::Double_under, two});
+      i += 2;
+      continue;
+    }
     switch (c) {
-      case '&': out.push_back({T::And, "&"}); ++i; continue;
-      case '+': out.push_back({T::Plus, "+"}); ++i; continue;
-      case '-': out.push_back({T::Minus, "-"}); ++i; continue;
-      case '*': out.push_back({T::Mult, "*"}); ++i; continue;
-      case '/': out.push_back({T::Div, "/"}); ++i; continue;
-      case '(': out.push_back({T::Open, "("}); ++i; continue;
-      case ')': out.push_back({T::Close, ")"}); ++i; continue;
-      case '_': out.push_back({T::Under, "_"}); ++i; continue;
-      case '\'': out.push_back({T::Prime, "'"}); ++i; continue;
-      default: break;
+      case '&':
+        out.push_back({T::And, "&"});
+        ++i;
+        continue;
+      case '+':
+        out.push_back({T::Plus, "+"});
+        ++i;
+        continue;
+      case '-':
+        out.push_back({T::Minus, "-"});
+        ++i;
+        continue;
+      case '*':
+        out.push_back({T::Mult, "*"});
+        ++i;
+        continue;
+      case '/':
+        out.push_back({T::Div, "/"});
+        ++i;
+        continue;
+      case '(':
+        out.push_back({T::Open, "("});
+        ++i;
+        continue;
+      case ')':
+        out.push_back({T::Close, ")"});
+        ++i;
+        continue;
+      case '_':
+        out.push_back({T::Under, "_"});
+        ++i;
+        continue;
+      case '\'':
+        out.push_back({T::Prime, "'"});
+        ++i;
+        continue;
+      default:
+        break;
     }
     if (std::isdigit(static_cast<unsigned char>(c))) {
       size_t j = i;
@@ -82,12 +151,15 @@ inline std::vector<Tok> lex(const std::string& s) {
     }
     if (std::isalpha(static_cast<unsigned char>(c))) {
       size_t j = i;
-      while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '/' ||
-                              s[j] == '@'))
+      while (j < s.size() &&
+             (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '/' || s[j] == '@'))
         ++j;
       std::string w = s.substr(i, j - i);
-      T k = w == "Invariant" ? T::Invariant : w == "loc" ? T::Loc : w == "TRUE" ? T::True
-          : w == "FALSE" ? T::False : T::Ident;
+      T k = w == "Invariant" ? T::Invariant
+            : w == "loc"     ? T::Loc
+            : w == "TRUE"    ? T::True
+            : w == "FALSE"   ? T::False
+                             : T::Ident;
       out.push_back({k, w});
       i = j;
       continue;
@@ -273,8 +345,7 @@ inline std::string check_answer(const std::string& output, const Fenlow::Project
   Result r = read_projection(output);
   if (!r.error.empty()) return "the answer does not read back: " + r.error;
   if (p.unsatisfiable)
-    return r.literals.size() == 1 && r.literals[0].kind == Literal::False ? ""
-                                                                         : "FALSE expected";
+    return r.literals.size() == 1 && r.literals[0].kind == Literal::False ? "" : "FALSE expected";
   std::vector<const Fenlow::Int_constraint*> written;
   for (const Fenlow::Int_constraint& c : p.constraints) {
     bool ok = abs(c.constant) <= Fenlow::kMaxNumber;

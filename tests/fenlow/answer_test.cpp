@@ -28,7 +28,9 @@ struct RowCase {
   const char* text;
 };
 
-void PrintTo(const RowCase& c, std::ostream* os) { print_label(c.text, os); }
+void PrintTo(const RowCase& c, std::ostream* os) {
+  print_label(c.text, os);
+}
 
 class FenlowConstraintText : public ::testing::TestWithParam<RowCase> {};
 
@@ -57,12 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{row({{1, 1}, {3, -1}}, -1, true), "y == y' + 1"}));
 
 TEST(FenlowAnswer, NamesTheReaderTakesBack) {
-  for (const char* ok : {"x", "x'", "N12", "main_y", "main_y__k'", "x__3", "x__0", "ANSWER",
-                         "loca", "Invariants", "xTRUE"})
+  for (const char* ok : {"x", "x'", "N12", "main_y", "main_y__k'", "x__3", "x__0", "ANSWER", "loca",
+                         "Invariants", "xTRUE"})
     EXPECT_TRUE(Fenlow::is_answer_name(ok)) << ok;
-  for (const char* bad : {"", "'", "x''", "_x", "x_", "x_1", "a_b_c", "x__", "a___b", "x__03",
-                          "x__1073741824", "x__k__j", "loc", "TRUE", "FALSE", "Invariant",
-                          "main_loc", "loc_x", "x__TRUE", "1x"})
+  for (const char* bad :
+       {"",         "'",     "x''",           "_x",      "x_",  "x_1",  "a_b_c", "x__",
+        "a___b",    "x__03", "x__1073741824", "x__k__j", "loc", "TRUE", "FALSE", "Invariant",
+        "main_loc", "loc_x", "x__TRUE",       "1x"})
     EXPECT_FALSE(Fenlow::is_answer_name(bad)) << bad;
 }
 

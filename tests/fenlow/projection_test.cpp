@@ -21,11 +21,15 @@ struct Case {
   const char* answer;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { print_label(c.answer, os); }
+void PrintTo(const Case& c, std::ostream* os) {
+  print_label(c.answer, os);
+}
 
 class FenlowProjection : public ::testing::TestWithParam<Case> {};
 
-TEST_P(FenlowProjection, Eliminates) { EXPECT_EQ(projected(GetParam().request), GetParam().answer); }
+TEST_P(FenlowProjection, Eliminates) {
+  EXPECT_EQ(projected(GetParam().request), GetParam().answer);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     All, FenlowProjection,
@@ -34,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Equalities", "vars x, y\nexists t\n\nx = t + 1 & y = 2 * t\n", "(2 * x == y + 2)"},
         Case{"EqualityChain", "vars x, y\nexists a, b\n\nx = a & a = b & b = y + 1\n",
              "(x == y + 1)"},
-        Case{"EqualityBesideBounds", "vars x, y\nexists t\n\nx = t & t >= 0 & y = t + 5 & t <= 10\n",
+        Case{"EqualityBesideBounds",
+             "vars x, y\nexists t\n\nx = t & t >= 0 & y = t + 5 & t <= 10\n",
              "(y == x + 5 & y <= 15 & y >= 5)"},
         Case{"ImpliedEquality", "vars x, y\nexists\n\nx <= y & y <= x\n", "(x == y)"},
         Case{"PrimedCopies", "vars x\nexists y\n\nx' = x + y & y' = y & y = 1\n", "(x' == x + 1)"},
@@ -107,9 +112,8 @@ TEST(FenlowProjection, ManyUnrelatedVariables) {
   }
   std::string exists;
   for (int i = 0; i < 40; ++i) exists += (i ? ", t" : "t") + std::to_string(i);
-  Fenlow::Request r = Fenlow::read_request("vars " + vars + "\nexists " + exists + "\n\n" +
-                                               formula + "\n",
-                                           "req");
+  Fenlow::Request r =
+      Fenlow::read_request("vars " + vars + "\nexists " + exists + "\n\n" + formula + "\n", "req");
   Fenlow::Projection p = Fenlow::project(r);
   ASSERT_FALSE(p.unsatisfiable);
   EXPECT_EQ(p.constraints.size(), 80u);

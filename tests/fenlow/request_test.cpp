@@ -63,7 +63,9 @@ struct TermCase {
   std::vector<std::string> constraints;
 };
 
-void PrintTo(const TermCase& c, std::ostream* os) { print_label(c.formula, os); }
+void PrintTo(const TermCase& c, std::ostream* os) {
+  print_label(c.formula, os);
+}
 
 class FenlowRequestTerms : public ::testing::TestWithParam<TermCase> {};
 
@@ -74,28 +76,17 @@ TEST_P(FenlowRequestTerms, ReadsAsLinearConstraints) {
 INSTANTIATE_TEST_SUITE_P(
     All, FenlowRequestTerms,
     ::testing::Values(
-        TermCase{"a - b - c = 0", {"Eq: a -b -c 0"}},
-        TermCase{"a - (b - c) = 0", {"Eq: a -b c 0"}},
-        TermCase{"- a * 2 + 3 >= 0", {"Leq: 2*a -3"}},
-        TermCase{"a - -3 >= 0", {"Leq: -a -3"}},
+        TermCase{"a - b - c = 0", {"Eq: a -b -c 0"}}, TermCase{"a - (b - c) = 0", {"Eq: a -b c 0"}},
+        TermCase{"- a * 2 + 3 >= 0", {"Leq: 2*a -3"}}, TermCase{"a - -3 >= 0", {"Leq: -a -3"}},
         TermCase{"2 / 3 * a <= 1", {"Leq: 2/3*a -1"}},
-        TermCase{"a / 2 / 2 <= b", {"Leq: 1/4*a -b 0"}},
-        TermCase{"a * 3 = 2 * 3", {"Eq: 3*a -6"}},
-        TermCase{"a + b - a = c", {"Eq: b -c 0"}},
-        TermCase{"0 * a >= 1", {"Leq: 1"}},
-        TermCase{"a == b", {"Eq: a -b 0"}},
-        TermCase{"a != b", {"Neq: a -b 0"}},
-        TermCase{"a < b", {"Less: a -b 0"}},
-        TermCase{"a > b", {"Less: -a b 0"}},
-        TermCase{"~ a <= b", {"Less: -a b 0"}},
-        TermCase{"~ a < b", {"Leq: -a b 0"}},
-        TermCase{"~ a = b", {"Neq: a -b 0"}},
-        TermCase{"~ ~ a = b", {"Eq: a -b 0"}},
-        TermCase{"007 >= a", {"Leq: a -7"}},
-        TermCase{"a >= 1073741823", {"Leq: -a 1073741823"}},
-        TermCase{"true", {}},
-        TermCase{"~ false", {}},
-        TermCase{"false", {"Eq: 1"}},
+        TermCase{"a / 2 / 2 <= b", {"Leq: 1/4*a -b 0"}}, TermCase{"a * 3 = 2 * 3", {"Eq: 3*a -6"}},
+        TermCase{"a + b - a = c", {"Eq: b -c 0"}}, TermCase{"0 * a >= 1", {"Leq: 1"}},
+        TermCase{"a == b", {"Eq: a -b 0"}}, TermCase{"a != b", {"Neq: a -b 0"}},
+        TermCase{"a < b", {"Less: a -b 0"}}, TermCase{"a > b", {"Less: -a b 0"}},
+        TermCase{"~ a <= b", {"Less: -a b 0"}}, TermCase{"~ a < b", {"Leq: -a b 0"}},
+        TermCase{"~ a = b", {"Neq: a -b 0"}}, TermCase{"~ ~ a = b", {"Eq: a -b 0"}},
+        TermCase{"007 >= a", {"Leq: a -7"}}, TermCase{"a >= 1073741823", {"Leq: -a 1073741823"}},
+        TermCase{"true", {}}, TermCase{"~ false", {}}, TermCase{"false", {"Eq: 1"}},
         TermCase{"~ true & a >= 0", {"Eq: 1", "Leq: -a 0"}},
         TermCase{"a >= 0 /\\ b >= 0 & true & c >= 0", {"Leq: -a 0", "Leq: -b 0", "Leq: -c 0"}}));
 
@@ -105,7 +96,9 @@ struct ErrorCase {
   const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { print_label(c.message, os); }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  print_label(c.message, os);
+}
 
 class FenlowRequestErrors : public ::testing::TestWithParam<ErrorCase> {};
 
