@@ -295,9 +295,10 @@ class Union_find {
   std::vector<int> parent_;
 };
 
-// Projects one block; false when it is unsatisfiable.
-bool project_block(const Block& b, const std::vector<bool>& eliminated, std::vector<Row>& out) {
-  std::vector<int> local(eliminated.size(), -1);
+// Projects one block; false when it is unsatisfiable. LOCAL is scratch space
+// with one entry per variable.
+bool project_block(const Block& b, const std::vector<bool>& eliminated, std::vector<int>& local,
+                   std::vector<Row>& out) {
   for (size_t i = 0; i < b.vars.size(); ++i) local[b.vars[i]] = static_cast<int>(i);
   Polyhedron p(b.vars.size());
   for (const Row* r : b.rows) p.add(*r, local);
@@ -386,8 +387,9 @@ Projection project(const Request& request) {
 
   ensure_initialized();
   Projection result;
+  std::vector<int> local(n);
   for (const Block& b : blocks)
-    if (!project_block(b, request.eliminated, result.constraints)) return unsat;
+    if (!project_block(b, request.eliminated, local, result.constraints)) return unsat;
   choose_equalities(result.constraints, request.names);
   std::sort(result.constraints.begin(), result.constraints.end(), row_less);
   return result;
