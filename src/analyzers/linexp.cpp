@@ -1,6 +1,7 @@
 #include "analyzers/linexp.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace Linexp {
 
@@ -49,6 +50,11 @@ linexp filter(const linexp& e, Keep keep, Renumber renumber) {
 }  // namespace
 
 linexp::linexp(std::vector<term> entries) {
+  assert(std::adjacent_find(entries.begin(), entries.end(), [](const term& a, const term& b) {
+           return a.first >= b.first;
+         }) == entries.end());
+  assert(std::none_of(entries.begin(), entries.end(),
+                      [](const term& t) { return Coeff::is_zero(t.second); }));
   if (!entries.empty()) terms_ = std::make_shared<const std::vector<term>>(std::move(entries));
 }
 

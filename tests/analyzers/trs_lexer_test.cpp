@@ -79,6 +79,12 @@ TEST(TrsLexer, TokenValues) {
   EXPECT_EQ(Trs_lexer::lexer(buf).text, "name");
 }
 
+TEST(TrsLexer, TheEndOfTheInputStaysTheEnd) {
+  Trs_lexer::lexbuf buf("x");
+  EXPECT_EQ(Trs_lexer::lexer(buf).k, kind::Lident);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Trs_lexer::lexer(buf).k, kind::Lend);
+}
+
 TEST(TrsLexer, LinesAreCountedAcrossComments) {
   EXPECT_EQ(failure("a\n# one\n% two\n  ;"), " Error: ; Line: 4 \n");
   EXPECT_EQ(Trs_lexer::line_number, 4);
