@@ -6,8 +6,90 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
+#include <type_traits>
 
 namespace PosExpression {
+
+// ---------------------------------------------------------------------------
+// Traversals. Formulas can be nested very deeply (a long conjunction, a wide
+// position range expanded), so no traversal here recurses: each keeps its own
+// stack.
+
+namespace {
+
+template <class T>
+constexpr bool is_binary = std::is_same_v<T, And> || std::is_same_v<T, Or> ||
+                           std::is_same_v<T, Implies> || std::is_same_v<T, Iff>;
+
+// The operands of a node, in the order they are to be visited; none for an
+// atom or a constant.
+template <class Node>
+struct Kids {
+  const Node* k[2] = {nullptr, nullptr};
+  int n = 0;
+};
+
+Kids<expression> operands(const expression& e) {
+  return std::visit(
+      [](const auto& x) -> Kids<expression> {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (is_binary<T>) {
+          return {{&*x.x, &*x.y}, 2};
+        } else if constexpr (std::is_same_v<T, Not>) {
+          return {{&*x.x, nullptr}, 1};
+        } else {
+          return {};
+        }
+      },
+      e.v);
+}
+
+// Evaluates a tree bottom-up: leaf(n) is the result of a node without
+// operands, build(n, rs) that of an inner node from the results rs of its
+// operands, in the order kids(n) gives them (which is also the order in which
+// the nodes are visited).
+template <class R, class Node, class KidsOf, class Leaf, class Build>
+R postorder(const Node& root, KidsOf kids, Leaf leaf, Build build) {
+  struct Frame {
+    const Node* n;
+    bool ready;  // its operands are done
+  };
+  std::vector<Frame> todo{{&root, false}};
+  std::vector<R> done;
+  while (!todo.empty()) {
+    const Frame f = todo.back();
+    todo.pop_back();
+    const auto ks = kids(*f.n);
+    if (ks.n == 0) {
+      done.push_back(leaf(*f.n));
+    } else if (!f.ready) {
+      todo.push_back({f.n, true});
+      for (int i = ks.n - 1; i >= 0; --i) todo.push_back({ks.k[i], false});
+    } else {
+      const auto first = done.end() - ks.n;
+      R r = build(*f.n, &*first);
+      done.erase(first, done.end());
+      done.push_back(std::move(r));
+    }
+  }
+  return std::move(done.back());
+}
+
+// Calls f on every atom and constant of e.
+template <class F>
+void for_each_atom(const expression& root, F& f) {
+  std::vector<const expression*> todo{&root};
+  while (!todo.empty()) {
+    const expression* e = todo.back();
+    todo.pop_back();
+    const auto ks = operands(*e);
+    if (ks.n == 0) std::visit(f, e->v);
+    for (int i = ks.n - 1; i >= 0; --i) todo.push_back(ks.k[i]);
+  }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Concrete text. Every printer appends to one output string, so the text of
@@ -34,7 +116,7 @@ void text(std::string& out, const variable& v);
 void text(std::string& out, const tid& t);
 void text(std::string& out, Param p);
 void text(std::string& out, OptParam p);
-void text(std::string& out, const expression& e);
+void text(std::string& out, const expression& root);
 template <class T>
 void text(std::string& out, const Box<T>& b) {
   text(out, *b);
@@ -100,33 +182,73 @@ void text(std::string& out, OptParam p) {
   if (p.t) text(out, Param{*p.t});
 }
 
-void text(std::string& out, const expression& e) {
-  std::visit(overloaded{
-                 [&](const True&) { out += "true"; },
-                 [&](const False&) { out += "false"; },
-                 [&](const TidEq& x) { fmt(out, "%s = %s", x.x, x.y); },
-                 [&](const TidInEq& x) { fmt(out, "%s != %s", x.x, x.y); },
-                 [&](const Pred& x) { out += x.name; },
-                 [&](const PC& x) {
-                   // The thread of a primed atom is shown primed as well.
-                   const auto th = x.primed ? priming_option_tid(true, x.th) : x.th;
-                   fmt(out, "%s%s=%i", pc_prefix(x.primed), OptParam{th}, x.pos);
-                 },
-                 [&](const PCUpdate& x) {
-                   fmt(out, "%s' = %s{%s<-%i}", Expression::pc_name, Expression::pc_name, x.th,
-                       x.pos);
-                 },
-                 [&](const PCRange& x) {
-                   const auto th = x.primed ? priming_option_tid(true, x.th) : x.th;
-                   fmt(out, "%i <= %s%s <=%i", x.lo, pc_prefix(x.primed), OptParam{th}, x.hi);
-                 },
-                 [&](const And& x) { fmt(out, "(%s /\\ %s)", x.x, x.y); },
-                 [&](const Or& x) { fmt(out, "(%s \\/ %s)", x.x, x.y); },
-                 [&](const Not& x) { fmt(out, "(~ %s)", x.x); },
-                 [&](const Implies& x) { fmt(out, "(%s -> %s)", x.x, x.y); },
-                 [&](const Iff& x) { fmt(out, "(%s <-> %s)", x.x, x.y); },
-             },
-             e.v);
+// The text of an atom or a constant.
+struct AtomText {
+  std::string& out;
+  void operator()(const True&) const { out += "true"; }
+  void operator()(const False&) const { out += "false"; }
+  void operator()(const TidEq& x) const { fmt(out, "%s = %s", x.x, x.y); }
+  void operator()(const TidInEq& x) const { fmt(out, "%s != %s", x.x, x.y); }
+  void operator()(const Pred& x) const { out += x.name; }
+  void operator()(const PC& x) const {
+    // The thread of a primed atom is shown primed as well.
+    const auto th = x.primed ? priming_option_tid(true, x.th) : x.th;
+    fmt(out, "%s%s=%i", pc_prefix(x.primed), OptParam{th}, x.pos);
+  }
+  void operator()(const PCUpdate& x) const {
+    fmt(out, "%s' = %s{%s<-%i}", Expression::pc_name, Expression::pc_name, x.th, x.pos);
+  }
+  void operator()(const PCRange& x) const {
+    const auto th = x.primed ? priming_option_tid(true, x.th) : x.th;
+    fmt(out, "%i <= %s%s <=%i", x.lo, pc_prefix(x.primed), OptParam{th}, x.hi);
+  }
+  template <class T>
+  void operator()(const T&) const {
+    assert(false && "not an atom");
+  }
+};
+
+// A piece of text still to print: an expression, or a fixed text when e is
+// null.
+struct Piece {
+  const expression* e;
+  std::string_view s;
+};
+
+// Pushes the pieces of the pattern f, each "%s" standing for the next
+// operand, so that they are printed in order.
+void push_pattern(std::vector<Piece>& todo, const char* f, const Kids<expression>& ks) {
+  Piece parts[5];
+  int n = 0, k = 0;
+  for (const char* at; (at = std::strstr(f, "%s")) != nullptr; f = at + 2) {
+    assert(k < ks.n);
+    parts[n++] = {nullptr, std::string_view(f, static_cast<std::size_t>(at - f))};
+    parts[n++] = {ks.k[k++], {}};
+  }
+  parts[n++] = {nullptr, f};
+  while (n > 0) todo.push_back(parts[--n]);
+}
+
+void text(std::string& out, const expression& root) {
+  std::vector<Piece> todo{{&root, {}}};
+  while (!todo.empty()) {
+    const Piece p = todo.back();
+    todo.pop_back();
+    if (!p.e) {
+      out += p.s;
+      continue;
+    }
+    const auto ks = operands(*p.e);
+    std::visit(overloaded{
+                   [&](const And&) { push_pattern(todo, "(%s /\\ %s)", ks); },
+                   [&](const Or&) { push_pattern(todo, "(%s \\/ %s)", ks); },
+                   [&](const Not&) { push_pattern(todo, "(~ %s)", ks); },
+                   [&](const Implies&) { push_pattern(todo, "(%s -> %s)", ks); },
+                   [&](const Iff&) { push_pattern(todo, "(%s <-> %s)", ks); },
+                   [&](const auto& x) { AtomText{out}(x); },
+               },
+               p.e->v);
+  }
 }
 
 }  // namespace
@@ -191,20 +313,6 @@ expression fold_list(const std::vector<expression>& xs, expression empty) {
   return r;
 }
 
-// Calls f on every atom of e (everything but the connectives).
-template <class F>
-void for_each_atom(const expression& e, F& f) {
-  std::visit(overloaded{
-                 [&](const Not& x) { for_each_atom(*x.x, f); },
-                 [&](const And& x) { for_each_atom(*x.x, f), for_each_atom(*x.y, f); },
-                 [&](const Or& x) { for_each_atom(*x.x, f), for_each_atom(*x.y, f); },
-                 [&](const Implies& x) { for_each_atom(*x.x, f), for_each_atom(*x.y, f); },
-                 [&](const Iff& x) { for_each_atom(*x.x, f), for_each_atom(*x.y, f); },
-                 [&](const auto& x) { f(x); },
-             },
-             e.v);
-}
-
 template <class T>
 std::vector<T> to_vector(const std::set<T>& s) {
   return std::vector<T>(s.begin(), s.end());
@@ -264,34 +372,40 @@ std::vector<int> pos(const expression& e) {
 // ---------------------------------------------------------------------------
 // Normal forms
 
-expression expand_pc_range(const expression& e) {
+namespace {
+
+// The same connective over new operands rs (in operand order).
+expression rebuild(const expression& e, const expression* rs) {
   return std::visit(
-      overloaded{
-          [&](const PCRange& x) {
-            // An empty range holds no position: no thread stands in it.
-            if (x.hi < x.lo) return expression{False{}};
-            expression r{PC{x.lo, x.th, x.primed}};
-            // Counted in 64 bits so that hi = INT_MAX ends the loop.
-            for (long long k = static_cast<long long>(x.lo) + 1; k <= x.hi; ++k)
-              r = expression{Or{r, expression{PC{static_cast<int>(k), x.th, x.primed}}}};
-            return r;
-          },
-          [](const And& x) {
-            return expression{And{expand_pc_range(*x.x), expand_pc_range(*x.y)}};
-          },
-          [](const Or& x) {
-            return expression{Or{expand_pc_range(*x.x), expand_pc_range(*x.y)}};
-          },
-          [](const Not& x) { return expression{Not{expand_pc_range(*x.x)}}; },
-          [](const Implies& x) {
-            return expression{Implies{expand_pc_range(*x.x), expand_pc_range(*x.y)}};
-          },
-          [](const Iff& x) {
-            return expression{Iff{expand_pc_range(*x.x), expand_pc_range(*x.y)}};
-          },
-          [&](const auto&) { return e; },
+      [&](const auto& x) -> expression {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (is_binary<T>) {
+          return expression{T{rs[0], rs[1]}};
+        } else if constexpr (std::is_same_v<T, Not>) {
+          return expression{Not{rs[0]}};
+        } else {
+          return e;
+        }
       },
       e.v);
+}
+
+expression expand_atom(const expression& e) {
+  const auto* r = std::get_if<PCRange>(&e.v);
+  if (!r) return e;
+  // An empty range holds no position: no thread stands in it.
+  if (r->hi < r->lo) return expression{False{}};
+  expression out{PC{r->lo, r->th, r->primed}};
+  // Counted in 64 bits so that hi = INT_MAX ends the loop.
+  for (long long k = static_cast<long long>(r->lo) + 1; k <= r->hi; ++k)
+    out = expression{Or{out, expression{PC{static_cast<int>(k), r->th, r->primed}}}};
+  return out;
+}
+
+}  // namespace
+
+expression expand_pc_range(const expression& e) {
+  return postorder<expression>(e, operands, expand_atom, rebuild);
 }
 
 namespace {
@@ -300,54 +414,70 @@ expression mk_not(const expression& e) {
   return expression{Not{e}};
 }
 
-void append(clause_list& to, clause_list&& from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
-clause_list cnf_and(const expression& a, const expression& b) {
-  clause_list r = cnf(a);
-  append(r, cnf(b));
-  return r;
-}
-
-// Every clause of a joined with every clause of b, the last ones first.
-clause_list cnf_or(const expression& a, const expression& b) {
-  const clause_list ca = cnf(a);
-  const clause_list cb = cnf(b);
-  clause_list r;
-  r.reserve(ca.size() * cb.size());
-  for (auto i = ca.rbegin(); i != ca.rend(); ++i) {
-    for (auto j = cb.rbegin(); j != cb.rend(); ++j) {
-      clause c;
-      c.reserve(i->size() + j->size());
-      c.insert(c.end(), i->begin(), i->end());
-      c.insert(c.end(), j->begin(), j->end());
-      r.push_back(std::move(c));
+// Appends to out every clause of a joined with every clause of b, the last
+// ones first. A clause used only once is moved rather than copied.
+void product(clause_list& a, clause_list& b, clause_list& out) {
+  const bool a_once = b.size() == 1, b_once = a.size() == 1;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    for (std::size_t j = b.size(); j-- > 0;) {
+      clause c = a_once ? std::move(a[i]) : a[i];
+      if (b_once) {
+        c.insert(c.end(), std::make_move_iterator(b[j].begin()),
+                 std::make_move_iterator(b[j].end()));
+      } else {
+        c.insert(c.end(), b[j].begin(), b[j].end());
+      }
+      out.push_back(std::move(c));
     }
   }
-  return r;
 }
 
-clause_list cnf_implies(const expression& a, const expression& b) {
-  return cnf_or(mk_not(a), b);
-}
+// One step of the clause form: the expression e, negated when neg, is to
+// have its clauses appended to buffer `target`; or, for a Combine step, the
+// two topmost buffers are to be joined into `target`.
+struct CnfStep {
+  bool combine;
+  expression e;
+  bool neg;
+  std::size_t target;
+};
 
-clause_list cnf_iff(const expression& a, const expression& b) {
-  return cnf_and(expression{Implies{a, b}}, expression{Implies{b, a}});
-}
+// The shape of (e, neg) for the clause form: the clauses of both operands
+// one after the other (Conj), every clause of the first joined with every
+// clause of the second (Disj), those of one operand (Pass) or one clause
+// holding the literal (Lit).
+struct CnfShape {
+  enum { Lit, Pass, Conj, Disj } kind = Lit;
+  expression x, y;
+  bool nx = false, ny = false;
+};
 
-// The clauses of Not e.
-clause_list cnf_not(const expression& e) {
+CnfShape shape(const expression& e, bool neg) {
+  using S = CnfShape;
   return std::visit(
       overloaded{
-          [](const And& x) { return cnf_or(mk_not(*x.x), mk_not(*x.y)); },
-          [](const Or& x) { return cnf_and(mk_not(*x.x), mk_not(*x.y)); },
-          [](const Not& x) { return cnf(*x.x); },
-          [](const Implies& x) { return cnf_and(*x.x, mk_not(*x.y)); },
-          [](const Iff& x) {
-            return cnf_or(expression{And{*x.x, mk_not(*x.y)}}, expression{And{mk_not(*x.x), *x.y}});
+          [&](const And& a) {
+            return neg ? S{S::Disj, *a.x, *a.y, true, true} : S{S::Conj, *a.x, *a.y, false, false};
           },
-          [&](const auto&) { return clause_list{{mk_not(e)}}; },
+          [&](const Or& a) {
+            return neg ? S{S::Conj, *a.x, *a.y, true, true} : S{S::Disj, *a.x, *a.y, false, false};
+          },
+          [&](const Not& a) {
+            return S{S::Pass, *a.x, {}, !neg, false};
+          },
+          [&](const Implies& a) {
+            return neg ? S{S::Conj, *a.x, *a.y, false, true} : S{S::Disj, *a.x, *a.y, true, false};
+          },
+          [&](const Iff& a) {
+            if (neg)
+              return S{S::Disj, expression{And{*a.x, mk_not(*a.y)}},
+                       expression{And{mk_not(*a.x), *a.y}}, false, false};
+            return S{S::Conj, expression{Implies{*a.x, *a.y}}, expression{Implies{*a.y, *a.x}},
+                     false, false};
+          },
+          [&](const auto&) {
+            return S{S::Lit, neg ? mk_not(e) : e, {}, false, false};
+          },
       },
       e.v);
 }
@@ -355,15 +485,44 @@ clause_list cnf_not(const expression& e) {
 }  // namespace
 
 clause_list cnf(const expression& e) {
-  return std::visit(overloaded{
-                        [](const And& x) { return cnf_and(*x.x, *x.y); },
-                        [](const Or& x) { return cnf_or(*x.x, *x.y); },
-                        [](const Not& x) { return cnf_not(*x.x); },
-                        [](const Implies& x) { return cnf_implies(*x.x, *x.y); },
-                        [](const Iff& x) { return cnf_iff(*x.x, *x.y); },
-                        [&](const auto&) { return clause_list{{e}}; },
-                    },
-                    e.v);
+  std::vector<clause_list> buffers(1);
+  std::vector<CnfStep> todo;
+  todo.push_back({false, e, false, 0});
+  while (!todo.empty()) {
+    CnfStep step = std::move(todo.back());
+    todo.pop_back();
+    if (step.combine) {
+      clause_list b = std::move(buffers.back());
+      buffers.pop_back();
+      clause_list a = std::move(buffers.back());
+      buffers.pop_back();
+      product(a, b, buffers[step.target]);
+      continue;
+    }
+    CnfShape s = shape(step.e, step.neg);
+    switch (s.kind) {
+      case CnfShape::Lit:
+        buffers[step.target].push_back(clause{std::move(s.x)});
+        break;
+      case CnfShape::Pass:
+        todo.push_back({false, std::move(s.x), s.nx, step.target});
+        break;
+      case CnfShape::Conj:
+        todo.push_back({false, std::move(s.y), s.ny, step.target});
+        todo.push_back({false, std::move(s.x), s.nx, step.target});
+        break;
+      case CnfShape::Disj: {
+        // The operands fill two new buffers, joined once both are done.
+        const std::size_t first = buffers.size();
+        buffers.resize(first + 2);
+        todo.push_back({true, {}, false, step.target});
+        todo.push_back({false, std::move(s.y), s.ny, first + 1});
+        todo.push_back({false, std::move(s.x), s.nx, first});
+        break;
+      }
+    }
+  }
+  return std::move(buffers.front());
 }
 
 // ---------------------------------------------------------------------------
@@ -378,43 +537,120 @@ variable fresh_thread_var(const char* prefix, const Expression::tid& t) {
   return variable{prefix + std::to_string(n), false, std::nullopt, std::nullopt};
 }
 
-// The state of one keep_locations call: the proposition counter and the
-// table from literals to their names.
+std::optional<tid> conv_option_th(const std::optional<Expression::tid>& t) {
+  if (!t) return std::nullopt;
+  return conv_th(*t);
+}
+
+// The position atom of a literal that stays one: a program-counter atom, or
+// an equality or disequality of two thread terms (negated, the other one).
+std::optional<expression> kept_atom(const Expression::literal& l) {
+  namespace E = Expression;
+  const bool positive = std::holds_alternative<E::Atom>(l.v);
+  const E::atom& a = positive ? *std::get<E::Atom>(l.v).a : *std::get<E::NegAtom>(l.v).a;
+  auto equality = [](const E::term& x, const E::term& y, bool equal) -> std::optional<expression> {
+    const auto* tx = std::get_if<E::TidT>(&x.v);
+    const auto* ty = std::get_if<E::TidT>(&y.v);
+    if (!tx || !ty) return std::nullopt;
+    tid cx = conv_th(*tx->t);  // the left one first
+    tid cy = conv_th(*ty->t);
+    if (equal) return expression{TidEq{std::move(cx), std::move(cy)}};
+    return expression{TidInEq{std::move(cx), std::move(cy)}};
+  };
+  return std::visit(
+      overloaded{
+          [&](const E::Eq& x) { return equality(x.e->left, x.e->right, positive); },
+          [&](const E::InEq& x) { return equality(x.d->left, x.d->right, !positive); },
+          [&](const E::PC& x) -> std::optional<expression> {
+            if (!positive) return std::nullopt;
+            return expression{PC{x.pos, conv_option_th(x.th), x.primed}};
+          },
+          [&](const E::PCUpdate& x) -> std::optional<expression> {
+            if (!positive) return std::nullopt;
+            return expression{PCUpdate{x.pos, conv_th(*x.th)}};
+          },
+          [&](const E::PCRange& x) -> std::optional<expression> {
+            if (!positive) return std::nullopt;
+            return expression{PCRange{x.lo, x.hi, conv_option_th(x.th), x.primed}};
+          },
+          [](const auto&) -> std::optional<expression> { return std::nullopt; },
+      },
+      a.v);
+}
+
+// The operands of a general formula in the order they are converted: the
+// second before the first, but for Iff, whose first operand comes first.
+Kids<Expression::formula> conversion_order(const Expression::formula& f) {
+  namespace E = Expression;
+  return std::visit(overloaded{
+                        [](const E::Iff& x) -> Kids<E::formula> {
+                          return {{&*x.x, &*x.y}, 2};
+                        },
+                        [](const E::Not& x) -> Kids<E::formula> {
+                          return {{&*x.f, nullptr}, 1};
+                        },
+                        [](const auto& x) -> Kids<E::formula> {
+                          using T = std::decay_t<decltype(x)>;
+                          if constexpr (std::is_same_v<T, E::And> || std::is_same_v<T, E::Or> ||
+                                        std::is_same_v<T, E::Implies>) {
+                            return {{&*x.y, &*x.x}, 2};
+                          } else {
+                            return {};
+                          }
+                        },
+                    },
+                    f.v);
+}
+
+// The connective of f over converted operands rs (in conversion order).
+expression convert_connective(const Expression::formula& f, const expression* rs) {
+  namespace E = Expression;
+  return std::visit(overloaded{
+                        [&](const E::And&) {
+                          return expression{And{rs[1], rs[0]}};
+                        },
+                        [&](const E::Or&) {
+                          return expression{Or{rs[1], rs[0]}};
+                        },
+                        [&](const E::Implies&) {
+                          return expression{Implies{rs[1], rs[0]}};
+                        },
+                        [&](const E::Not&) { return expression{Not{rs[0]}}; },
+                        // As And(Implies(a, b), Implies(b, a)), each operand
+                        // converted once and shared.
+                        [&](const E::Iff&) {
+                          return expression{And{expression{Implies{rs[0], rs[1]}},
+                                                expression{Implies{rs[1], rs[0]}}}};
+                        },
+                        [](const auto&) -> expression {
+                          assert(false && "not a connective");
+                          return expression{True{}};
+                        },
+                    },
+                    f.v);
+}
+
+// The state of one keep_locations call: the proposition counter (the number
+// of names made) and the table from literals to their names.
 class Abstraction {
  public:
-  expression conv(const Expression::formula& f) {
+  expression leaf(const Expression::formula& f) {
     namespace E = Expression;
-    return std::visit(
-        overloaded{
-            [](const E::True&) { return expression{True{}}; },
-            [](const E::False&) { return expression{False{}}; },
-            [&](const E::Literal& x) { return literal(*x.l); },
-            [&](const E::And& x) { return binary<And>(*x.x, *x.y); },
-            [&](const E::Or& x) { return binary<Or>(*x.x, *x.y); },
-            [&](const E::Not& x) { return expression{Not{conv(*x.f)}}; },
-            [&](const E::Implies& x) { return binary<Implies>(*x.x, *x.y); },
-            [&](const E::Iff& x) {
-              // As And(Implies(a, b), Implies(b, a)), a converted
-              // first; each operand is converted once and shared.
-              const expression a = conv(*x.x);
-              const expression b = conv(*x.y);
-              return expression{And{expression{Implies{a, b}}, expression{Implies{b, a}}}};
-            },
-        },
-        f.v);
+    return std::visit(overloaded{
+                          [](const E::True&) { return expression{True{}}; },
+                          [](const E::False&) { return expression{False{}}; },
+                          [&](const E::Literal& x) { return literal(*x.l); },
+                          [](const auto&) -> expression {
+                            assert(false && "not a leaf");
+                            return expression{True{}};
+                          },
+                      },
+                      f.v);
   }
 
-  std::vector<std::string> names() const { return names_; }
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
-  // The second operand is converted before the first.
-  template <class C>
-  expression binary(const Expression::formula& a, const Expression::formula& b) {
-    const expression cb = conv(b);
-    const expression ca = conv(a);
-    return expression{C{ca, cb}};
-  }
-
   expression literal(const Expression::literal& l) {
     if (auto kept = kept_atom(l)) return *kept;
     auto [it, added] = table_.try_emplace(l);
@@ -423,53 +659,6 @@ class Abstraction {
       names_.push_back(it->second);
     }
     return expression{Pred{it->second}};
-  }
-
-  // The position atom of a literal that stays one: program-counter atoms and
-  // (dis)equalities of two thread terms.
-  static std::optional<expression> kept_atom(const Expression::literal& l) {
-    namespace E = Expression;
-    const bool positive = std::holds_alternative<E::Atom>(l.v);
-    const E::atom& a = positive ? *std::get<E::Atom>(l.v).a : *std::get<E::NegAtom>(l.v).a;
-    auto threads = [](const E::term& x, const E::term& y) -> std::optional<std::pair<tid, tid>> {
-      const auto* tx = std::get_if<E::TidT>(&x.v);
-      const auto* ty = std::get_if<E::TidT>(&y.v);
-      if (!tx || !ty) return std::nullopt;
-      tid cx = conv_th(*tx->t);
-      tid cy = conv_th(*ty->t);
-      return std::pair{std::move(cx), std::move(cy)};
-    };
-    auto equality = [&](const E::term& x, const E::term& y,
-                        bool equal) -> std::optional<expression> {
-      auto p = threads(x, y);
-      if (!p) return std::nullopt;
-      if (equal) return expression{TidEq{p->first, p->second}};
-      return expression{TidInEq{p->first, p->second}};
-    };
-    return std::visit(
-        overloaded{
-            [&](const E::Eq& x) { return equality(x.e->left, x.e->right, positive); },
-            [&](const E::InEq& x) { return equality(x.d->left, x.d->right, !positive); },
-            [&](const E::PC& x) -> std::optional<expression> {
-              if (!positive) return std::nullopt;
-              return expression{PC{x.pos, conv_option_th(x.th), x.primed}};
-            },
-            [&](const E::PCUpdate& x) -> std::optional<expression> {
-              if (!positive) return std::nullopt;
-              return expression{PCUpdate{x.pos, conv_th(*x.th)}};
-            },
-            [&](const E::PCRange& x) -> std::optional<expression> {
-              if (!positive) return std::nullopt;
-              return expression{PCRange{x.lo, x.hi, conv_option_th(x.th), x.primed}};
-            },
-            [](const auto&) -> std::optional<expression> { return std::nullopt; },
-        },
-        a.v);
-  }
-
-  static std::optional<tid> conv_option_th(const std::optional<Expression::tid>& t) {
-    if (!t) return std::nullopt;
-    return conv_th(*t);
   }
 
   std::map<Expression::literal, std::string> table_;
@@ -506,7 +695,9 @@ variable conv_variable(const Expression::variable& v) {
 
 std::pair<expression, std::vector<std::string>> keep_locations(const Expression::formula& f) {
   Abstraction abs;
-  expression e = abs.conv(f);
+  expression e = postorder<expression>(
+      f, conversion_order, [&](const Expression::formula& x) { return abs.leaf(x); },
+      convert_connective);
   return {std::move(e), abs.names()};
 }
 
