@@ -16,6 +16,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -1008,6 +1009,140 @@ std::string tid_option_to_str(const std::optional<tid>& t);
 std::string tid_option_to_str(const OptBox<tid>& t);
 std::string sort_to_str(sort s);
 std::string pc_to_str(int pos);
+
+// ===========================================================================
+// Variable collection and thread vocabulary (expression_vars.cpp)
+//
+// Three walkers over every type: the variables of a value filtered by a
+// selector, the thread vocabulary of a value, and the variable terms of one
+// kind. Each gives a list in traversal order, with repetitions: components
+// in declaration order, except that a conjunction lists its last literal's
+// results first. The index thread of an array read or update is never
+// entered. The queries turn the lists into ordered sets.
+
+// Called at every variable occurrence; gives [v] or the empty list.
+using var_selector = std::function<std::vector<variable>(const variable&)>;
+
+std::vector<variable> get_vars_formula(const formula& f, const var_selector& s);
+std::vector<variable> get_vars_conjunctive_formula(const conjunctive_formula& cf,
+                                                   const var_selector& s);
+std::vector<variable> get_vars_literal(const literal& l, const var_selector& s);
+std::vector<variable> get_vars_atom(const atom& a, const var_selector& s);
+std::vector<variable> get_vars_eq(const eq& e, const var_selector& s);
+std::vector<variable> get_vars_ineq(const diseq& d, const var_selector& s);
+std::vector<variable> get_vars_expr(const expr& e, const var_selector& s);
+std::vector<variable> get_vars_term(const term& t, const var_selector& s);
+std::vector<variable> get_vars_array(const arrays& a, const var_selector& s);
+std::vector<variable> get_vars_set(const set& x, const var_selector& s);
+std::vector<variable> get_vars_setth(const setth& x, const var_selector& s);
+std::vector<variable> get_vars_setint(const setint& x, const var_selector& s);
+std::vector<variable> get_vars_setelem(const setelem& x, const var_selector& s);
+std::vector<variable> get_vars_tid(const tid& t, const var_selector& s);
+std::vector<variable> get_vars_elem(const elem& e, const var_selector& s);
+std::vector<variable> get_vars_addr(const addr& a, const var_selector& s);
+std::vector<variable> get_vars_cell(const cell& c, const var_selector& s);
+std::vector<variable> get_vars_path(const path& p, const var_selector& s);
+std::vector<variable> get_vars_mem(const mem& m, const var_selector& s);
+std::vector<variable> get_vars_int(const integer& i, const var_selector& s);
+
+// The vocabulary: thread variables standing as thread identifiers (and
+// variable terms of sort tid), the thread parameters of variables and the
+// threads of the program-counter atoms, each taken as it is.
+std::vector<tid> voc_formula(const formula& f);
+std::vector<tid> voc_conjunctive_formula(const conjunctive_formula& cf);
+std::vector<tid> voc_literal(const literal& l);
+std::vector<tid> voc_atom(const atom& a);
+std::vector<tid> voc_eq(const eq& e);
+std::vector<tid> voc_ineq(const diseq& d);
+std::vector<tid> voc_expr(const expr& e);
+std::vector<tid> voc_term(const term& t);
+std::vector<tid> voc_array(const arrays& a);
+std::vector<tid> voc_set(const set& s);
+std::vector<tid> voc_setth(const setth& s);
+std::vector<tid> voc_setint(const setint& s);
+std::vector<tid> voc_setelem(const setelem& s);
+std::vector<tid> voc_tid(const tid& t);
+std::vector<tid> voc_elem(const elem& e);
+std::vector<tid> voc_addr(const addr& a);
+std::vector<tid> voc_cell(const cell& c);
+std::vector<tid> voc_path(const path& p);
+std::vector<tid> voc_mem(const mem& m);
+std::vector<tid> voc_int(const integer& i);
+
+// The variable occurrences of kind k, each wrapped in the term constructor
+// of its occurrence (BoolVar v gives VarT v); thread parameters are not
+// entered.
+std::vector<term> var_kind_formula(kind k, const formula& f);
+std::vector<term> var_kind_conjunctive_formula(kind k, const conjunctive_formula& cf);
+std::vector<term> var_kind_literal(kind k, const literal& l);
+std::vector<term> var_kind_atom(kind k, const atom& a);
+std::vector<term> var_kind_eq(kind k, const eq& e);
+std::vector<term> var_kind_ineq(kind k, const diseq& d);
+std::vector<term> var_kind_expr(kind k, const expr& e);
+std::vector<term> var_kind_term(kind k, const term& t);
+std::vector<term> var_kind_array(kind k, const arrays& a);
+std::vector<term> var_kind_set(kind k, const set& s);
+std::vector<term> var_kind_setth(kind k, const setth& s);
+std::vector<term> var_kind_setint(kind k, const setint& s);
+std::vector<term> var_kind_setelem(kind k, const setelem& s);
+std::vector<term> var_kind_tid(kind k, const tid& t);
+std::vector<term> var_kind_elem(kind k, const elem& e);
+std::vector<term> var_kind_addr(kind k, const addr& a);
+std::vector<term> var_kind_cell(kind k, const cell& c);
+std::vector<term> var_kind_path(kind k, const path& p);
+std::vector<term> var_kind_mem(kind k, const mem& m);
+std::vector<term> var_kind_int(kind k, const integer& i);
+
+// The selected variables, unprimed, in a VariableSet: of several equal
+// occurrences (under var_compare) the first in traversal order stays.
+VariableSet get_vars_as_set(const formula& f, const var_selector& s);
+std::vector<variable> get_vars(const formula& f, const var_selector& s);
+VariableSet all_vars_as_set(const formula& f);
+std::vector<variable> all_vars(const formula& f);
+// The variables with at least one primed occurrence, unprimed.
+std::vector<variable> primed_vars(const formula& f);
+std::vector<variable> all_local_vars(const formula& f);
+std::vector<variable> all_local_owned_vars(const formula& f);
+std::vector<variable> all_global_vars(const formula& f);
+
+// f (or t) with every variable that occurs primed in r without a thread
+// parameter primed, with any thread parameter.
+formula prime_modified(const formula& r, const formula& f);
+term prime_modified_term(const formula& r, const term& t);
+
+ThreadSet all_voc(const formula& f);
+std::vector<tid> voc(const formula& f);
+std::vector<tid> unprimed_voc(const formula& f);
+
+// The distinct variable terms of kind k, in TermSet order.
+std::vector<term> var_kind(kind k, const expr& e);
+
+// The procedure of the variable of a variable term ("" for a global one);
+// absent for a term that term_to_var does not take.
+std::optional<std::string> get_term_scope(const term& t);
+bool is_global(const term& t);
+bool is_local(const term& t);
+
+// The unprimed variable as a term of its sort (VarT for bool and unknown).
+term construct_var_from_sort(const std::string& name, const std::optional<tid>& th,
+                             const std::optional<std::string>& proc, sort s, kind k);
+term convert_var_to_term(const std::optional<std::string>& proc, const std::string& name,
+                         const var_entry& entry);
+
+// The variable that stands for a variable term or for a field of a cell
+// variable, primed when the flag is set or it already is. Any other term
+// prints its message box and raises Invalid_argument.
+std::optional<variable> array_var_from_term(const term& t, bool flag);
+
+// The initial condition of a variable held as the array a, read at the
+// thread k: none without initial value; for a Term t, the read of a (as a
+// term of sort s) equals t; for a Formula, the condition moved onto the
+// array read. A Term for the sorts setElem, bool, array and unknown prints
+// its message box and raises Invalid_argument.
+std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays& a,
+                                              const std::optional<expr>& init);
+
+// ===========================================================================
 
 // ---------------------------------------------------------------------------
 // Localisation and priming (expression_prime.cpp)
