@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -1141,6 +1142,107 @@ std::optional<variable> array_var_from_term(const term& t, bool flag);
 // its message box and raises Invalid_argument.
 std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays& a,
                                               const std::optional<expr>& init);
+
+// ===========================================================================
+// Thread parameters and substitutions of thread identifiers
+// (expression_subst.cpp)
+//
+// Parametrisation gives every procedure-local variable a thread parameter,
+// takes it from every global variable and places the program-counter atoms
+// PC and PCRange in that thread; array indices and PCUpdate stay as they are.
+
+// The parameter a variable occurrence receives (nullopt: the thread of a
+// program-counter atom).
+using param_rule = std::function<std::optional<tid>(const std::optional<variable>&)>;
+
+// th for an absent or a local variable, nothing for a global one.
+std::optional<tid> param_local_only(const std::optional<tid>& th, const std::optional<variable>& v);
+
+formula param(const std::optional<tid>& th, const formula& f);
+term param_term(const std::optional<tid>& th, const term& t);
+expr param_expr(const std::optional<tid>& th, const expr& e);
+cell param_cell(const std::optional<tid>& th, const cell& c);
+elem param_elem(const std::optional<tid>& th, const elem& e);
+addr param_addr(const std::optional<tid>& th, const addr& a);
+tid param_th(const std::optional<tid>& th, const tid& t);
+variable param_variable(const std::optional<tid>& th, const variable& v);
+
+formula param_formula(const param_rule& r, const formula& f);
+conjunctive_formula param_conjunctive_formula(const param_rule& r, const conjunctive_formula& cf);
+literal param_literal(const param_rule& r, const literal& l);
+atom param_atom(const param_rule& r, const atom& a);
+eq param_eq(const param_rule& r, const eq& e);
+diseq param_ineq(const param_rule& r, const diseq& d);
+term param_a_term(const param_rule& r, const term& t);
+expr param_expr_aux(const param_rule& r, const expr& e);
+arrays param_arrays(const param_rule& r, const arrays& a);
+tid param_tid_aux(const param_rule& r, const tid& t);
+elem param_elem_aux(const param_rule& r, const elem& e);
+addr param_addr_aux(const param_rule& r, const addr& a);
+cell param_cell_aux(const param_rule& r, const cell& c);
+set param_set(const param_rule& r, const set& s);
+setth param_setth(const param_rule& r, const setth& s);
+setint param_setint(const param_rule& r, const setint& s);
+setelem param_setelem(const param_rule& r, const setelem& s);
+path param_path(const param_rule& r, const path& p);
+mem param_mem(const param_rule& r, const mem& m);
+integer param_int(const param_rule& r, const integer& i);
+
+// A substitution of thread identifiers: (from, to) pairs in order. Of
+// several pairs with the same from, the first is used. Applying one is
+// simultaneous: each identifier of the input is looked up once, as it
+// stands in the input.
+using tid_subst = std::vector<std::pair<tid, tid>>;
+
+tid_subst new_tid_subst(const std::vector<std::pair<tid, tid>>& pairs);
+// One substitution per list of thss, pairing ths with it position by
+// position, the last list's first. Every list must have the length of ths
+// (asserted).
+std::vector<tid_subst> new_multiple_tid_subst(const std::vector<tid>& ths,
+                                              const std::vector<std::vector<tid>>& thss);
+// Every partial and total assignment of domain members to range members:
+// by size of the assigned sublist, sublists in choose order, values in comb
+// order. (m + 1)^n - 1 substitutions for n domain and m range members.
+std::vector<tid_subst> new_comb_subst(const std::vector<tid>& domain,
+                                      const std::vector<tid>& range);
+
+ThreadSet subst_domain(const tid_subst& s);
+ThreadSet subst_codomain(const tid_subst& s);
+bool subst_domain_in(const std::vector<tid>& l, const tid_subst& s);
+bool subst_codomain_in(const std::vector<tid>& l, const tid_subst& s);
+// Every member of l is the from of some pair.
+bool subst_full_assign(const std::vector<tid>& l, const tid_subst& s);
+// "{to<-from, ...}".
+std::string subst_to_str(const tid_subst& s);
+
+// Every thread identifier in a thread position and every present thread
+// parameter of a variable that is not a thread variable is looked up; the
+// index of an array read of any sort but tid, and of an array update, stays.
+formula subst_tid(const tid_subst& s, const formula& f);
+conjunctive_formula subst_tid_conjunctive_formula(const tid_subst& s,
+                                                  const conjunctive_formula& cf);
+literal subst_tid_literal(const tid_subst& s, const literal& l);
+atom subst_tid_atom(const tid_subst& s, const atom& a);
+eq subst_tid_eq(const tid_subst& s, const eq& e);
+diseq subst_tid_ineq(const tid_subst& s, const diseq& d);
+term subst_tid_term(const tid_subst& s, const term& t);
+expr subst_tid_expr(const tid_subst& s, const expr& e);
+arrays subst_tid_array(const tid_subst& s, const arrays& a);
+// The lookup: the to of the first pair whose from equals t; otherwise a
+// lock owner or an array read of a thread is rebuilt from its substituted
+// components, and NoThid or a thread variable stays (its own thread
+// parameter is not looked up).
+tid subst_tid_th(const tid_subst& s, const tid& t);
+elem subst_tid_elem(const tid_subst& s, const elem& e);
+addr subst_tid_addr(const tid_subst& s, const addr& a);
+cell subst_tid_cell(const tid_subst& s, const cell& c);
+set subst_tid_set(const tid_subst& s, const set& x);
+setth subst_tid_setth(const tid_subst& s, const setth& x);
+setint subst_tid_setint(const tid_subst& s, const setint& x);
+setelem subst_tid_setelem(const tid_subst& s, const setelem& x);
+path subst_tid_path(const tid_subst& s, const path& p);
+mem subst_tid_mem(const tid_subst& s, const mem& m);
+integer subst_tid_int(const tid_subst& s, const integer& i);
 
 // ===========================================================================
 

@@ -409,13 +409,15 @@ std::vector<variable> select_if(bool keep, const variable& v) {
 // ---------------------------------------------------------------------------
 // Walkers
 
-#define VORN_VAR_WALKERS(SUFFIX, TYPE)                                                      \
-  std::vector<variable> get_vars_##SUFFIX(const TYPE& x, const var_selector& s) {          \
-    return walk(VarsPolicy{s, {}}, x);                                                     \
-  }                                                                                        \
-  std::vector<tid> voc_##SUFFIX(const TYPE& x) { return walk(VocPolicy{}, x); }            \
-  std::vector<term> var_kind_##SUFFIX(kind k, const TYPE& x) {                             \
-    return walk(KindPolicy{k, {}}, x);                                                     \
+#define VORN_VAR_WALKERS(SUFFIX, TYPE)                                            \
+  std::vector<variable> get_vars_##SUFFIX(const TYPE& x, const var_selector& s) { \
+    return walk(VarsPolicy{s, {}}, x);                                            \
+  }                                                                               \
+  std::vector<tid> voc_##SUFFIX(const TYPE& x) {                                  \
+    return walk(VocPolicy{}, x);                                                  \
+  }                                                                               \
+  std::vector<term> var_kind_##SUFFIX(kind k, const TYPE& x) {                    \
+    return walk(KindPolicy{k, {}}, x);                                            \
   }
 
 VORN_VAR_WALKERS(formula, formula)
@@ -566,32 +568,34 @@ const variable* occurrence_var(const U& u) {
 }  // namespace
 
 std::optional<variable> array_var_from_term(const term& t, bool flag) {
-  const variable* v = std::visit(
-      overloaded{
-          [](const VarT& x) -> const variable* { return &x.v; },
-          [](const SetT& x) { return occurrence_var<VarSet>(x.s); },
-          [](const ElemT& x) {
-            if (const auto* y = std::get_if<CellData>(&x.e.v)) return cell_variable(*y->c);
-            return occurrence_var<VarElem>(x.e);
-          },
-          [](const TidT& x) {
-            if (const auto* y = std::get_if<CellLockId>(&x.t.v)) return cell_variable(*y->c);
-            return occurrence_var<VarTh>(x.t);
-          },
-          [](const AddrT& x) {
-            if (const auto* y = std::get_if<Next>(&x.a.v)) return cell_variable(*y->c);
-            return occurrence_var<VarAddr>(x.a);
-          },
-          [](const CellT& x) { return occurrence_var<VarCell>(x.c); },
-          [](const SetThT& x) { return occurrence_var<VarSetTh>(x.s); },
-          [](const SetIntT&) -> const variable* { return nullptr; },
-          [](const SetElemT&) -> const variable* { return nullptr; },
-          [](const PathT& x) { return occurrence_var<VarPath>(x.p); },
-          [](const MemT& x) { return occurrence_var<VarMem>(x.m); },
-          [](const IntT& x) { return occurrence_var<VarInt>(x.i); },
-          [](const ArrayT& x) { return occurrence_var<VarArray>(x.a); },
-      },
-      t.v);
+  const variable* v = std::visit(overloaded{
+                                     [](const VarT& x) -> const variable* { return &x.v; },
+                                     [](const SetT& x) { return occurrence_var<VarSet>(x.s); },
+                                     [](const ElemT& x) {
+                                       if (const auto* y = std::get_if<CellData>(&x.e.v))
+                                         return cell_variable(*y->c);
+                                       return occurrence_var<VarElem>(x.e);
+                                     },
+                                     [](const TidT& x) {
+                                       if (const auto* y = std::get_if<CellLockId>(&x.t.v))
+                                         return cell_variable(*y->c);
+                                       return occurrence_var<VarTh>(x.t);
+                                     },
+                                     [](const AddrT& x) {
+                                       if (const auto* y = std::get_if<Next>(&x.a.v))
+                                         return cell_variable(*y->c);
+                                       return occurrence_var<VarAddr>(x.a);
+                                     },
+                                     [](const CellT& x) { return occurrence_var<VarCell>(x.c); },
+                                     [](const SetThT& x) { return occurrence_var<VarSetTh>(x.s); },
+                                     [](const SetIntT&) -> const variable* { return nullptr; },
+                                     [](const SetElemT&) -> const variable* { return nullptr; },
+                                     [](const PathT& x) { return occurrence_var<VarPath>(x.p); },
+                                     [](const MemT& x) { return occurrence_var<VarMem>(x.m); },
+                                     [](const IntT& x) { return occurrence_var<VarInt>(x.i); },
+                                     [](const ArrayT& x) { return occurrence_var<VarArray>(x.a); },
+                                 },
+                                 t.v);
   if (!v) {
     Interface::msg("Invalid argument",
                    strprintf("A non variable or cell field term was passed to function "
@@ -663,15 +667,19 @@ std::optional<atom> condition_on_array(const atom& q, const tid& k) {
             return atom{InTh{tid{ThidArrayRd{array_of(term{TidT{x.t}}, sort::Thid), k}}, x.s}};
           },
           [&](const SubsetEqTh& x) -> std::optional<atom> {
-            return atom{SubsetEqTh{
-                setth{SetThArrayRd{array_of(term{SetThT{x.x}}, sort::SetTh), k}}, x.y}};
+            return atom{
+                SubsetEqTh{setth{SetThArrayRd{array_of(term{SetThT{x.x}}, sort::SetTh), k}}, x.y}};
           },
-          [&](const InInt& x) -> std::optional<atom> { return atom{InInt{int_read(x.i), x.s}}; },
+          [&](const InInt& x) -> std::optional<atom> {
+            return atom{InInt{int_read(x.i), x.s}};
+          },
           [&](const SubsetEqInt& x) -> std::optional<atom> {
             return atom{SubsetEqInt{
                 setint{SetIntArrayRd{array_of(term{SetIntT{x.x}}, sort::SetInt), k}}, x.y}};
           },
-          [&](const Less& x) -> std::optional<atom> { return atom{Less{int_read(x.x), x.y}}; },
+          [&](const Less& x) -> std::optional<atom> {
+            return atom{Less{int_read(x.x), x.y}};
+          },
           [&](const Greater& x) -> std::optional<atom> {
             return atom{Greater{int_read(x.x), x.y}};
           },
