@@ -8,6 +8,7 @@
 #include "formula/vorn_lib.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace Expression {
@@ -42,7 +43,239 @@ integer counter_var(const std::string& name) {
   return integer{VarInt{variable{name, sort::Int, false, {}, std::string(), kind::Normal}}};
 }
 
+// True when the variable under t belongs to a procedure (absent and empty
+// procedures are global).
+bool owned(const term& t) {
+  const var_info i = get_var_info(t);
+  return i.proc && !i.proc->empty();
+}
+
+// The base form of an assigned variable: no thread parameter, unprimed.
+variable base(const variable& v) {
+  return unprime_variable(clean_var_th(v));
+}
+
+// The variable of a cell that is a cell variable, else nullptr.
+const variable* cell_var(const cell& c) {
+  const auto* x = std::get_if<VarCell>(&c.v);
+  return x ? &x->v : nullptr;
+}
+
+// The term an assignment to t changes, rebuilt around the base form of its
+// variable; absent for a term that cannot be assigned. Variable terms (VarT)
+// are handled by the caller.
+std::optional<term> modified_term(const term& t) {
+  // The variable of a variable constructor V of a term type, else nullptr.
+  auto var_of = [](const auto& u) -> const variable* {
+    return std::visit(
+        [](const auto& c) -> const variable* {
+          if constexpr (requires { c.v; }) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(c.v)>, variable>) return &c.v;
+          }
+          return nullptr;
+        },
+        u.v);
+  };
+  return std::visit(overloaded{
+                        [](const VarT&) -> std::optional<term> { return std::nullopt; },
+                        [&](const SetT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.s))
+                            return term{SetT{set{VarSet{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const ElemT& x) -> std::optional<term> {
+                          if (const auto* d = std::get_if<CellData>(&x.e.v)) {
+                            if (const variable* v = cell_var(*d->c))
+                              return term{ElemT{elem{CellData{cell{VarCell{base(*v)}}}}}};
+                            return std::nullopt;
+                          }
+                          if (const variable* v = var_of(x.e))
+                            return term{ElemT{elem{VarElem{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const TidT& x) -> std::optional<term> {
+                          if (const auto* l = std::get_if<CellLockId>(&x.t.v)) {
+                            if (const variable* v = cell_var(*l->c))
+                              return term{TidT{tid{CellLockId{cell{VarCell{base(*v)}}}}}};
+                            return std::nullopt;
+                          }
+                          if (const variable* v = var_of(x.t))
+                            return term{TidT{tid{VarTh{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const AddrT& x) -> std::optional<term> {
+                          if (const auto* n = std::get_if<Next>(&x.a.v)) {
+                            if (const variable* v = cell_var(*n->c))
+                              return term{AddrT{addr{Next{cell{VarCell{base(*v)}}}}}};
+                            return std::nullopt;
+                          }
+                          if (const variable* v = var_of(x.a))
+                            return term{AddrT{addr{VarAddr{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const CellT& x) -> std::optional<term> {
+                          if (const variable* v = cell_var(x.c))
+                            return term{CellT{cell{VarCell{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const SetThT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.s))
+                            return term{SetThT{setth{VarSetTh{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const SetIntT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.s))
+                            return term{SetIntT{setint{VarSetInt{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const SetElemT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.s))
+                            return term{SetElemT{setelem{VarSetElem{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const PathT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.p))
+                            return term{PathT{path{VarPath{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const MemT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.m))
+                            return term{MemT{mem{VarMem{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const IntT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.i))
+                            return term{IntT{integer{VarInt{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                        [&](const ArrayT& x) -> std::optional<term> {
+                          if (const variable* v = var_of(x.a))
+                            return term{ArrayT{arrays{VarArray{base(*v)}}}};
+                          return std::nullopt;
+                        },
+                    },
+                    t.v);
+}
+
+[[noreturn]] void incompatible(const term& t, const expr& e) {
+  const bool is_formula = std::holds_alternative<Formula>(e.v);
+  Interface::msg("Unexpected assignment",
+                 strprintf(is_formula ? "When construction transition relation for assignment "
+                                        "between term \"%s\" and formula expression \"%s\"."
+                                      : "When construction transition relation for assignment "
+                                        "between term \"%s\" and expression \"%s\".",
+                           term_to_str(t).c_str(), expr_to_str(e).c_str()));
+  throw Incompatible_assignment(t, e);
+}
+
+// The cell variable v of t = CellT (VarCell v) when e is the term
+// CellT (CellLock (VarCell w)): the assignment that locks a cell.
+const variable* lock_assignment(const term& t, const term& e) {
+  const auto* tc = std::get_if<CellT>(&t.v);
+  const auto* ec = std::get_if<CellT>(&e.v);
+  const variable* v = tc ? cell_var(tc->c) : nullptr;
+  const auto* lock = ec ? std::get_if<CellLock>(&ec->c.v) : nullptr;
+  return v && lock && cell_var(*lock->c) ? v : nullptr;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Initial values and assignments
+
+std::vector<formula> assign_var(const std::optional<std::string>& proc, const std::string& name,
+                                const var_entry& entry) {
+  if (!entry.initial) return {};
+  if (const auto* f = std::get_if<Formula>(&entry.initial->v)) return {*f->f};
+  const term& t = std::get<Term>(entry.initial->v).t;
+  return {eq_term(construct_var_from_sort(name, entry.th, proc, entry.sort, entry.kind), t)};
+}
+
+std::optional<tid> pres_th_param(const term& t, const std::optional<tid>& th) {
+  return owned(t) ? th : std::nullopt;
+}
+
+assignment construct_term_eq(const term& t, const std::optional<tid>& th, const expr& e) {
+  const std::optional<tid> own_th = pres_th_param(t, th);
+  if (const auto* x = std::get_if<VarT>(&t.v)) {
+    std::vector<term> modified{term{VarT{base(x->v)}}};
+    if (const auto* f = std::get_if<Formula>(&e.v)) {
+      const variable vb = prime_variable(set_var_th(x->v, own_th));
+      return {modified, formula{Iff{boolvar(vb), param(th, *f->f)}}};
+    }
+    const term& value = std::get<Term>(e.v).t;
+    return {modified, eq_term(prime_term(param_term(own_th, t)), param_term(th, value))};
+  }
+  const auto* value = std::get_if<Term>(&e.v);
+  if (!value) incompatible(t, e);
+  if (const variable* v = lock_assignment(t, value->t)) {
+    // The locked cell keeps its data and next address; its owner is th.
+    const term c1 =
+        prime_term(term{CellT{cell{VarCell{unprime_variable(set_var_th(*v, own_th))}}}});
+    const cell c = param_cell(th, cell{VarCell{*v}});
+    const tid owner = th ? *th : tid{NoThid{}};
+    return {{term{TidT{tid{CellLockId{cell{VarCell{base(*v)}}}}}}},
+            eq_term(c1, term{CellT{cell{MkCell{elem{CellData{c}}, addr{Next{c}}, owner}}}})};
+  }
+  std::optional<term> modified = modified_term(t);
+  if (!modified) incompatible(t, e);
+  return {{*modified}, eq_term(prime_term(param_term(th, t)), param_term(th, value->t))};
+}
+
+formula construct_pres_term(const term& t, const std::optional<tid>& th) {
+  if (const auto* x = std::get_if<VarT>(&t.v))
+    return construct_term_eq(t, th, expr{Formula{boolvar(x->v)}}).second;
+  return construct_term_eq(t, th, expr{Term{param_term(th, t)}}).second;
+}
+
+assignment construct_term_eq_as_array(const term& t, const std::optional<tid>& th, const expr& e) {
+  if (!owned(t)) return construct_term_eq(t, th, e);
+  if (!th) {
+    Interface::msg("Invalid argument",
+                   strprintf("When trying to construct a local array assignment for term \"%s\" "
+                             "with expression \"%s\", no thread identifier to denote the array "
+                             "position to be modified was provided.",
+                             term_to_str(t).c_str(), expr_to_str(e).c_str()));
+    throw Invalid_argument();
+  }
+  const tid& x = *th;
+  const arrays a{VarArray{*array_var_from_term(t, false)}};
+  const arrays a_primed{VarArray{*array_var_from_term(t, true)}};
+  const cell r{CellArrayRd{a, x}};
+  const auto* value = std::get_if<Term>(&e.v);
+  auto new_cell = [](elem d, addr n, tid o) {
+    return expr{Term{term{CellT{cell{MkCell{std::move(d), std::move(n), std::move(o)}}}}}};
+  };
+  // The stored value: a whole new cell when one field of the thread's cell
+  // changes or the cell is locked, else the value itself.
+  std::optional<expr> stored;
+  if (value) {
+    const term& v = value->t;
+    const auto* te = std::get_if<ElemT>(&t.v);
+    const auto* tt = std::get_if<TidT>(&t.v);
+    const auto* ta = std::get_if<AddrT>(&t.v);
+    const auto* tc = std::get_if<CellT>(&t.v);
+    const auto* ve = std::get_if<ElemT>(&v.v);
+    const auto* vt = std::get_if<TidT>(&v.v);
+    const auto* va = std::get_if<AddrT>(&v.v);
+    const auto* vc = std::get_if<CellT>(&v.v);
+    if (te && ve && std::holds_alternative<CellData>(te->e.v)) {
+      stored = new_cell(param_elem(th, ve->e), addr{Next{r}}, tid{CellLockId{r}});
+    } else if (tt && vt && std::holds_alternative<CellLockId>(tt->t.v)) {
+      stored = new_cell(elem{CellData{r}}, addr{Next{r}}, param_th(th, vt->t));
+    } else if (ta && va && std::holds_alternative<Next>(ta->a.v)) {
+      stored = new_cell(elem{CellData{r}}, param_addr(th, va->a), tid{CellLockId{r}});
+    } else if (tc && vc && std::holds_alternative<VarCell>(tc->c.v)) {
+      if (const auto* lock = std::get_if<CellLock>(&vc->c.v)) {
+        const cell c = param_cell(th, *lock->c);
+        stored = new_cell(elem{CellData{c}}, addr{Next{c}}, x);
+      }
+    }
+  }
+  if (!stored) stored = param_expr(th, e);
+  return {{term{ArrayT{a}}},
+          eq_term(term{ArrayT{a_primed}}, term{ArrayT{arrays{ArrayUp{a, x, *stored}}}})};
+}
 
 // ---------------------------------------------------------------------------
 // Counters

@@ -568,7 +568,11 @@ std::vector<formula> cleanup_dup(const std::vector<formula>& fs) {
 }
 
 // ---------------------------------------------------------------------------
-// Required sorts
+// Formula information and required sorts
+
+formula_info new_formula_info(const formula& f) {
+  return formula_info{f, prime(f), voc(f), all_vars(f)};
+}
 
 std::vector<sort> required_sorts(const formula& f) {
   SortSet s;

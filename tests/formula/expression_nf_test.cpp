@@ -325,6 +325,24 @@ TEST(CleanupDup, KeepsFirstOccurrence) {
 }
 
 // ---------------------------------------------------------------------------
+// Formula information
+
+TEST(NewFormulaInfo, Fields) {
+  const E::tid k = th("k");
+  const E::formula f = And(lit(eq(it(ivar("x", std::string("p"), k, true)), it(add(y, ival(1))))),
+                           lit(E::atom{E::LessTid{k, tj}}));
+  const E::formula_info info = E::new_formula_info(f);
+  EXPECT_EQ(info.formula, f);
+  EXPECT_EQ(info.primed_formula, E::prime(f));
+  EXPECT_EQ(str(info.primed_formula), "p::x(k)' = y' + 1 /\\ k' < j'");
+  EXPECT_EQ(info.voc, (std::vector<E::tid>{tj, k}));
+  std::vector<std::string> vars;
+  for (const E::variable& v : info.vars) vars.push_back(E::variable_to_str(v));
+  EXPECT_EQ(vars, (std::vector<std::string>{"j", "k", "p::x(k)", "y"}));
+  EXPECT_EQ(E::new_formula_info(T()).vars, std::vector<E::variable>{});
+}
+
+// ---------------------------------------------------------------------------
 // Required sorts
 
 std::string sorts_str(const E::formula& f) {
