@@ -4,6 +4,7 @@
 
 #include "formula/expression.hpp"
 
+#include <iterator>
 #include <utility>
 
 namespace Expression {
@@ -39,12 +40,19 @@ std::vector<formula> literal_formulas(const std::vector<literal>& ls) {
   return fs;
 }
 
+// Left to right, with an explicit stack so that long chains do not deepen
+// the call stack.
 void collect_conjuncts(const formula& f, std::vector<formula>& out) {
-  if (const auto* x = std::get_if<And>(&f.v)) {
-    collect_conjuncts(*x->x, out);
-    collect_conjuncts(*x->y, out);
-  } else {
-    out.push_back(f);
+  std::vector<const formula*> todo{&f};
+  while (!todo.empty()) {
+    const formula* g = todo.back();
+    todo.pop_back();
+    if (const auto* x = std::get_if<And>(&g->v)) {
+      todo.push_back(&*x->y);
+      todo.push_back(&*x->x);
+    } else {
+      out.push_back(*g);
+    }
   }
 }
 
@@ -83,13 +91,14 @@ formula rewrite_top(formula f) {
 
 // Every xi ++ yj, i descending as the outer key and j descending as the
 // inner one: the order of folding over a and, for each xi, over b, each
-// time pushing onto the front of an accumulator.
-normal_form product(const normal_form& a, const normal_form& b) {
+// time pushing onto the front of an accumulator. The last use of xi takes
+// it over instead of copying it.
+normal_form product(normal_form a, const normal_form& b) {
   normal_form r;
   r.reserve(a.size() * b.size());
   for (auto x = a.rbegin(); x != a.rend(); ++x) {
     for (auto y = b.rbegin(); y != b.rend(); ++y) {
-      std::vector<formula> xy = *x;
+      std::vector<formula> xy = std::next(y) == b.rend() ? std::move(*x) : *x;
       xy.insert(xy.end(), y->begin(), y->end());
       r.push_back(std::move(xy));
     }
@@ -102,20 +111,43 @@ normal_form concat(normal_form a, const normal_form& b) {
   return a;
 }
 
-// The disjunctive (disjunctive = true) or conjunctive normal form.
-normal_form normal(const formula& input, bool disjunctive) {
-  const formula f = rewrite_top(input);
-  if (const auto* x = std::get_if<And>(&f.v)) {
-    normal_form a = normal(*x->x, disjunctive);
-    normal_form b = normal(*x->y, disjunctive);
-    return disjunctive ? product(a, b) : concat(std::move(a), b);
+// One step down the left spine of a formula: the connective (And or Or) and
+// its right operand.
+struct SpineStep {
+  bool conj;
+  formula right;
+};
+
+// Rewrites the top of f and, while it is And or Or, records the step and
+// goes on with the left operand. Gives the leftmost node that is neither;
+// the steps come out outermost first. Walking the spine in a loop keeps
+// long left-nested chains (such as those of conj_list) off the call stack.
+formula left_spine(const formula& f, std::vector<SpineStep>& steps) {
+  formula g = rewrite_top(f);
+  for (;;) {
+    if (const auto* x = std::get_if<And>(&g.v)) {
+      steps.push_back({true, *x->y});
+      g = rewrite_top(formula{*x->x});
+    } else if (const auto* x = std::get_if<Or>(&g.v)) {
+      steps.push_back({false, *x->y});
+      g = rewrite_top(formula{*x->x});
+    } else {
+      return g;
+    }
   }
-  if (const auto* x = std::get_if<Or>(&f.v)) {
-    normal_form a = normal(*x->x, disjunctive);
-    normal_form b = normal(*x->y, disjunctive);
-    return disjunctive ? concat(std::move(a), b) : product(a, b);
+}
+
+// The disjunctive (disjunctive = true) or conjunctive normal form: a leaf
+// gives [[leaf]]; the connective of the form's outer list concatenates, the
+// other one takes the product.
+normal_form normal(const formula& f, bool disjunctive) {
+  std::vector<SpineStep> steps;
+  normal_form r{{left_spine(f, steps)}};
+  for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+    const normal_form b = normal(s->right, disjunctive);
+    r = s->conj == disjunctive ? product(std::move(r), b) : concat(std::move(r), b);
   }
-  return normal_form{{f}};
+  return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -505,14 +537,17 @@ std::vector<formula> to_conj_list(const formula& f) {
 // ---------------------------------------------------------------------------
 // Normal forms
 
-std::pair<double, double> dnf_count(const formula& input) {
-  const formula f = rewrite_top(input);
-  const auto* a = std::get_if<And>(&f.v);
-  const auto* o = std::get_if<Or>(&f.v);
-  if (!a && !o) return {1.0, 1.0};
-  auto [cx, wx] = dnf_count(a ? *a->x : *o->x);
-  auto [cy, wy] = dnf_count(a ? *a->y : *o->y);
-  return {a ? cx * cy : cx + cy, wx > wy ? wx : wy};
+std::pair<double, double> dnf_count(const formula& f) {
+  std::vector<SpineStep> steps;
+  left_spine(f, steps);
+  double count = 1.0;
+  double width = 1.0;
+  for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+    const auto [c, w] = dnf_count(s->right);
+    count = s->conj ? count * c : count + c;
+    width = w > width ? w : width;
+  }
+  return {count, width};
 }
 
 normal_form dnf(const formula& f) {

@@ -137,6 +137,24 @@ TEST(DnfCount, CountsWithoutBuilding) {
   EXPECT_EQ(E::dnf_count(f).first, 1048576.0);
 }
 
+TEST(NormalForms, LongChains) {
+  // Guards joined by conj_list are left-nested chains; long ones keep their
+  // order.
+  std::vector<E::formula> lits;
+  for (int i = 0; i < 5000; ++i) lits.push_back(lit(lesseq(x, ival(i))));
+  const E::formula conj = E::conj_list(lits);
+  const E::formula disj = E::disj_list(lits);
+  EXPECT_EQ(E::to_conj_list(conj), lits);
+  EXPECT_EQ(E::dnf(conj), E::normal_form{lits});
+  EXPECT_EQ(E::cnf(disj), E::normal_form{lits});
+  const E::normal_form singles = E::dnf(disj);
+  ASSERT_EQ(singles.size(), lits.size());
+  EXPECT_EQ(singles.back(), std::vector<E::formula>{lits.back()});
+  EXPECT_EQ(E::cnf(conj).size(), lits.size());
+  EXPECT_EQ(E::dnf_count(conj).first, 1.0);
+  EXPECT_EQ(E::dnf_count(disj).first, 5000.0);
+}
+
 // ---------------------------------------------------------------------------
 // Transition-system form
 
