@@ -644,8 +644,15 @@ std::optional<term> array_read_term(sort s, const arrays& a, const tid& k) {
 
 // The array variable of sort s built from the variable under the term x:
 // its name, primed flag, procedure and kind, without thread parameter.
+// get_var_info sees no variable under a set-of-integers term, so the
+// variable of a VarSetInt is taken directly: a condition on a set of
+// integers would otherwise give an array without a name.
 arrays array_of(const term& x, sort s) {
   var_info i = get_var_info(x);
+  if (const auto* si = std::get_if<SetIntT>(&x.v)) {
+    if (const auto* v = std::get_if<VarSetInt>(&si->s.v))
+      i = var_info{v->v.id, v->v.primed, v->v.th.opt(), v->v.proc, v->v.kind};
+  }
   return arrays{VarArray{build_var(i.id, s, i.primed, std::nullopt, i.proc, i.kind)}};
 }
 
