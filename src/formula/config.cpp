@@ -9,8 +9,6 @@ namespace Config {
 
 namespace {
 
-std::string exec_path_cache;
-
 constexpr const char* kSelf = "/proc/self/exe";
 
 // True when path is the file that this process runs.
@@ -57,8 +55,11 @@ std::string dir_part(const std::string& path) {
 }
 
 std::string get_exec_path() {
-  if (exec_path_cache.empty()) exec_path_cache = find_exec_path();
-  return exec_path_cache;
+  // A local, so that back ends set up during static initialisation find it
+  // ready.
+  static std::string cache;
+  if (cache.empty()) cache = find_exec_path();
+  return cache;
 }
 
 }  // namespace Config

@@ -8,8 +8,8 @@
 //     return main_guard([&] { ... return 0; });
 //   }
 //
-// The job's own result is returned. An exception that leaves the job (every
-// specified catch stays inside it) flushes standard output, prints
+// The job's own result is returned. An exception that leaves the job (the program's
+// own catches stay inside it) flushes standard output, prints
 // "Fatal error: exception %s" with the exception's text and a newline on
 // standard error, and gives status 2. While the job runs, an exception that
 // would end the process some other way (std::terminate) is reported the same

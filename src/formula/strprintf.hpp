@@ -2,6 +2,6 @@
 
 #include <string>
 
-// printf-style formatting into a std::string, so every specified format string
+// printf-style formatting into a std::string, so every fixed format string
 // stands verbatim in the code.
 [[gnu::format(printf, 1, 2)]] std::string strprintf(const char* fmt, ...);

@@ -30,6 +30,11 @@ std::string random_digits() {
 }  // namespace
 
 std::string make(std::string_view prefix, std::string_view suffix) {
+  return detail::make_with(prefix, suffix, random_digits);
+}
+
+std::string detail::make_with(std::string_view prefix, std::string_view suffix,
+                              const std::function<std::string()>& next_digits) {
   std::string dir = temp_dir();
   if (dir.back() != '/') dir += '/';
   constexpr int kTries = 1000;
@@ -37,7 +42,7 @@ std::string make(std::string_view prefix, std::string_view suffix) {
   for (int i = 0; i < kTries; ++i) {
     name = dir;
     name += prefix;
-    name += random_digits();
+    name += next_digits();
     name += suffix;
     int fd;
     do {

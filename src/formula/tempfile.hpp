@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,11 @@ std::string temp_dir();
 // already exists is never reused: up to 1000 names are tried. Raises
 // Sys::Error when no file can be made.
 std::string make(std::string_view prefix, std::string_view suffix);
+
+namespace detail {
+// make() with the six digits of each try taken from next_digits.
+std::string make_with(std::string_view prefix, std::string_view suffix,
+                      const std::function<std::string()>& next_digits);
+}  // namespace detail
 
 }  // namespace TempFile

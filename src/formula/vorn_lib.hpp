@@ -137,16 +137,23 @@ std::vector<std::vector<T>> comb(const std::vector<T>& list, int n) {
   return acc;
 }
 
+namespace detail {
+// part(a) ++ part(a+1) ++ ... ++ part(b).
+template <class F>
+auto concat_over_range(int a, int b, F part) {
+  decltype(part(a)) out;
+  for (int k : rangeList(a, b)) {
+    auto p = part(k);
+    out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+  }
+  return out;
+}
+}  // namespace detail
+
 // comb(list, a) ++ comb(list, a+1) ++ ... ++ comb(list, b).
 template <class T>
 std::vector<std::vector<T>> comb_range(const std::vector<T>& list, int a, int b) {
-  std::vector<std::vector<T>> out;
-  for (int k : rangeList(a, b)) {
-    auto part = comb(list, k);
-    out.insert(out.end(), std::make_move_iterator(part.begin()),
-               std::make_move_iterator(part.end()));
-  }
-  return out;
+  return detail::concat_over_range(a, b, [&](int k) { return comb(list, k); });
 }
 
 // Every pair (p, q) with p from comb(list, k) and q from comb(list, n-k-1);
@@ -212,13 +219,7 @@ std::vector<std::vector<T>> choose(const std::vector<T>& list, int k) {
 // choose(list, a) ++ choose(list, a+1) ++ ... ++ choose(list, b).
 template <class T>
 std::vector<std::vector<T>> choose_range(const std::vector<T>& list, int a, int b) {
-  std::vector<std::vector<T>> out;
-  for (int k : rangeList(a, b)) {
-    auto part = choose(list, k);
-    out.insert(out.end(), std::make_move_iterator(part.begin()),
-               std::make_move_iterator(part.end()));
-  }
-  return out;
+  return detail::concat_over_range(a, b, [&](int k) { return choose(list, k); });
 }
 
 // ---- Printing -------------------------------------------------------------

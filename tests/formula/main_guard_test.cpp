@@ -1,0 +1,85 @@
+#include "formula/main_guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "formula/child_run.hpp"
+#include "formula/global.hpp"
+#include "formula/std_errors.hpp"
+#include "formula/vorn_lib.hpp"
+
+namespace {
+
+// Runs main_guard(job) as a program would, standard error merged into
+// standard output so that their order shows.
+test_child::Outcome as_main(const std::function<int()>& job) {
+  return test_child::run([&] { return main_guard(job); }, /*merge=*/true);
+}
+
+TEST(MainGuard, ReturnsTheJobsStatus) {
+  EXPECT_EQ(as_main([] { return 0; }).exit_code, 0);
+  const auto o = as_main([] {
+    std::printf("fine");
+    return 5;
+  });
+  EXPECT_EQ(o.exit_code, 5);
+  EXPECT_EQ(o.out, "fine");
+}
+
+TEST(MainGuard, ReportsTheToolkitsErrorsAfterTheOutput) {
+  const auto o = as_main([]() -> int {
+    std::printf("partial output");  // still in the stdio buffer
+    VornLib::lastElem(std::vector<int>{});
+    return 0;
+  });
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(o.out, "partial outputFatal error: exception VornLib.Empty_list\n");
+}
+
+TEST(MainGuard, ReportTexts) {
+  struct Case {
+    const char* name;
+    std::function<int()> job;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"parser error", []() -> int { throw Global::ParserError("Error at line 2:\nx"); },
+       "Fatal error: exception Global.ParserError(\"Error at line 2:\nx\")\n"},
+      {"failure", []() -> int { throw Sys::Failure("tl"); },
+       "Fatal error: exception Failure(\"tl\")\n"},
+      {"standard", []() -> int { throw std::out_of_range("vector index"); },
+       "Fatal error: exception vector index\n"},
+      {"bad_alloc", []() -> int { throw std::bad_alloc(); },
+       "Fatal error: exception std::bad_alloc\n"},
+      {"int", []() -> int { throw 42; }, "Fatal error: exception unknown\n"},
+  };
+  for (const Case& c : cases) {
+    const auto o = as_main(c.job);
+    EXPECT_EQ(o.exit_code, 2) << c.name;
+    EXPECT_EQ(o.out, c.text) << c.name;
+  }
+}
+
+void raise() {
+  throw std::runtime_error("escaped a destructor");
+}
+void (*volatile raiser)() = raise;
+void raise_through_noexcept() noexcept {
+  raiser();
+}
+
+TEST(MainGuard, TerminationInsideTheJobIsReportedToo) {
+  const auto o = as_main([] {
+    std::printf("before ");
+    raise_through_noexcept();
+    return 0;
+  });
+  EXPECT_EQ(o.signal, 0);
+  EXPECT_EQ(o.exit_code, 2);
+  EXPECT_EQ(o.out, "before Fatal error: exception escaped a destructor\n");
+}
+
+}  // namespace

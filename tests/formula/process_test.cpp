@@ -1,0 +1,192 @@
+#include "formula/process.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "formula/child_run.hpp"
+#include "formula/interface.hpp"
+#include "formula/std_errors.hpp"
+
+namespace {
+
+using Process::Command;
+using test_child::ScratchDir;
+
+// Killed by SIGPIPE: the shell itself, or the command it ran.
+bool broken_pipe(const Process::Status& st) {
+  return (st.signaled() && st.code == SIGPIPE) || (st.exited() && st.code == 128 + SIGPIPE);
+}
+
+bool no_child_left() {
+  return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+const std::string kAwkwardNames[] = {
+    "plain",
+    "with blanks  and\ttab",
+    "it's",
+    "''",
+    "say \"hi\"",
+    "$HOME and ${PATH}",
+    "`echo bad`",
+    "$(echo bad)",
+    "back\\slash\\",
+    "new\nline",
+    "semi;colon && amp | pipe > out < in",
+    "*?[a]",
+    "-dash",
+    "~tilde",
+    "\xff\xfe\x01 bytes",
+    "",
+};
+
+TEST(ShellQuote, SingleQuoteForm) {
+  EXPECT_EQ(Process::shell_quote("a b"), "'a b'");
+  EXPECT_EQ(Process::shell_quote(""), "''");
+  EXPECT_EQ(Process::shell_quote("it's"), "'it'\\''s'");
+  EXPECT_THROW(Process::shell_quote(std::string("a\0b", 3)), Sys::Invalid_argument);
+}
+
+TEST(ShellQuote, TheShellSeesExactlyTheName) {
+  for (const std::string& name : kAwkwardNames) {
+    const auto r = Process::run_read(Command("printf '%s' ").quoted(name));
+    EXPECT_EQ(r.out, name);
+    EXPECT_TRUE(r.status.succeeded()) << r.status.describe() << " " << r.err;
+    // Exactly one word.
+    const auto count = Process::run_read(Command("set -- ").quoted(name).fixed("; echo $#"));
+    EXPECT_EQ(count.out, "1\n") << name;
+  }
+}
+
+TEST(ShellQuote, FileNamesWorkInCommandLines) {
+  ScratchDir dir;
+  for (const std::string& name : kAwkwardNames) {
+    if (name.empty() || name.find('/') != std::string::npos) continue;
+    const std::string path = dir / name;
+    Interface::writeFile(path, "content of " + name);
+    const auto r = Process::run_isolated(Command("cat ").quoted(path));
+    EXPECT_EQ(r.out, "content of " + name) << r.err;
+  }
+}
+
+TEST(Command, BuildsFromFixedTextNumbersAndQuotedNames) {
+  Command head("yices");
+  Command cmd;
+  cmd.append(head).fixed(" --timeout=").number(3600).fixed(" ").quoted("/tmp/vorn_a1b2c3.ys");
+  EXPECT_EQ(cmd.text(), "yices --timeout=3600 '/tmp/vorn_a1b2c3.ys'");
+  EXPECT_EQ(Command("x").number(-5).text(), "x-5");
+}
+
+TEST(RunRead, ReadsTheWholeOutput) {
+  const auto r = Process::run_read(Command("head -c 3000000 /dev/zero | tr '\\0' a; echo end"));
+  ASSERT_TRUE(r.status.succeeded()) << r.status.describe();
+  EXPECT_EQ(r.out.size(), 3000004u);
+  EXPECT_EQ(r.out.substr(r.out.size() - 5), "aend\n");
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(RunRead, ChattyStandardErrorDoesNotBlock) {
+  // Far more than a pipe holds, on both streams at once.
+  const auto r =
+      Process::run_read(Command("head -c 2000000 /dev/zero >&2; head -c 500000 /dev/zero; "
+                                "head -c 2000000 /dev/zero >&2; echo done"));
+  EXPECT_TRUE(r.status.succeeded()) << r.status.describe();
+  EXPECT_EQ(r.out.size(), 500005u);
+  EXPECT_EQ(r.err.size(), Process::kMaxErrorText);  // kept up to the limit
+  const auto small = Process::run_read(Command("echo oops >&2"));
+  EXPECT_EQ(small.err, "oops\n");
+  EXPECT_EQ(small.out, "");
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(RunRead, ReportsExitStatusSignalAndMissingCommand) {
+  const auto three = Process::run_read(Command("echo out; exit 3"));
+  EXPECT_TRUE(three.status.exited());
+  EXPECT_EQ(three.status.code, 3);
+  EXPECT_FALSE(three.status.succeeded());
+  EXPECT_EQ(three.out, "out\n");
+  EXPECT_EQ(three.status.describe(), "exited with status 3");
+
+  const auto killed = Process::run_read(Command("echo before; kill -KILL $$; echo after"));
+  EXPECT_TRUE(killed.status.signaled());
+  EXPECT_EQ(killed.status.code, SIGKILL);
+  EXPECT_EQ(killed.out, "before\n");
+  EXPECT_EQ(killed.status.describe().rfind("killed by signal 9", 0), 0u);
+
+  const auto missing = Process::run_read(Command("vorn-no-such-command-here arg"));
+  EXPECT_TRUE(missing.status.command_not_found()) << missing.status.describe();
+  EXPECT_NE(missing.err.find("not found"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out, "");
+
+  const auto not_executable = Process::run_read(Command("/etc/passwd"));
+  EXPECT_TRUE(not_executable.status.exited());
+  EXPECT_EQ(not_executable.status.code, 126);
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(RunRead, InheritsTheEnvironmentAndReadsNoInput) {
+  setenv("VORN_PROCESS_TEST", "inherited", 1);
+  EXPECT_EQ(Process::run_read(Command("echo \"[$VORN_PROCESS_TEST]\"")).out, "[inherited]\n");
+  unsetenv("VORN_PROCESS_TEST");
+  // Standard input is empty: cat ends at once.
+  EXPECT_EQ(Process::run_read(Command("cat; echo eof")).out, "eof\n");
+}
+
+TEST(RunIsolated, EmptyEnvironmentAndEndedInput) {
+  setenv("VORN_PROCESS_TEST", "inherited", 1);
+  const auto r =
+      Process::run_isolated(Command("echo \"[$VORN_PROCESS_TEST][$HOME]\"; cat; echo eof"));
+  unsetenv("VORN_PROCESS_TEST");
+  EXPECT_TRUE(r.status.succeeded());
+  EXPECT_EQ(r.out, "[][]\neof\n");
+  // The shell still finds the usual programs.
+  EXPECT_EQ(Process::run_isolated(Command("printf x | tr x y")).out, "y");
+  const auto chatty =
+      Process::run_isolated(Command("head -c 1000000 /dev/zero >&2; echo sat; exit 1"));
+  EXPECT_EQ(chatty.out, "sat\n");
+  EXPECT_EQ(chatty.status.code, 1);
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(Channel, DroppedOrClosedUnreadChannelsAreWaitedFor) {
+  {
+    Process::Channel ch = Process::open_read(Command("echo never read"));
+    EXPECT_TRUE(ch.started());
+  }
+  EXPECT_TRUE(no_child_left());
+  // A child that writes forever ends with a broken pipe when the channel
+  // closes.
+  Process::Channel endless = Process::open_isolated(Command("yes"));
+  const Process::Status st = endless.close();
+  EXPECT_TRUE(broken_pipe(st)) << st.describe();
+  EXPECT_TRUE(no_child_left());
+  // Moving hands the child over without waiting twice.
+  Process::Channel a = Process::open_read(Command("echo moved"));
+  Process::Channel b = std::move(a);
+  EXPECT_EQ(b.read_all(), "moved\n");
+  EXPECT_TRUE(b.close().succeeded());
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(Channel, ChildOfAnIgnoringParentStillGetsDefaultSigpipe) {
+  const auto o = test_child::run([] {
+    std::signal(SIGPIPE, SIG_IGN);
+    Process::Channel ch = Process::open_read(Command("yes"));
+    const Process::Status st = ch.close();
+    return broken_pipe(st) ? 0 : 1;
+  });
+  EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+}
+
+TEST(Status, Descriptions) {
+  EXPECT_EQ((Process::Status{Process::Status::Kind::NotStarted, ENOENT}).describe(),
+            "could not be started (No such file or directory)");
+  EXPECT_EQ((Process::Status{Process::Status::Kind::Exited, 0}).describe(), "exited with status 0");
+  EXPECT_TRUE((Process::Status{Process::Status::Kind::NotStarted, EAGAIN}).not_started());
+}
+
+}  // namespace
