@@ -37,6 +37,11 @@ inline E::tid th(const V& v) {
   w.s = E::sort::Thid;
   return E::tid{E::VarTh{var(w)}};
 }
+// The thread variables most tests speak of.
+inline const E::tid k = th("k");
+inline const E::tid j = th("j");
+inline const E::tid i = th("i");
+
 inline E::tid prime_th(const E::tid& t) {
   return E::prime_tid(t);
 }

@@ -12,13 +12,13 @@
 
 using namespace Expression;
 using fx::eqi;
+using fx::i;
+using fx::j;
+using fx::k;
 using fx::V;
 
 namespace {
 
-const tid k = fx::th("k");
-const tid j = fx::th("j");
-const tid i = fx::th("i");
 
 const std::vector<sort> all_sorts = {
     sort::Set,     sort::Elem, sort::Thid, sort::Addr, sort::Cell, sort::SetTh, sort::SetInt,

@@ -10,13 +10,13 @@
 
 using namespace Expression;
 using fx::eqi;
+using fx::i;
+using fx::j;
+using fx::k;
 using fx::V;
 
 namespace {
 
-const tid k = fx::th("k");
-const tid j = fx::th("j");
-const tid i = fx::th("i");
 
 std::vector<variable> keep_all(const variable& v) {
   return {v};
