@@ -47,11 +47,14 @@ function(vorn_add_e2e_tests)
 endfunction()
 
 # vorn_fuzzer(NAME SOURCES ... LIBS ...)
-#   A libFuzzer target (only in a VORN_FUZZ build).
+#   A libFuzzer target (only in a VORN_FUZZ build). The fuzz build builds only
+#   the target vorn_fuzzers, so a library that no fuzzer links (such as one
+#   that includes ppl.hh, which clang cannot compile) is never built there.
 function(vorn_fuzzer name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(vorn_fuzzers ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)

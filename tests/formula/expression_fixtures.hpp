@@ -1,91 +1,107 @@
 #pragma once
 
-// Small builders for the formula tests: variables, their terms and a few
-// literals, and the texts of lists.
+// Short builders of formula-language values for the tests.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_lib.hpp"
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace fx {
 
 namespace E = Expression;
 
-struct V {
-  std::string id;
-  E::sort s = E::sort::Int;
-  std::optional<std::string> proc = std::nullopt;
-  std::optional<E::tid> th = std::nullopt;
-  bool primed = false;
-  E::kind k = E::kind::Normal;
-};
-
-inline E::variable var(const V& v) {
-  return E::build_var(v.id, v.s, v.primed, v.th, v.proc, v.k);
+inline E::variable var(const std::string& id, E::sort s = E::sort::Int, bool primed = false,
+                       const std::optional<E::tid>& th = std::nullopt,
+                       const std::optional<std::string>& proc = std::nullopt,
+                       E::kind k = E::kind::Normal) {
+  return E::build_var(id, s, primed, th, proc, k);
 }
 
-// A global, unprimed thread variable.
+// Thread identifiers.
 inline E::tid th(const std::string& name) {
   return E::build_var_tid(name);
 }
-inline E::tid th(const V& v) {
-  V w = v;
-  w.s = E::sort::Thid;
-  return E::tid{E::VarTh{var(w)}};
+inline E::tid num(int i) {
+  return E::build_num_tid(i);
 }
-// The thread variables most tests speak of.
-inline const E::tid k = th("k");
-inline const E::tid j = th("j");
-inline const E::tid i = th("i");
-
-inline E::tid prime_th(const E::tid& t) {
-  return E::prime_tid(t);
+inline E::tid nothid() {
+  return E::tid{E::NoThid{}};
 }
 
-inline E::integer iv(const V& v) {
-  return E::integer{E::VarInt{var(v)}};
-}
-inline E::integer num(int n) {
+// Integers.
+inline E::integer ival(int n) {
   return E::integer{E::IntVal{n}};
 }
-inline E::arrays arr(const V& v) {
-  V w = v;
-  w.s = E::sort::Array;
-  return E::arrays{E::VarArray{var(w)}};
-}
-inline E::cell cellv(const V& v) {
-  V w = v;
-  w.s = E::sort::Cell;
-  return E::cell{E::VarCell{var(w)}};
+inline E::integer ivar(const std::string& name, const std::optional<E::tid>& t = std::nullopt,
+                       bool primed = false) {
+  return E::integer{E::VarInt{var(name, E::sort::Int, primed, t)}};
 }
 
-inline E::formula eqi(const E::integer& x, const E::integer& y) {
-  return E::eq_int(x, y);
+// Variables of the other sorts.
+inline E::arrays avar(const std::string& name, bool primed = false) {
+  return E::arrays{E::VarArray{var(name, E::sort::Int, primed)}};
 }
+inline E::cell cvar(const std::string& name) {
+  return E::cell{E::VarCell{var(name, E::sort::Cell)}};
+}
+inline E::addr advar(const std::string& name) {
+  return E::addr{E::VarAddr{var(name, E::sort::Addr)}};
+}
+inline E::elem evar(const std::string& name) {
+  return E::elem{E::VarElem{var(name, E::sort::Elem)}};
+}
+inline E::set svar(const std::string& name) {
+  return E::set{E::VarSet{var(name, E::sort::Set)}};
+}
+inline E::setth stvar(const std::string& name) {
+  return E::setth{E::VarSetTh{var(name, E::sort::SetTh)}};
+}
+inline E::setint sivar(const std::string& name) {
+  return E::setint{E::VarSetInt{var(name, E::sort::SetInt)}};
+}
+inline E::setelem sevar(const std::string& name) {
+  return E::setelem{E::VarSetElem{var(name, E::sort::SetElem)}};
+}
+inline E::path pvar(const std::string& name) {
+  return E::path{E::VarPath{var(name, E::sort::Path)}};
+}
+inline E::mem mvar(const std::string& name) {
+  return E::mem{E::VarMem{var(name, E::sort::Mem)}};
+}
+
+// Terms.
+inline E::term it(const E::integer& i) {
+  return E::term{E::IntT{i}};
+}
+inline E::term tt(const E::tid& t) {
+  return E::term{E::TidT{t}};
+}
+inline E::term ct(const E::cell& c) {
+  return E::term{E::CellT{c}};
+}
+inline E::term at(const E::addr& a) {
+  return E::term{E::AddrT{a}};
+}
+inline E::term et(const E::elem& e) {
+  return E::term{E::ElemT{e}};
+}
+
+// Formulas.
 inline E::formula lit(const E::atom& a) {
-  return E::atom_form(a);
+  return E::formula{E::Literal{E::literal{E::Atom{a}}}};
 }
-inline E::formula land(const E::formula& a, const E::formula& b) {
-  return E::formula{E::And{a, b}};
+inline E::formula neg(const E::atom& a) {
+  return E::formula{E::Literal{E::literal{E::NegAtom{a}}}};
 }
-inline E::conjunctive_formula conj(std::vector<E::formula> fs) {
-  std::vector<E::literal> ls;
-  for (const E::formula& f : fs) ls.push_back(std::get<E::Literal>(f.v).l);
-  return E::conjunctive_formula{E::Conj{std::move(ls)}};
+inline E::atom less(const E::integer& x, const E::integer& y) {
+  return E::atom{E::Less{x, y}};
 }
-
-inline std::string text(const std::vector<E::variable>& vs) {
-  return VornLib::print_list(E::variable_to_str, vs);
+inline E::atom eq(const E::term& x, const E::term& y) {
+  return E::atom{E::Eq{E::eq{x, y}}};
 }
-inline std::string text(const std::vector<E::tid>& ts) {
-  return VornLib::print_list(E::tid_to_str, ts);
-}
-inline std::string text(const std::vector<E::term>& ts) {
-  return VornLib::print_list(E::term_to_str, ts);
+inline E::formula conj(const E::formula& f, const E::formula& g) {
+  return E::formula{E::And{f, g}};
 }
 
 }  // namespace fx

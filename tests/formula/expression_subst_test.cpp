@@ -1,7 +1,7 @@
 #include "formula/expression.hpp"
 
-#include "expression_fixtures.hpp"
 #include "formula/std_errors.hpp"
+#include "vars_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,13 @@
 #include <vector>
 
 using namespace Expression;
-using fx::eqi;
-using fx::i;
-using fx::j;
-using fx::k;
-using fx::V;
+using vx::eqi;
+using vx::i;
+using vx::j;
+using vx::k;
+using vx::V;
 
 namespace {
-
 
 const std::vector<sort> all_sorts = {
     sort::Set,     sort::Elem, sort::Thid, sort::Addr, sort::Cell, sort::SetTh, sort::SetInt,
@@ -42,17 +41,17 @@ std::vector<term> array_reads(const arrays& a, const tid& t) {
 }
 
 cell mkcell(const V& e, const V& n, const tid& owner) {
-  return cell{MkCell{elem{VarElem{fx::var({e.id, sort::Elem, e.proc, e.th})}},
-                     addr{VarAddr{fx::var({n.id, sort::Addr, n.proc, n.th})}}, owner}};
+  return cell{MkCell{elem{VarElem{vx::var({e.id, sort::Elem, e.proc, e.th})}},
+                     addr{VarAddr{vx::var({n.id, sort::Addr, n.proc, n.th})}}, owner}};
 }
 
 // ---------------------------------------------------------------------------
 // Parametrisation
 
 TEST(ExpressionParam, ParameterRule) {
-  const variable local = fx::var({.id = "x", .proc = "main", .th = i});
-  const variable global = fx::var({.id = "y", .th = i});
-  const variable empty_proc = fx::var({.id = "z", .proc = "", .th = i});
+  const variable local = vx::var({.id = "x", .proc = "main", .th = i});
+  const variable global = vx::var({.id = "y", .th = i});
+  const variable empty_proc = vx::var({.id = "z", .proc = "", .th = i});
   EXPECT_EQ(param_local_only(k, std::nullopt), k);
   EXPECT_EQ(param_local_only(k, local), k);
   EXPECT_EQ(param_local_only(k, global), std::nullopt);
@@ -65,7 +64,7 @@ TEST(ExpressionParam, ParameterRule) {
 }
 
 TEST(ExpressionParam, LocalsTakeTheThreadGlobalsLoseIt) {
-  const formula f = eqi(fx::iv({.id = "x", .proc = "main"}), fx::iv({"y"}));
+  const formula f = eqi(vx::iv({.id = "x", .proc = "main"}), vx::iv({"y"}));
   const formula once = param(k, f);
   EXPECT_EQ(formula_to_str(once), "main::x(k) = y");
   // The parameter is replaced, not nested.
@@ -73,31 +72,31 @@ TEST(ExpressionParam, LocalsTakeTheThreadGlobalsLoseIt) {
   EXPECT_EQ(param(j, once), param(j, f));
   EXPECT_EQ(formula_to_str(param(std::nullopt, once)), "main::x = y");
 
-  const formula g = eqi(fx::iv({.id = "y", .th = j}), fx::iv({.id = "z", .proc = "", .th = j}));
-  EXPECT_EQ(param(k, g), eqi(fx::iv({"y"}), fx::iv({.id = "z", .proc = ""})));
+  const formula g = eqi(vx::iv({.id = "y", .th = j}), vx::iv({.id = "z", .proc = "", .th = j}));
+  EXPECT_EQ(param(k, g), eqi(vx::iv({"y"}), vx::iv({.id = "z", .proc = ""})));
 
-  const formula primed = eqi(fx::iv({.id = "x", .proc = "main", .primed = true}), fx::num(1));
+  const formula primed = eqi(vx::iv({.id = "x", .proc = "main", .primed = true}), vx::num(1));
   EXPECT_EQ(formula_to_str(param(k, primed)), "main::x(k)' = 1");
 
   const formula nothid = param(tid{NoThid{}}, f);
   EXPECT_EQ(formula_to_str(nothid), "main::x(#) = y");
-  EXPECT_EQ(formula_to_str(param(fx::th("2"), f)), "main::x[2] = y");
+  EXPECT_EQ(formula_to_str(param(vx::th("2"), f)), "main::x[2] = y");
 }
 
 // Every variable constructor, local and global, and every array read.
 TEST(ExpressionParam, EveryTermKind) {
   for (sort s : all_sorts) {
     SCOPED_TRACE(sort_to_str(s));
-    const variable local = fx::var({.id = "v", .s = s, .proc = "main", .th = i});
-    const variable global = fx::var({.id = "g", .s = s, .th = i});
+    const variable local = vx::var({.id = "v", .s = s, .proc = "main", .th = i});
+    const variable global = vx::var({.id = "g", .s = s, .th = i});
     EXPECT_EQ(param_term(k, var_to_term(local)), var_to_term(set_var_th(local, k)));
     EXPECT_EQ(param_term(k, var_to_term(global)), var_to_term(clean_var_th(global)));
     EXPECT_EQ(param_term(std::nullopt, var_to_term(local)), var_to_term(clean_var_th(local)));
   }
   // The array takes the parameter, the index stays, also a local one.
-  const tid local_index = fx::th(V{.id = "t", .proc = "main"});
-  const arrays a = fx::arr({.id = "a", .proc = "main"});
-  const arrays a_k = fx::arr({.id = "a", .proc = "main", .th = k});
+  const tid local_index = vx::th(V{.id = "t", .proc = "main"});
+  const arrays a = vx::arr({.id = "a", .proc = "main"});
+  const arrays a_k = vx::arr({.id = "a", .proc = "main", .th = k});
   const std::vector<term> reads = array_reads(a, local_index);
   const std::vector<term> expected = array_reads(a_k, local_index);
   for (std::size_t n = 0; n < reads.size(); ++n) {
@@ -105,28 +104,28 @@ TEST(ExpressionParam, EveryTermKind) {
     EXPECT_EQ(param_term(k, reads[n]), expected[n]);
   }
   EXPECT_EQ(param_th(k, tid{ThidArrayRd{a, local_index}}), (tid{ThidArrayRd{a_k, local_index}}));
-  EXPECT_EQ(param(k, fx::lit(atom{BoolArrayRd{a, local_index}})),
-            fx::lit(atom{BoolArrayRd{a_k, local_index}}));
+  EXPECT_EQ(param(k, vx::lit(atom{BoolArrayRd{a, local_index}})),
+            vx::lit(atom{BoolArrayRd{a_k, local_index}}));
 
   // An array update: array and stored value take it, the index stays.
   const expr stored{Term{term{TidT{local_index}}}};
-  const expr stored_k{Term{term{TidT{fx::th(V{.id = "t", .proc = "main", .th = k})}}}};
+  const expr stored_k{Term{term{TidT{vx::th(V{.id = "t", .proc = "main", .th = k})}}}};
   EXPECT_EQ(param_expr(k, expr{Term{term{ArrayT{arrays{ArrayUp{a, local_index, stored}}}}}}),
             (expr{Term{term{ArrayT{arrays{ArrayUp{a_k, local_index, stored_k}}}}}}));
 
   // Cells: every argument, the lock owner included.
-  const tid owner = fx::th(V{.id = "o", .proc = "main"});
-  const tid owner_k = fx::th(V{.id = "o", .proc = "main", .th = k});
+  const tid owner = vx::th(V{.id = "o", .proc = "main"});
+  const tid owner_k = vx::th(V{.id = "o", .proc = "main", .th = k});
   EXPECT_EQ(param_cell(k, mkcell({.id = "e", .proc = "main"}, {.id = "n", .th = j}, owner)),
             mkcell({.id = "e", .proc = "main", .th = k}, {"n"}, owner_k));
-  const cell c = fx::cellv({.id = "c", .proc = "main"});
+  const cell c = vx::cellv({.id = "c", .proc = "main"});
   EXPECT_EQ(param_th(k, tid{CellLockId{c}}),
-            (tid{CellLockId{fx::cellv({.id = "c", .proc = "main", .th = k})}}));
+            (tid{CellLockId{vx::cellv({.id = "c", .proc = "main", .th = k})}}));
   EXPECT_EQ(param_th(k, j), j);
   EXPECT_EQ(param_elem(k, elem{CellData{c}}),
-            (elem{CellData{fx::cellv({.id = "c", .proc = "main", .th = k})}}));
+            (elem{CellData{vx::cellv({.id = "c", .proc = "main", .th = k})}}));
   EXPECT_EQ(param_addr(k, addr{Next{c}}),
-            (addr{Next{fx::cellv({.id = "c", .proc = "main", .th = k})}}));
+            (addr{Next{vx::cellv({.id = "c", .proc = "main", .th = k})}}));
 }
 
 TEST(ExpressionParam, ProgramCounterAtoms) {
@@ -148,22 +147,22 @@ TEST(ExpressionParam, ProgramCounterAtoms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(param(c.th, fx::lit(c.in)), fx::lit(c.out));
+    EXPECT_EQ(param(c.th, vx::lit(c.in)), vx::lit(c.out));
   }
 }
 
 TEST(ExpressionParam, FormulaStructureKept) {
-  const formula xl = eqi(fx::iv({.id = "x", .proc = "p"}), fx::num(1));
-  const formula xk = eqi(fx::iv({.id = "x", .proc = "p", .th = k}), fx::num(1));
-  const formula b = boolvar(fx::var({.id = "b", .s = sort::Bool, .proc = "p"}));
-  const formula bk = boolvar(fx::var({.id = "b", .s = sort::Bool, .proc = "p", .th = k}));
+  const formula xl = eqi(vx::iv({.id = "x", .proc = "p"}), vx::num(1));
+  const formula xk = eqi(vx::iv({.id = "x", .proc = "p", .th = k}), vx::num(1));
+  const formula b = boolvar(vx::var({.id = "b", .s = sort::Bool, .proc = "p"}));
+  const formula bk = boolvar(vx::var({.id = "b", .s = sort::Bool, .proc = "p", .th = k}));
   const formula f{Iff{formula{Implies{formula{Not{xl}}, formula{Or{b, formula{True{}}}}}},
                       formula{And{formula{False{}}, xl}}}};
   const formula fk{Iff{formula{Implies{formula{Not{xk}}, formula{Or{bk, formula{True{}}}}}},
                        formula{And{formula{False{}}, xk}}}};
   EXPECT_EQ(param(k, f), fk);
-  const literal neg{NegAtom{atom{BoolVar{fx::var({.id = "b", .s = sort::Bool, .proc = "p"})}}}};
-  const conjunctive_formula cf{Conj{{std::get<Literal>(xl.v).l, neg}}};
+  const literal neg{NegAtom{atom{BoolVar{vx::var({.id = "b", .s = sort::Bool, .proc = "p"})}}}};
+  const conjunctive_formula cf{Conj{{*std::get<Literal>(xl.v).l, neg}}};
   EXPECT_EQ(conjunctive_formula_to_str(param_conjunctive_formula(
                 [](const std::optional<variable>&) { return std::optional<tid>(k); }, cf)),
             "p::x(k) = 1 /\\ ~ p::b(k)");
@@ -182,15 +181,15 @@ TEST(ExpressionSubst, EveryTermKindHoldingAThread) {
   // thread variable, which is a thread identifier as a whole.
   for (sort so : all_sorts) {
     SCOPED_TRACE(sort_to_str(so));
-    const variable v = fx::var({.id = "v", .s = so, .proc = "main", .th = k});
+    const variable v = vx::var({.id = "v", .s = so, .proc = "main", .th = k});
     const term expected = so == sort::Thid ? var_to_term(v) : var_to_term(set_var_th(v, i));
     EXPECT_EQ(subst_tid_term(s, var_to_term(v)), expected);
-    const variable plain = fx::var({.id = "v", .s = so});
+    const variable plain = vx::var({.id = "v", .s = so});
     EXPECT_EQ(subst_tid_term(s, var_to_term(plain)), var_to_term(plain));
   }
   // Array reads of every sort but tid keep their index.
-  const arrays a = fx::arr({.id = "a", .th = k});
-  const arrays a_i = fx::arr({.id = "a", .th = i});
+  const arrays a = vx::arr({.id = "a", .th = k});
+  const arrays a_i = vx::arr({.id = "a", .th = i});
   const std::vector<term> reads = array_reads(a, k);
   const std::vector<term> expected = array_reads(a_i, k);
   for (std::size_t n = 0; n < reads.size(); ++n) {
@@ -202,18 +201,18 @@ TEST(ExpressionSubst, EveryTermKindHoldingAThread) {
     tid in;
     tid out;
   };
-  const cell c = fx::cellv({"c"});
+  const cell c = vx::cellv({"c"});
   const Case cases[] = {
       {"thread variable", k, i},
       {"other thread variable", j, j},
-      {"primed thread variable", fx::prime_th(k), fx::prime_th(k)},
-      {"thread variable with parameter", fx::th(V{.id = "t", .th = k}),
-       fx::th(V{.id = "t", .th = k})},
+      {"primed thread variable", vx::prime_th(k), vx::prime_th(k)},
+      {"thread variable with parameter", vx::th(V{.id = "t", .th = k}),
+       vx::th(V{.id = "t", .th = k})},
       {"no thread", tid{NoThid{}}, tid{NoThid{}}},
       {"thread array read", tid{ThidArrayRd{a, k}}, tid{ThidArrayRd{a_i, i}}},
       {"lock owner of a cell variable", tid{CellLockId{c}}, tid{CellLockId{c}}},
-      {"lock owner of a parametrised cell", tid{CellLockId{fx::cellv({.id = "c", .th = k})}},
-       tid{CellLockId{fx::cellv({.id = "c", .th = i})}}},
+      {"lock owner of a parametrised cell", tid{CellLockId{vx::cellv({.id = "c", .th = k})}},
+       tid{CellLockId{vx::cellv({.id = "c", .th = i})}}},
       {"lock owner of a built cell", tid{CellLockId{mkcell({"e"}, {"n"}, k)}},
        tid{CellLockId{mkcell({"e"}, {"n"}, i)}}},
   };
@@ -222,7 +221,7 @@ TEST(ExpressionSubst, EveryTermKindHoldingAThread) {
     EXPECT_EQ(subst_tid_th(s, x.in), x.out);
     EXPECT_EQ(subst_tid_term(s, term{TidT{x.in}}), term{TidT{x.out}});
     // As the parameter of a variable, the lookup is the same.
-    EXPECT_EQ(subst_tid_int(s, fx::iv({.id = "x", .th = x.in})), fx::iv({.id = "x", .th = x.out}));
+    EXPECT_EQ(subst_tid_int(s, vx::iv({.id = "x", .th = x.in})), vx::iv({.id = "x", .th = x.out}));
   }
   // An update keeps its index and substitutes its array and value.
   EXPECT_EQ(subst_tid_array(s, arrays{ArrayUp{a, k, expr{Term{term{TidT{k}}}}}}),
@@ -234,9 +233,9 @@ TEST(ExpressionSubst, EveryTermKindHoldingAThread) {
 
 TEST(ExpressionSubst, Atoms) {
   const tid_subst s{{k, i}};
-  const arrays a = fx::arr({.id = "a", .th = k});
-  const arrays a_i = fx::arr({.id = "a", .th = i});
-  const variable b = fx::var({.id = "b", .s = sort::Bool, .th = k});
+  const arrays a = vx::arr({.id = "a", .th = k});
+  const arrays a_i = vx::arr({.id = "a", .th = i});
+  const variable b = vx::var({.id = "b", .s = sort::Bool, .th = k});
   struct Case {
     const char* name;
     atom in;
@@ -251,22 +250,22 @@ TEST(ExpressionSubst, Atoms) {
       {"in th", atom{InTh{k, setth{SinglTh{k}}}}, atom{InTh{i, setth{SinglTh{i}}}}},
       {"bool variable", atom{BoolVar{b}}, atom{BoolVar{set_var_th(b, i)}}},
       {"bool array read", atom{BoolArrayRd{a, k}}, atom{BoolArrayRd{a_i, k}}},
-      {"int array read", atom{Less{integer{IntArrayRd{a, k}}, fx::num(0)}},
-       atom{Less{integer{IntArrayRd{a_i, k}}, fx::num(0)}}},
+      {"int array read", atom{Less{integer{IntArrayRd{a, k}}, vx::num(0)}},
+       atom{Less{integer{IntArrayRd{a_i, k}}, vx::num(0)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(subst_tid_atom(s, c.in), c.out);
-    EXPECT_EQ(subst_tid(s, fx::lit(c.in)), fx::lit(c.out));
+    EXPECT_EQ(subst_tid(s, vx::lit(c.in)), vx::lit(c.out));
   }
 }
 
 TEST(ExpressionSubst, FromTheExamples) {
   const formula f =
-      fx::land(fx::land(eqi(fx::iv({.id = "x", .th = k}), fx::num(0)), pc_form(3, k, false)),
-               fx::land(eq_tid(k, fx::th(V{.id = "t", .th = k})),
-                        eq_tid(tid{ThidArrayRd{fx::arr({"a"}), k}},
-                               tid{ThidArrayRd{fx::arr({"a"}), fx::th("2")}})));
+      vx::land(vx::land(eqi(vx::iv({.id = "x", .th = k}), vx::num(0)), pc_form(3, k, false)),
+               vx::land(eq_tid(k, vx::th(V{.id = "t", .th = k})),
+                        eq_tid(tid{ThidArrayRd{vx::arr({"a"}), k}},
+                               tid{ThidArrayRd{vx::arr({"a"}), vx::th("2")}})));
   EXPECT_EQ(formula_to_str(f), "x(k) = 0 /\\ pc(k)=3 /\\ k = t(k) /\\ a(k) = a[2]");
   EXPECT_EQ(subst_tid({}, f), f);
   EXPECT_EQ(formula_to_str(subst_tid({{k, i}}, f)),
@@ -274,12 +273,12 @@ TEST(ExpressionSubst, FromTheExamples) {
   // The first pair with a matching from is the one used.
   EXPECT_EQ(subst_tid({{k, i}, {k, j}}, f), subst_tid({{k, i}}, f));
   // Simultaneous: i and j exchange; a replacement is not looked up again.
-  const formula ij = fx::land(eq_tid(i, j), eqi(fx::iv({.id = "x", .th = i}), fx::num(1)));
+  const formula ij = vx::land(eq_tid(i, j), eqi(vx::iv({.id = "x", .th = i}), vx::num(1)));
   EXPECT_EQ(formula_to_str(subst_tid({{i, j}, {j, i}}, ij)), "j = i /\\ x(j) = 1");
-  EXPECT_EQ(formula_to_str(subst_tid({{k, fx::th(V{.id = "t", .th = k})}}, eq_tid(k, j))),
+  EXPECT_EQ(formula_to_str(subst_tid({{k, vx::th(V{.id = "t", .th = k})}}, eq_tid(k, j))),
             "t(k) = j");
   // A whole lock owner as from.
-  const cell c = fx::cellv({"c"});
+  const cell c = vx::cellv({"c"});
   EXPECT_EQ(subst_tid({{tid{CellLockId{c}}, i}}, eq_tid(tid{CellLockId{c}}, k)), eq_tid(i, k));
   // Structure is kept: conjunction order, negations, connectives.
   const literal l1{Atom{atom{LessTid{k, j}}}};
@@ -302,12 +301,12 @@ std::string texts(const std::vector<tid_subst>& ss) {
 
 TEST(ExpressionSubst, TextForm) {
   EXPECT_EQ(subst_to_str({}), "{}");
-  EXPECT_EQ(subst_to_str({{k, fx::th("1")}, {j, fx::th("2")}}), "{1<-k, 2<-j}");
-  EXPECT_EQ(subst_to_str({{tid{NoThid{}}, fx::prime_th(k)}}), "{k'<-#}");
+  EXPECT_EQ(subst_to_str({{k, vx::th("1")}, {j, vx::th("2")}}), "{1<-k, 2<-j}");
+  EXPECT_EQ(subst_to_str({{tid{NoThid{}}, vx::prime_th(k)}}), "{k'<-#}");
 }
 
 TEST(ExpressionSubst, MultipleSubstitutions) {
-  const tid a = fx::th("a"), b = fx::th("b"), c = fx::th("c"), d = fx::th("d");
+  const tid a = vx::th("a"), b = vx::th("b"), c = vx::th("c"), d = vx::th("d");
   EXPECT_EQ(texts(new_multiple_tid_subst({i, j}, {{a, b}, {c, d}})), "{c<-i, d<-j}, {a<-i, b<-j}");
   EXPECT_TRUE(new_multiple_tid_subst({i, j}, {}).empty());
   EXPECT_EQ(texts(new_multiple_tid_subst({}, {{}, {}})), "{}, {}");
@@ -316,7 +315,7 @@ TEST(ExpressionSubst, MultipleSubstitutions) {
 }
 
 TEST(ExpressionSubst, CombinationsInOrder) {
-  const tid a = fx::th("a"), b = fx::th("b"), c = fx::th("c");
+  const tid a = vx::th("a"), b = vx::th("b"), c = vx::th("c");
   struct Case {
     std::vector<tid> domain, range;
     const char* expected;
@@ -328,7 +327,7 @@ TEST(ExpressionSubst, CombinationsInOrder) {
       {{i}, {a, b, c}, "{a<-i}, {b<-i}, {c<-i}"},
       {{i, j}, {}, ""},
       {{}, {a}, ""},
-      {{fx::th("k_1"), fx::th("k_0")}, {a}, "{a<-k_1}, {a<-k_0}, {a<-k_1, a<-k_0}"},
+      {{vx::th("k_1"), vx::th("k_0")}, {a}, "{a<-k_1}, {a<-k_0}, {a<-k_1, a<-k_0}"},
       // No deduplication.
       {{i, i}, {a}, "{a<-i}, {a<-i}, {a<-i, a<-i}"},
       {{i}, {a, a}, "{a<-i}, {a<-i}"},
@@ -344,8 +343,8 @@ TEST(ExpressionSubst, CombinationsInOrder) {
   for (int n = 0; n <= 4; ++n) {
     for (int m = 0; m <= 3; ++m) {
       std::vector<tid> dom, ran;
-      for (int x = 0; x < n; ++x) dom.push_back(fx::th("d" + std::to_string(x)));
-      for (int y = 0; y < m; ++y) ran.push_back(fx::th("r" + std::to_string(y)));
+      for (int x = 0; x < n; ++x) dom.push_back(vx::th("d" + std::to_string(x)));
+      for (int y = 0; y < m; ++y) ran.push_back(vx::th("r" + std::to_string(y)));
       const std::vector<tid_subst> r = new_comb_subst(dom, ran);
       EXPECT_EQ(static_cast<double>(r.size()), std::pow(m + 1, n) - 1) << n << " " << m;
       EXPECT_EQ(std::set<tid_subst>(r.begin(), r.end()).size(), r.size());
@@ -358,7 +357,7 @@ TEST(ExpressionSubst, CombinationsInOrder) {
 }
 
 TEST(ExpressionSubst, DomainsAndFullAssignments) {
-  const tid a = fx::th("a"), b = fx::th("b");
+  const tid a = vx::th("a"), b = vx::th("b");
   const tid_subst s{{j, b}, {i, a}, {j, a}};
   EXPECT_EQ(subst_domain(s), (ThreadSet{i, j}));
   EXPECT_EQ(subst_codomain(s), (ThreadSet{a, b}));

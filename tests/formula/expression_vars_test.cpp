@@ -1,6 +1,6 @@
 #include "formula/expression.hpp"
 
-#include "expression_fixtures.hpp"
+#include "vars_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,13 @@
 #include <vector>
 
 using namespace Expression;
-using fx::eqi;
-using fx::i;
-using fx::j;
-using fx::k;
-using fx::V;
+using vx::eqi;
+using vx::i;
+using vx::j;
+using vx::k;
+using vx::V;
 
 namespace {
-
 
 std::vector<variable> keep_all(const variable& v) {
   return {v};
@@ -37,41 +36,41 @@ struct QueryCase {
 };
 
 std::vector<QueryCase> query_cases() {
-  const integer x = fx::iv({"x"});
-  const integer xp = fx::iv({.id = "x", .primed = true});
-  const integer mx_k = fx::iv({.id = "x", .proc = "main", .th = k});
-  const integer mx_k_primed = fx::iv({.id = "x", .proc = "main", .th = k, .primed = true});
-  const integer y_i = fx::iv({.id = "y", .th = i});
-  const tid t_k2 = fx::th(V{.id = "t", .th = fx::th("k2")});
-  const arrays a = fx::arr({"a"});
-  const cell c = fx::cellv({"c"});
+  const integer x = vx::iv({"x"});
+  const integer xp = vx::iv({.id = "x", .primed = true});
+  const integer mx_k = vx::iv({.id = "x", .proc = "main", .th = k});
+  const integer mx_k_primed = vx::iv({.id = "x", .proc = "main", .th = k, .primed = true});
+  const integer y_i = vx::iv({.id = "y", .th = i});
+  const tid t_k2 = vx::th(V{.id = "t", .th = vx::th("k2")});
+  const arrays a = vx::arr({"a"});
+  const cell c = vx::cellv({"c"});
   const integer upd_read{IntArrayRd{arrays{ArrayUp{a, j, expr{Term{term{IntT{y_i}}}}}}, k}};
   return {
-      {"x' = x + 1", eqi(xp, integer{IntAdd{x, fx::num(1)}}), "x", "x", "", "x", "", ""},
-      {"x = 1", eqi(x, fx::num(1)), "x", "", "", "x", "", ""},
-      {"local x(k) = 0", eqi(mx_k, fx::num(0)), "k, main::x(k)", "", "main::x(k)", "k", "k", "k"},
-      {"array read a[k] = 0", eqi(integer{IntArrayRd{a, k}}, fx::num(0)), "a", "", "", "a", "", ""},
+      {"x' = x + 1", eqi(xp, integer{IntAdd{x, vx::num(1)}}), "x", "x", "", "x", "", ""},
+      {"x = 1", eqi(x, vx::num(1)), "x", "", "", "x", "", ""},
+      {"local x(k) = 0", eqi(mx_k, vx::num(0)), "k, main::x(k)", "", "main::x(k)", "k", "k", "k"},
+      {"array read a[k] = 0", eqi(integer{IntArrayRd{a, k}}, vx::num(0)), "a", "", "", "a", "", ""},
       {"parameter # in the vocabulary",
-       eqi(fx::iv({.id = "x", .proc = "main", .th = tid{NoThid{}}}), fx::num(0)), "main::x(#)", "",
+       eqi(vx::iv({.id = "x", .proc = "main", .th = tid{NoThid{}}}), vx::num(0)), "main::x(#)", "",
        "main::x(#)", "", "#", "#"},
       {"# standing alone", eq_tid(tid{NoThid{}}, tid{NoThid{}}), "", "", "", "", "", ""},
       {"lock owner of c = k", eq_tid(tid{CellLockId{c}}, k), "c, k", "", "", "c, k", "k", "k"},
       {"pc(k)", pc_form(3, k, false), "k", "", "", "k", "k", "k"},
       {"pc update of k", pcupd_form(3, k), "k", "", "", "k", "k", "k"},
       {"pc without thread", pc_form(3, std::nullopt, true), "", "", "", "", "", ""},
-      {"k' = j", eq_tid(fx::prime_th(k), j), "j, k", "k", "", "j, k", "j, k'", "j"},
+      {"k' = j", eq_tid(vx::prime_th(k), j), "j, k", "k", "", "j, k", "j, k'", "j"},
       {"parameters, procedures and primes",
-       fx::land(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
+       vx::land(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
        "a, i, k, k2, t(k2), main::x(k), y(i)", "main::x(k)", "main::x(k)",
        "a, i, k, k2, t(k2), y(i)", "i, k, t(k2)", "i, k, t(k2)"},
-      {"thread term with parameter", eq_tid(t_k2, fx::prime_th(j)), "j, k2, t(k2)", "j", "",
+      {"thread term with parameter", eq_tid(t_k2, vx::prime_th(j)), "j, k2, t(k2)", "j", "",
        "j, k2, t(k2)", "j', k2, t(k2)", "k2, t(k2)"},
       {"variable term of sort tid",
-       fx::lit(atom{
-           Eq{eq{term{VarT{fx::var({"u", sort::Thid})}}, term{VarT{fx::var({"b", sort::Bool})}}}}}),
+       vx::lit(atom{
+           Eq{eq{term{VarT{vx::var({"u", sort::Thid})}}, term{VarT{vx::var({"b", sort::Bool})}}}}}),
        "b, u", "", "", "b, u", "u", "u"},
       {"empty procedure is global",
-       eqi(fx::iv({.id = "x", .proc = "", .th = k}), fx::iv({.id = "z", .proc = "p"})),
+       eqi(vx::iv({.id = "x", .proc = "", .th = k}), vx::iv({.id = "z", .proc = "p"})),
        "k, x(k), p::z", "", "p::z", "k, x(k)", "k", "k"},
   };
 }
@@ -79,17 +78,17 @@ std::vector<QueryCase> query_cases() {
 TEST(ExpressionVars, QueriesOverFormulas) {
   for (const QueryCase& c : query_cases()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fx::text(all_vars(c.f)), c.all);
-    EXPECT_EQ(fx::text(primed_vars(c.f)), c.primed);
-    EXPECT_EQ(fx::text(all_local_vars(c.f)), c.local);
-    EXPECT_EQ(fx::text(all_local_owned_vars(c.f)), c.local);
-    EXPECT_EQ(fx::text(all_global_vars(c.f)), c.global);
-    EXPECT_EQ(fx::text(voc(c.f)), c.voc);
-    EXPECT_EQ(fx::text(unprimed_voc(c.f)), c.unprimed_voc);
+    EXPECT_EQ(vx::text(all_vars(c.f)), c.all);
+    EXPECT_EQ(vx::text(primed_vars(c.f)), c.primed);
+    EXPECT_EQ(vx::text(all_local_vars(c.f)), c.local);
+    EXPECT_EQ(vx::text(all_local_owned_vars(c.f)), c.local);
+    EXPECT_EQ(vx::text(all_global_vars(c.f)), c.global);
+    EXPECT_EQ(vx::text(voc(c.f)), c.voc);
+    EXPECT_EQ(vx::text(unprimed_voc(c.f)), c.unprimed_voc);
     const VariableSet s = all_vars_as_set(c.f);
-    EXPECT_EQ(fx::text(std::vector<variable>(s.begin(), s.end())), c.all);
+    EXPECT_EQ(vx::text(std::vector<variable>(s.begin(), s.end())), c.all);
     const ThreadSet ts = all_voc(c.f);
-    EXPECT_EQ(fx::text(std::vector<tid>(ts.begin(), ts.end())), c.voc);
+    EXPECT_EQ(vx::text(std::vector<tid>(ts.begin(), ts.end())), c.voc);
   }
 }
 
@@ -97,50 +96,50 @@ TEST(ExpressionVars, QueriesOverFormulas) {
 // Raw walker lists: traversal order with repetitions.
 
 TEST(ExpressionVars, WalkerListsFollowTraversalOrder) {
-  const integer x = fx::iv({"x"});
-  const integer y = fx::iv({"y"});
-  const integer z = fx::iv({"z"});
+  const integer x = vx::iv({"x"});
+  const integer y = vx::iv({"y"});
+  const integer z = vx::iv({"z"});
   // A conjunction gives its last literal's variables first.
   const conjunctive_formula xyz =
-      fx::conj({eqi(x, fx::num(1)), eqi(y, fx::num(2)), eqi(z, fx::num(3))});
-  EXPECT_EQ(fx::text(get_vars_conjunctive_formula(xyz, keep_all)), "z, y, x");
-  EXPECT_EQ(fx::text(get_vars_conjunctive_formula(
-                fx::conj({eqi(x, fx::num(1)), eqi(y, fx::num(2))}), keep_all)),
+      vx::conj({eqi(x, vx::num(1)), eqi(y, vx::num(2)), eqi(z, vx::num(3))});
+  EXPECT_EQ(vx::text(get_vars_conjunctive_formula(xyz, keep_all)), "z, y, x");
+  EXPECT_EQ(vx::text(get_vars_conjunctive_formula(
+                vx::conj({eqi(x, vx::num(1)), eqi(y, vx::num(2))}), keep_all)),
             "y, x");
   EXPECT_TRUE(get_vars_conjunctive_formula(conjunctive_formula{FalseConj{}}, keep_all).empty());
   EXPECT_TRUE(get_vars_conjunctive_formula(conjunctive_formula{TrueConj{}}, keep_all).empty());
-  EXPECT_EQ(fx::text(voc_conjunctive_formula(
-                fx::conj({pc_form(1, i, false), pc_form(2, j, false), pcupd_form(3, k)}))),
+  EXPECT_EQ(vx::text(voc_conjunctive_formula(
+                vx::conj({pc_form(1, i, false), pc_form(2, j, false), pcupd_form(3, k)}))),
             "k, j, i");
 
   // Repetitions stay, left before right, a parameter after its variable.
-  const integer mx_k_primed = fx::iv({.id = "x", .proc = "main", .th = k, .primed = true});
-  const integer y_i = fx::iv({.id = "y", .th = i});
-  const arrays a = fx::arr({"a"});
+  const integer mx_k_primed = vx::iv({.id = "x", .proc = "main", .th = k, .primed = true});
+  const integer y_i = vx::iv({.id = "y", .th = i});
+  const arrays a = vx::arr({"a"});
   const integer upd_read{IntArrayRd{arrays{ArrayUp{a, j, expr{Term{term{IntT{y_i}}}}}}, k}};
-  const tid t_k2 = fx::th(V{.id = "t", .th = fx::th("k2")});
-  const formula f = fx::land(fx::land(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
-                             eqi(x, fx::iv({.id = "x", .primed = true})));
-  EXPECT_EQ(fx::text(get_vars_formula(f, keep_all)),
+  const tid t_k2 = vx::th(V{.id = "t", .th = vx::th("k2")});
+  const formula f = vx::land(vx::land(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
+                             eqi(x, vx::iv({.id = "x", .primed = true})));
+  EXPECT_EQ(vx::text(get_vars_formula(f, keep_all)),
             "main::x(k)', k, a, y(i), i, t(k2), k2, x, x'");
-  EXPECT_EQ(fx::text(voc_formula(f)), "k, i, t(k2)");
+  EXPECT_EQ(vx::text(voc_formula(f)), "k, i, t(k2)");
 
   // The cell's data, next address and lock owner in that order.
-  const cell mk{MkCell{elem{VarElem{fx::var({"e", sort::Elem})}},
-                       addr{VarAddr{fx::var({"n", sort::Addr})}}, fx::th("o")}};
-  EXPECT_EQ(fx::text(get_vars_cell(mk, keep_all)), "e, n, o");
-  EXPECT_EQ(fx::text(voc_cell(mk)), "o");
+  const cell mk{MkCell{elem{VarElem{vx::var({"e", sort::Elem})}},
+                       addr{VarAddr{vx::var({"n", sort::Addr})}}, vx::th("o")}};
+  EXPECT_EQ(vx::text(get_vars_cell(mk, keep_all)), "e, n, o");
+  EXPECT_EQ(vx::text(voc_cell(mk)), "o");
 
   // A parameter's own parameter is entered by the variable walker.
-  const integer deep = fx::iv({.id = "x", .th = fx::th(V{.id = "j", .th = k})});
-  EXPECT_EQ(fx::text(get_vars_int(deep, keep_all)), "x(j(k)), j(k), k");
-  EXPECT_EQ(fx::text(voc_int(deep)), "j(k)");
+  const integer deep = vx::iv({.id = "x", .th = vx::th(V{.id = "j", .th = k})});
+  EXPECT_EQ(vx::text(get_vars_int(deep, keep_all)), "x(j(k)), j(k), k");
+  EXPECT_EQ(vx::text(voc_int(deep)), "j(k)");
 }
 
 // A selector sees each occurrence with its own primed flag.
 TEST(ExpressionVars, SelectorSeesOccurrences) {
-  const integer x = fx::iv({"x"});
-  const integer xp = fx::iv({.id = "x", .primed = true});
+  const integer x = vx::iv({"x"});
+  const integer xp = vx::iv({.id = "x", .primed = true});
   std::vector<std::string> seen;
   var_selector spy = [&seen](const variable& v) {
     seen.push_back(variable_to_str(v));
@@ -149,14 +148,14 @@ TEST(ExpressionVars, SelectorSeesOccurrences) {
   EXPECT_TRUE(get_vars(eqi(xp, x), spy).empty());
   EXPECT_EQ(seen, (std::vector<std::string>{"x'", "x"}));
   // The first occurrence under var_compare is the one kept.
-  const formula f = fx::land(eqi(fx::iv({.id = "y", .k = kind::Ghost}), fx::num(1)),
-                             boolvar(fx::var({.id = "y", .s = sort::Bool})));
+  const formula f = vx::land(eqi(vx::iv({.id = "y", .k = kind::Ghost}), vx::num(1)),
+                             boolvar(vx::var({.id = "y", .s = sort::Bool})));
   std::vector<variable> vs = all_vars(f);
   ASSERT_EQ(vs.size(), 1u);
   EXPECT_EQ(vs[0].sort, sort::Int);
   EXPECT_EQ(vs[0].kind, kind::Ghost);
   const formula g =
-      fx::land(boolvar(fx::var({.id = "y", .s = sort::Bool})), eqi(fx::iv({"y"}), fx::num(1)));
+      vx::land(boolvar(vx::var({.id = "y", .s = sort::Bool})), eqi(vx::iv({"y"}), vx::num(1)));
   vs = all_vars(g);
   ASSERT_EQ(vs.size(), 1u);
   EXPECT_EQ(vs[0].sort, sort::Bool);
@@ -165,64 +164,64 @@ TEST(ExpressionVars, SelectorSeesOccurrences) {
 // Every kind of thread identifier enters the vocabulary as a parameter, as it
 // is; unprimed_voc drops the primed thread variables and array reads only.
 TEST(ExpressionVars, ParametersOfEveryThreadKind) {
-  const cell c = fx::cellv({"c"});
-  const arrays ap = fx::arr({.id = "a", .primed = true});
+  const cell c = vx::cellv({"c"});
+  const arrays ap = vx::arr({.id = "a", .primed = true});
   const tid lock{CellLockId{c}};
   const tid read{ThidArrayRd{ap, k}};
-  const tid read_unprimed{ThidArrayRd{fx::arr({"a"}), k}};
+  const tid read_unprimed{ThidArrayRd{vx::arr({"a"}), k}};
   const formula f =
-      fx::land(fx::land(eqi(fx::iv({.id = "x", .th = lock}), fx::iv({.id = "y", .th = read})),
-                        eqi(fx::iv({.id = "z", .th = tid{NoThid{}}}),
-                            fx::iv({.id = "w", .th = fx::prime_th(j)}))),
-               eqi(fx::iv({.id = "u", .th = read_unprimed}), fx::num(0)));
-  EXPECT_EQ(fx::text(voc_formula(f)), "c.lockid, a'(k), #, j', a(k)");
-  EXPECT_EQ(fx::text(voc(f)), "#, j', c.lockid, a(k), a'(k)");
-  EXPECT_EQ(fx::text(unprimed_voc(f)), "#, c.lockid, a(k)");
+      vx::land(vx::land(eqi(vx::iv({.id = "x", .th = lock}), vx::iv({.id = "y", .th = read})),
+                        eqi(vx::iv({.id = "z", .th = tid{NoThid{}}}),
+                            vx::iv({.id = "w", .th = vx::prime_th(j)}))),
+               eqi(vx::iv({.id = "u", .th = read_unprimed}), vx::num(0)));
+  EXPECT_EQ(vx::text(voc_formula(f)), "c.lockid, a'(k), #, j', a(k)");
+  EXPECT_EQ(vx::text(voc(f)), "#, j', c.lockid, a(k), a'(k)");
+  EXPECT_EQ(vx::text(unprimed_voc(f)), "#, c.lockid, a(k)");
   // The array of a parameter is a variable; its index is not entered.
-  EXPECT_EQ(fx::text(get_vars_formula(f, keep_all)),
+  EXPECT_EQ(vx::text(get_vars_formula(f, keep_all)),
             "x(c.lockid), c, y(a'(k)), a', z(#), w(j'), j', u(a(k)), a");
   // a' and a are one variable once unprimed; the first occurrence stays.
-  EXPECT_EQ(fx::text(all_vars(f)), "a, c, j, u(a(k)), w(j'), x(c.lockid), y(a'(k)), z(#)");
+  EXPECT_EQ(vx::text(all_vars(f)), "a, c, j, u(a(k)), w(j'), x(c.lockid), y(a'(k)), z(#)");
 }
 
 TEST(ExpressionVars, VariablesOfAKind) {
-  const variable z = fx::var({.id = "z", .k = kind::Ghost});
-  const variable x = fx::var({"x"});
+  const variable z = vx::var({.id = "z", .k = kind::Ghost});
+  const variable x = vx::var({"x"});
   const expr e{
-      Formula{fx::land(eqi(integer{VarInt{z}}, fx::num(1)), eqi(integer{VarInt{x}}, fx::num(2)))}};
+      Formula{vx::land(eqi(integer{VarInt{z}}, vx::num(1)), eqi(integer{VarInt{x}}, vx::num(2)))}};
   EXPECT_EQ(var_kind(kind::Ghost, e), (std::vector<term>{term{IntT{integer{VarInt{z}}}}}));
   EXPECT_EQ(var_kind(kind::Normal, e), (std::vector<term>{term{IntT{integer{VarInt{x}}}}}));
 
-  const variable b = fx::var({.id = "b", .s = sort::Bool, .k = kind::Ghost});
+  const variable b = vx::var({.id = "b", .s = sort::Bool, .k = kind::Ghost});
   EXPECT_EQ(var_kind(kind::Ghost, expr{Formula{boolvar(b)}}), (std::vector<term>{term{VarT{b}}}));
 
   // One variable under two constructors gives two terms, in TermSet order;
   // repetitions go; thread parameters and array indices are not entered.
-  const variable gk = fx::var({.id = "g", .s = sort::Thid, .k = kind::Ghost});
-  const variable g = fx::var({.id = "g", .k = kind::Ghost});
-  const formula f = fx::land(
-      fx::land(eqi(integer{VarInt{g}}, integer{IntArrayRd{fx::arr({"a"}), tid{VarTh{gk}}}}),
-               fx::lit(atom{Eq{eq{term{VarT{g}}, term{VarT{g}}}}})),
-      eqi(fx::iv({.id = "x", .th = tid{VarTh{gk}}}), fx::num(0)));
+  const variable gk = vx::var({.id = "g", .s = sort::Thid, .k = kind::Ghost});
+  const variable g = vx::var({.id = "g", .k = kind::Ghost});
+  const formula f = vx::land(
+      vx::land(eqi(integer{VarInt{g}}, integer{IntArrayRd{vx::arr({"a"}), tid{VarTh{gk}}}}),
+               vx::lit(atom{Eq{eq{term{VarT{g}}, term{VarT{g}}}}})),
+      eqi(vx::iv({.id = "x", .th = tid{VarTh{gk}}}), vx::num(0)));
   EXPECT_EQ(var_kind(kind::Ghost, expr{Formula{f}}),
             (std::vector<term>{term{VarT{g}}, term{IntT{integer{VarInt{g}}}}}));
-  EXPECT_EQ(fx::text(var_kind_formula(kind::Ghost, f)), "g, g, g");
+  EXPECT_EQ(vx::text(var_kind_formula(kind::Ghost, f)), "g, g, g");
   EXPECT_EQ(var_kind_tid(kind::Ghost, tid{VarTh{gk}}),
             (std::vector<term>{term{TidT{tid{VarTh{gk}}}}}));
-  EXPECT_TRUE(var_kind(kind::Ghost, expr{Term{term{IntT{fx::num(4)}}}}).empty());
+  EXPECT_TRUE(var_kind(kind::Ghost, expr{Term{term{IntT{vx::num(4)}}}}).empty());
 }
 
 TEST(ExpressionVars, PrimeModified) {
-  const integer x = fx::iv({"x"});
-  const integer xp = fx::iv({.id = "x", .primed = true});
-  const integer x_k = fx::iv({.id = "x", .th = k});
-  const formula r = eqi(xp, integer{IntAdd{x, fx::num(1)}});
-  EXPECT_EQ(prime_modified(r, greater_form(x, fx::num(0))), greater_form(xp, fx::num(0)));
-  EXPECT_EQ(formula_to_str(prime_modified(r, greater_form(x_k, fx::iv({"y"})))), "x(k)' > y");
-  const formula r_k = eqi(fx::iv({.id = "x", .th = k, .primed = true}), fx::num(1));
-  EXPECT_EQ(prime_modified(r_k, greater_form(x, fx::num(0))), greater_form(x, fx::num(0)));
+  const integer x = vx::iv({"x"});
+  const integer xp = vx::iv({.id = "x", .primed = true});
+  const integer x_k = vx::iv({.id = "x", .th = k});
+  const formula r = eqi(xp, integer{IntAdd{x, vx::num(1)}});
+  EXPECT_EQ(prime_modified(r, greater_form(x, vx::num(0))), greater_form(xp, vx::num(0)));
+  EXPECT_EQ(formula_to_str(prime_modified(r, greater_form(x_k, vx::iv({"y"})))), "x(k)' > y");
+  const formula r_k = eqi(vx::iv({.id = "x", .th = k, .primed = true}), vx::num(1));
+  EXPECT_EQ(prime_modified(r_k, greater_form(x, vx::num(0))), greater_form(x, vx::num(0)));
   EXPECT_EQ(prime_modified_term(r, term{IntT{x_k}}),
-            term{IntT{fx::iv({.id = "x", .th = k, .primed = true})}});
+            term{IntT{vx::iv({.id = "x", .th = k, .primed = true})}});
 }
 
 TEST(ExpressionVars, ScopeOfTerms) {
@@ -232,16 +231,16 @@ TEST(ExpressionVars, ScopeOfTerms) {
     std::optional<std::string> scope;
   };
   const Case cases[] = {
-      {"global", term{IntT{fx::iv({"x"})}}, ""},
-      {"local", term{IntT{fx::iv({.id = "x", .proc = "main"})}}, "main"},
-      {"empty procedure", term{TidT{fx::th(V{.id = "t", .proc = ""})}}, ""},
-      {"bool variable", term{VarT{fx::var({.id = "b", .s = sort::Bool, .proc = "p"})}}, "p"},
+      {"global", term{IntT{vx::iv({"x"})}}, ""},
+      {"local", term{IntT{vx::iv({.id = "x", .proc = "main"})}}, "main"},
+      {"empty procedure", term{TidT{vx::th(V{.id = "t", .proc = ""})}}, ""},
+      {"bool variable", term{VarT{vx::var({.id = "b", .s = sort::Bool, .proc = "p"})}}, "p"},
       {"null", term{AddrT{addr{Null{}}}}, std::nullopt},
-      {"set of integers", term{SetIntT{setint{VarSetInt{fx::var({"s", sort::SetInt})}}}},
+      {"set of integers", term{SetIntT{setint{VarSetInt{vx::var({"s", sort::SetInt})}}}},
        std::nullopt},
-      {"set of elements", term{SetElemT{setelem{VarSetElem{fx::var({"s", sort::SetElem})}}}},
+      {"set of elements", term{SetElemT{setelem{VarSetElem{vx::var({"s", sort::SetElem})}}}},
        std::nullopt},
-      {"sum", term{IntT{integer{IntAdd{fx::iv({"x"}), fx::num(1)}}}}, std::nullopt},
+      {"sum", term{IntT{integer{IntAdd{vx::iv({"x"}), vx::num(1)}}}}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,7 +252,7 @@ TEST(ExpressionVars, ScopeOfTerms) {
 
 TEST(ExpressionVars, TermOfADeclaredVariable) {
   const std::optional<std::string> proc = "main";
-  const variable base = fx::var({.id = "v", .proc = proc, .th = k, .k = kind::Ghost});
+  const variable base = vx::var({.id = "v", .proc = proc, .th = k, .k = kind::Ghost});
   auto with_sort = [&base](sort s) { return inject_var_sort(base, s); };
   struct Case {
     sort s;
@@ -278,13 +277,13 @@ TEST(ExpressionVars, TermOfADeclaredVariable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(sort_to_str(c.s));
     EXPECT_EQ(construct_var_from_sort("v", k, proc, c.s, kind::Ghost), c.expected);
-    const var_entry entry{c.s, expr{Term{term{IntT{fx::num(1)}}}}, k, kind::Ghost};
+    const var_entry entry{c.s, expr{Term{term{IntT{vx::num(1)}}}}, k, kind::Ghost};
     EXPECT_EQ(convert_var_to_term(proc, "v", entry), c.expected);
   }
 }
 
 TEST(ExpressionVars, ArrayVariableOfATerm) {
-  const variable v = fx::var({.id = "v", .proc = "main", .th = k});
+  const variable v = vx::var({.id = "v", .proc = "main", .th = k});
   const variable vp = set_var_pr(v, true);
   auto as = [&v](sort s) { return inject_var_sort(v, s); };
   const cell c{VarCell{as(sort::Cell)}};
@@ -317,7 +316,7 @@ TEST(ExpressionVars, ArrayVariableOfATerm) {
   EXPECT_EQ(array_var_from_term(term{IntT{integer{VarInt{vp}}}}, false), vp);
 
   const term bad[] = {
-      term{IntT{fx::num(3)}},
+      term{IntT{vx::num(3)}},
       term{SetIntT{setint{VarSetInt{as(sort::SetInt)}}}},
       term{SetElemT{setelem{VarSetElem{as(sort::SetElem)}}}},
       term{AddrT{addr{Next{cell{CellLock{c}}}}}},
@@ -335,8 +334,8 @@ TEST(ExpressionVars, ArrayVariableOfATerm) {
 }
 
 TEST(ExpressionVars, InitialConditionOfAnArrayTerm) {
-  const arrays a = fx::arr({.id = "a", .proc = "main"});
-  const term t{IntT{fx::num(7)}};
+  const arrays a = vx::arr({.id = "a", .proc = "main"});
+  const term t{IntT{vx::num(7)}};
   auto init = [&t](sort s) {
     (void)s;
     return std::optional<expr>(expr{Term{t}});
@@ -374,18 +373,18 @@ TEST(ExpressionVars, InitialConditionOfAnArrayTerm) {
 }
 
 TEST(ExpressionVars, InitialConditionFromAFormula) {
-  const arrays unused = fx::arr({"unused"});
+  const arrays unused = vx::arr({"unused"});
   auto cond = [](const formula& g) { return std::optional<expr>(expr{Formula{g}}); };
 
   // The array is built from the condition's variable: name, primed flag,
   // procedure and kind kept, thread parameter dropped.
   const V xg{.id = "x", .proc = "main", .th = j, .k = kind::Ghost};
   const std::vector<formula> r =
-      cons_arrayRd_eq_from_var(sort::Int, k, unused, cond(less_form(fx::iv(xg), fx::num(5))));
+      cons_arrayRd_eq_from_var(sort::Int, k, unused, cond(less_form(vx::iv(xg), vx::num(5))));
   const variable xa = build_var("x", sort::Int, false, std::nullopt, "main", kind::Ghost);
   EXPECT_EQ(
       r,
-      (std::vector<formula>{less_form(integer{IntArrayRd{arrays{VarArray{xa}}, k}}, fx::num(5))}));
+      (std::vector<formula>{less_form(integer{IntArrayRd{arrays{VarArray{xa}}, k}}, vx::num(5))}));
 
   struct Case {
     const char* name;
@@ -393,26 +392,26 @@ TEST(ExpressionVars, InitialConditionFromAFormula) {
     formula expected;
   };
   // The array variable named like the condition's variable, of sort s.
-  auto arr = [](const char* name, sort s) { return arrays{VarArray{fx::var({name, s})}}; };
-  const integer x = fx::iv({"x"});
-  const integer y = fx::iv({"y"});
-  const addr p{VarAddr{fx::var({"p", sort::Addr})}};
-  const set st{VarSet{fx::var({"s", sort::Set})}};
-  const setth sth{VarSetTh{fx::var({"st", sort::SetTh})}};
-  const setint si{VarSetInt{fx::var({"si", sort::SetInt})}};
+  auto arr = [](const char* name, sort s) { return arrays{VarArray{vx::var({name, s})}}; };
+  const integer x = vx::iv({"x"});
+  const integer y = vx::iv({"y"});
+  const addr p{VarAddr{vx::var({"p", sort::Addr})}};
+  const set st{VarSet{vx::var({"s", sort::Set})}};
+  const setth sth{VarSetTh{vx::var({"st", sort::SetTh})}};
+  const setint si{VarSetInt{vx::var({"si", sort::SetInt})}};
   const integer xk{IntArrayRd{arr("x", sort::Int), k}};
   const formula not_less{Literal{literal{NegAtom{atom{Less{x, y}}}}}};
   const formula iff_less{Iff{less_form(y, y), formula{True{}}}};
   const formula neg{Not{less_form(x, y)}};
   const Case cases[] = {
       {"true", formula{True{}}, formula{True{}}},
-      {"x < 5", less_form(x, fx::num(5)), less_form(xk, fx::num(5))},
+      {"x < 5", less_form(x, vx::num(5)), less_form(xk, vx::num(5))},
       {"x > y", greater_form(x, y), greater_form(xk, y)},
       {"x <= y", lesseq_form(x, y), lesseq_form(xk, y)},
       {"x >= y", greatereq_form(x, y), greatereq_form(xk, y)},
       {"in", in_form(p, st), in_form(addr{AddrArrayRd{arr("p", sort::Addr), k}}, st)},
       {"subseteq", subset_form(st, st), subset_form(set{SetArrayRd{arr("s", sort::Set), k}}, st)},
-      {"inTh", inth_form(fx::th("t"), sth),
+      {"inTh", inth_form(vx::th("t"), sth),
        inth_form(tid{ThidArrayRd{arr("t", sort::Thid), k}}, sth)},
       {"subseteqTh", subsetth_form(sth, sth),
        subsetth_form(setth{SetThArrayRd{arr("st", sort::SetTh), k}}, sth)},
@@ -429,14 +428,14 @@ TEST(ExpressionVars, InitialConditionFromAFormula) {
     EXPECT_EQ(cons_arrayRd_eq_from_var(sort::Int, k, unused, cond(c.g)),
               (std::vector<formula>{c.expected}));
   }
-  const variable b = fx::var({.id = "b", .s = sort::Bool, .th = j});
+  const variable b = vx::var({.id = "b", .s = sort::Bool, .th = j});
   // The boolean array keeps the variable's sort and drops its parameter.
   const std::vector<formula> rb = cons_arrayRd_eq_from_var(
       sort::Bool, k, unused, cond(formula{Iff{boolvar(b), formula{False{}}}}));
   EXPECT_EQ(
       rb,
       (std::vector<formula>{formula{Iff{
-          fx::lit(atom{BoolArrayRd{arrays{VarArray{clean_var_th(b)}}, k}}), formula{False{}}}}}));
+          vx::lit(atom{BoolArrayRd{arrays{VarArray{clean_var_th(b)}}, k}}), formula{False{}}}}}));
 }
 
 }  // namespace
