@@ -831,7 +831,6 @@ inline const cell fresh_cell{
 VORN_EXCEPTION(Invalid_argument, "Expression.Invalid_argument");
 VORN_EXCEPTION(Not_implemented, "Expression.Not_implemented");
 // A failure of the integer reader (a name that is not numeric).
-// TODO(merge): share with the utility library's standard failure.
 VORN_EXCEPTION(Failure, "Failure");
 
 class No_variable_term : public VornError {

@@ -38,7 +38,7 @@ struct Rebuild {
   tid descend(const tid& t) const {
     return std::visit(overloaded{
                           [&](const NoThid&) { return t; },
-                          [&](const VarTh& x) { return tid{VarTh{p.var_th(x.v, *this)}}; },
+                          [&](const VarTh& x) { return tid{VarTh{p.var_th(*x.v, *this)}}; },
                           [&](const CellLockId& x) { return tid{CellLockId{(*this)(x.c)}}; },
                           [&](const ThidArrayRd& x) {
                             return tid{ThidArrayRd{(*this)(x.a), p.index(*x.t, *this)}};
@@ -349,7 +349,7 @@ struct Rebuild {
                             return atom{PC{x.pos, p.pc_thread(x.th, r), x.primed}};
                           },
                           [&](const PCUpdate& x) {
-                            return atom{PCUpdate{x.pos, p.pcupd_thread(x.th, r)}};
+                            return atom{PCUpdate{x.pos, p.pcupd_thread(*x.th, r)}};
                           },
                           [&](const PCRange& x) {
                             return atom{PCRange{x.lo, x.hi, p.pc_thread(x.th, r), x.primed}};

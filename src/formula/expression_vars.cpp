@@ -263,7 +263,7 @@ struct Walk {
                    [&](const PC& x) {
                      if (x.th) p.pc_thread(*x.th, *this);
                    },
-                   [&](const PCUpdate& x) { p.pc_thread(x.th, *this); },
+                   [&](const PCUpdate& x) { p.pc_thread(*x.th, *this); },
                    [&](const PCRange& x) {
                      if (x.th) p.pc_thread(*x.th, *this);
                    },
@@ -312,9 +312,9 @@ struct VarsPolicy {
 
   template <class Occurrence>
   void var(const Occurrence& x, Walk<VarsPolicy>& w) {
-    std::vector<variable> r = select(x.v);
+    std::vector<variable> r = select(*x.v);
     out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
-    if (x.v.th) w(*x.v.th);
+    if (x.v->th) w(*x.v->th);
   }
   void pc_thread(const tid& t, Walk<VarsPolicy>& w) { w(t); }
 };
@@ -329,9 +329,9 @@ struct VocPolicy {
     if constexpr (std::is_same_v<Occurrence, VarTh>) {
       out.push_back(tid{x});
     } else if constexpr (std::is_same_v<Occurrence, VarT>) {
-      if (x.v.sort == sort::Thid) out.push_back(tid{VarTh{x.v}});
+      if (x.v->sort == sort::Thid) out.push_back(tid{VarTh{x.v}});
     }
-    if (x.v.th) out.push_back(*x.v.th);
+    if (x.v->th) out.push_back(*x.v->th);
   }
   void pc_thread(const tid& t, Walk<VocPolicy>&) { out.push_back(t); }
 };
@@ -387,7 +387,7 @@ struct KindPolicy {
 
   template <class Occurrence>
   void var(const Occurrence& x, Walk<KindPolicy>&) {
-    if (x.v.kind == k) out.push_back(occurrence_term(x));
+    if (x.v->kind == k) out.push_back(occurrence_term(x));
   }
   void pc_thread(const tid&, Walk<KindPolicy>&) {}
 };
@@ -555,34 +555,34 @@ namespace {
 // The variable of a cell term when it is a cell variable.
 const variable* cell_variable(const cell& c) {
   const auto* x = std::get_if<VarCell>(&c.v);
-  return x ? &x->v : nullptr;
+  return x ? &*x->v : nullptr;
 }
 
 // The variable of an occurrence constructor, or nullptr.
 template <class Occurrence, class U>
 const variable* occurrence_var(const U& u) {
-  const auto* x = std::get_if<Occurrence>(&u.v);
-  return x ? &x->v : nullptr;
+  const auto* x = std::get_if<Occurrence>(&u->v);
+  return x ? &*x->v : nullptr;
 }
 
 }  // namespace
 
 std::optional<variable> array_var_from_term(const term& t, bool flag) {
   const variable* v = std::visit(overloaded{
-                                     [](const VarT& x) -> const variable* { return &x.v; },
+                                     [](const VarT& x) -> const variable* { return &*x.v; },
                                      [](const SetT& x) { return occurrence_var<VarSet>(x.s); },
                                      [](const ElemT& x) {
-                                       if (const auto* y = std::get_if<CellData>(&x.e.v))
+                                       if (const auto* y = std::get_if<CellData>(&x.e->v))
                                          return cell_variable(*y->c);
                                        return occurrence_var<VarElem>(x.e);
                                      },
                                      [](const TidT& x) {
-                                       if (const auto* y = std::get_if<CellLockId>(&x.t.v))
+                                       if (const auto* y = std::get_if<CellLockId>(&x.t->v))
                                          return cell_variable(*y->c);
                                        return occurrence_var<VarTh>(x.t);
                                      },
                                      [](const AddrT& x) {
-                                       if (const auto* y = std::get_if<Next>(&x.a.v))
+                                       if (const auto* y = std::get_if<Next>(&x.a->v))
                                          return cell_variable(*y->c);
                                        return occurrence_var<VarAddr>(x.a);
                                      },
@@ -644,8 +644,15 @@ std::optional<term> array_read_term(sort s, const arrays& a, const tid& k) {
 
 // The array variable of sort s built from the variable under the term x:
 // its name, primed flag, procedure and kind, without thread parameter.
+// get_var_info sees no variable under a set-of-integers term, so the
+// variable of a VarSetInt is taken directly: a condition on a set of
+// integers would otherwise give an array without a name.
 arrays array_of(const term& x, sort s) {
   var_info i = get_var_info(x);
+  if (const auto* si = std::get_if<SetIntT>(&x.v)) {
+    if (const auto* v = std::get_if<VarSetInt>(&si->s->v))
+      i = var_info{v->v->id, v->v->primed, v->v->th, v->v->proc, v->v->kind};
+  }
   return arrays{VarArray{build_var(i.id, s, i.primed, std::nullopt, i.proc, i.kind)}};
 }
 
@@ -671,23 +678,23 @@ std::optional<atom> condition_on_array(const atom& q, const tid& k) {
                 SubsetEqTh{setth{SetThArrayRd{array_of(term{SetThT{x.x}}, sort::SetTh), k}}, x.y}};
           },
           [&](const InInt& x) -> std::optional<atom> {
-            return atom{InInt{int_read(x.i), x.s}};
+            return atom{InInt{int_read(*x.i), x.s}};
           },
           [&](const SubsetEqInt& x) -> std::optional<atom> {
             return atom{SubsetEqInt{
                 setint{SetIntArrayRd{array_of(term{SetIntT{x.x}}, sort::SetInt), k}}, x.y}};
           },
           [&](const Less& x) -> std::optional<atom> {
-            return atom{Less{int_read(x.x), x.y}};
+            return atom{Less{int_read(*x.x), x.y}};
           },
           [&](const Greater& x) -> std::optional<atom> {
-            return atom{Greater{int_read(x.x), x.y}};
+            return atom{Greater{int_read(*x.x), x.y}};
           },
           [&](const LessEq& x) -> std::optional<atom> {
-            return atom{LessEq{int_read(x.x), x.y}};
+            return atom{LessEq{int_read(*x.x), x.y}};
           },
           [&](const GreaterEq& x) -> std::optional<atom> {
-            return atom{GreaterEq{int_read(x.x), x.y}};
+            return atom{GreaterEq{int_read(*x.x), x.y}};
           },
           [](const auto&) -> std::optional<atom> { return std::nullopt; },
       },
@@ -697,8 +704,8 @@ std::optional<atom> condition_on_array(const atom& q, const tid& k) {
 // The positive atom of a literal formula, or nullptr.
 const atom* positive_atom(const formula& f) {
   const auto* lit = std::get_if<Literal>(&f.v);
-  const auto* pos = lit ? std::get_if<Atom>(&lit->l.v) : nullptr;
-  return pos ? &pos->a : nullptr;
+  const auto* pos = lit ? std::get_if<Atom>(&lit->l->v) : nullptr;
+  return pos ? &*pos->a : nullptr;
 }
 
 formula literal_of(atom a) {
@@ -716,7 +723,7 @@ std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays
       Interface::msg("Invalid argument", "By now it is impossible to build an array of arrays.");
       throw Invalid_argument();
     }
-    return {literal_of(atom{Eq{eq{*r, t->t}}})};
+    return {literal_of(atom{Eq{eq{*r, *t->t}}})};
   }
   // A condition: the array comes from the condition itself.
   const formula& g = *std::get<Formula>(init->v).f;
@@ -728,7 +735,7 @@ std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays
     const atom* q = positive_atom(*x->x);
     const auto* b = q ? std::get_if<BoolVar>(&q->v) : nullptr;
     if (b) {
-      arrays w{VarArray{clean_var_th(b->v)}};
+      arrays w{VarArray{clean_var_th(*b->v)}};
       return {formula{Iff{literal_of(atom{BoolArrayRd{w, k}}), x->y}}};
     }
   }
