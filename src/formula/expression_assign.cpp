@@ -58,101 +58,48 @@ variable base(const variable& v) {
 // The variable of a cell that is a cell variable, else nullptr.
 const variable* cell_var(const cell& c) {
   const auto* x = std::get_if<VarCell>(&c.v);
-  return x ? &x->v : nullptr;
+  return x ? &*x->v : nullptr;
 }
 
-// The term an assignment to t changes, rebuilt around the base form of its
-// variable; absent for a term that cannot be assigned. Variable terms (VarT)
-// are handled by the caller.
-std::optional<term> modified_term(const term& t) {
-  // The variable of a variable constructor V of a term type, else nullptr.
-  auto var_of = [](const auto& u) -> const variable* {
-    return std::visit(
-        [](const auto& c) -> const variable* {
-          if constexpr (requires { c.v; }) {
-            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(c.v)>, variable>) return &c.v;
-          }
-          return nullptr;
-        },
-        u.v);
-  };
+// True when the value of a term type is its type's variable constructor.
+template <class U>
+bool is_var(const U& u) {
+  return std::visit(
+      [](const auto& c) {
+        if constexpr (requires { c.v; })
+          return std::is_same_v<std::remove_cvref_t<decltype(c.v)>, Box<variable>>;
+        return false;
+      },
+      u.v);
+}
+
+// True for the terms an assignment can change besides variable terms (VarT):
+// a variable of any sort and the data, next address and lock owner of a cell
+// variable.
+bool assignable(const term& t) {
   return std::visit(overloaded{
-                        [](const VarT&) -> std::optional<term> { return std::nullopt; },
-                        [&](const SetT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.s))
-                            return term{SetT{set{VarSet{base(*v)}}}};
-                          return std::nullopt;
+                        [](const VarT&) { return false; },
+                        [](const ElemT& x) {
+                          const auto* d = std::get_if<CellData>(&x.e->v);
+                          return d ? cell_var(*d->c) != nullptr : is_var(*x.e);
                         },
-                        [&](const ElemT& x) -> std::optional<term> {
-                          if (const auto* d = std::get_if<CellData>(&x.e.v)) {
-                            if (const variable* v = cell_var(*d->c))
-                              return term{ElemT{elem{CellData{cell{VarCell{base(*v)}}}}}};
-                            return std::nullopt;
-                          }
-                          if (const variable* v = var_of(x.e))
-                            return term{ElemT{elem{VarElem{base(*v)}}}};
-                          return std::nullopt;
+                        [](const TidT& x) {
+                          const auto* l = std::get_if<CellLockId>(&x.t->v);
+                          return l ? cell_var(*l->c) != nullptr : is_var(*x.t);
                         },
-                        [&](const TidT& x) -> std::optional<term> {
-                          if (const auto* l = std::get_if<CellLockId>(&x.t.v)) {
-                            if (const variable* v = cell_var(*l->c))
-                              return term{TidT{tid{CellLockId{cell{VarCell{base(*v)}}}}}};
-                            return std::nullopt;
-                          }
-                          if (const variable* v = var_of(x.t))
-                            return term{TidT{tid{VarTh{base(*v)}}}};
-                          return std::nullopt;
+                        [](const AddrT& x) {
+                          const auto* n = std::get_if<Next>(&x.a->v);
+                          return n ? cell_var(*n->c) != nullptr : is_var(*x.a);
                         },
-                        [&](const AddrT& x) -> std::optional<term> {
-                          if (const auto* n = std::get_if<Next>(&x.a.v)) {
-                            if (const variable* v = cell_var(*n->c))
-                              return term{AddrT{addr{Next{cell{VarCell{base(*v)}}}}}};
-                            return std::nullopt;
-                          }
-                          if (const variable* v = var_of(x.a))
-                            return term{AddrT{addr{VarAddr{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const CellT& x) -> std::optional<term> {
-                          if (const variable* v = cell_var(x.c))
-                            return term{CellT{cell{VarCell{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const SetThT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.s))
-                            return term{SetThT{setth{VarSetTh{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const SetIntT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.s))
-                            return term{SetIntT{setint{VarSetInt{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const SetElemT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.s))
-                            return term{SetElemT{setelem{VarSetElem{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const PathT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.p))
-                            return term{PathT{path{VarPath{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const MemT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.m))
-                            return term{MemT{mem{VarMem{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const IntT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.i))
-                            return term{IntT{integer{VarInt{base(*v)}}}};
-                          return std::nullopt;
-                        },
-                        [&](const ArrayT& x) -> std::optional<term> {
-                          if (const variable* v = var_of(x.a))
-                            return term{ArrayT{arrays{VarArray{base(*v)}}}};
-                          return std::nullopt;
-                        },
+                        [](const SetT& x) { return is_var(*x.s); },
+                        [](const CellT& x) { return is_var(*x.c); },
+                        [](const SetThT& x) { return is_var(*x.s); },
+                        [](const SetIntT& x) { return is_var(*x.s); },
+                        [](const SetElemT& x) { return is_var(*x.s); },
+                        [](const PathT& x) { return is_var(*x.p); },
+                        [](const MemT& x) { return is_var(*x.m); },
+                        [](const IntT& x) { return is_var(*x.i); },
+                        [](const ArrayT& x) { return is_var(*x.a); },
                     },
                     t.v);
 }
@@ -173,8 +120,8 @@ std::optional<term> modified_term(const term& t) {
 const variable* lock_assignment(const term& t, const term& e) {
   const auto* tc = std::get_if<CellT>(&t.v);
   const auto* ec = std::get_if<CellT>(&e.v);
-  const variable* v = tc ? cell_var(tc->c) : nullptr;
-  const auto* lock = ec ? std::get_if<CellLock>(&ec->c.v) : nullptr;
+  const variable* v = tc ? cell_var(*tc->c) : nullptr;
+  const auto* lock = ec ? std::get_if<CellLock>(&ec->c->v) : nullptr;
   return v && lock && cell_var(*lock->c) ? v : nullptr;
 }
 
@@ -187,7 +134,7 @@ std::vector<formula> assign_var(const std::optional<std::string>& proc, const st
                                 const var_entry& entry) {
   if (!entry.initial) return {};
   if (const auto* f = std::get_if<Formula>(&entry.initial->v)) return {*f->f};
-  const term& t = std::get<Term>(entry.initial->v).t;
+  const term& t = *std::get<Term>(entry.initial->v).t;
   return {eq_term(construct_var_from_sort(name, entry.th, proc, entry.sort, entry.kind), t)};
 }
 
@@ -198,17 +145,17 @@ std::optional<tid> pres_th_param(const term& t, const std::optional<tid>& th) {
 assignment construct_term_eq(const term& t, const std::optional<tid>& th, const expr& e) {
   const std::optional<tid> own_th = pres_th_param(t, th);
   if (const auto* x = std::get_if<VarT>(&t.v)) {
-    std::vector<term> modified{term{VarT{base(x->v)}}};
+    std::vector<term> modified{term{VarT{base(*x->v)}}};
     if (const auto* f = std::get_if<Formula>(&e.v)) {
-      const variable vb = prime_variable(set_var_th(x->v, own_th));
+      const variable vb = prime_variable(set_var_th(*x->v, own_th));
       return {modified, formula{Iff{boolvar(vb), param(th, *f->f)}}};
     }
-    const term& value = std::get<Term>(e.v).t;
+    const term& value = *std::get<Term>(e.v).t;
     return {modified, eq_term(prime_term(param_term(own_th, t)), param_term(th, value))};
   }
   const auto* value = std::get_if<Term>(&e.v);
   if (!value) incompatible(t, e);
-  if (const variable* v = lock_assignment(t, value->t)) {
+  if (const variable* v = lock_assignment(t, *value->t)) {
     // The locked cell keeps its data and next address; its owner is th.
     const term c1 =
         prime_term(term{CellT{cell{VarCell{unprime_variable(set_var_th(*v, own_th))}}}});
@@ -217,14 +164,15 @@ assignment construct_term_eq(const term& t, const std::optional<tid>& th, const 
     return {{term{TidT{tid{CellLockId{cell{VarCell{base(*v)}}}}}}},
             eq_term(c1, term{CellT{cell{MkCell{elem{CellData{c}}, addr{Next{c}}, owner}}}})};
   }
-  std::optional<term> modified = modified_term(t);
-  if (!modified) incompatible(t, e);
-  return {{*modified}, eq_term(prime_term(param_term(th, t)), param_term(th, value->t))};
+  if (!assignable(t)) incompatible(t, e);
+  // The term with its variable in base form.
+  term modified = param_term(std::nullopt, unprime_term(t));
+  return {{modified}, eq_term(prime_term(param_term(th, t)), param_term(th, *value->t))};
 }
 
 formula construct_pres_term(const term& t, const std::optional<tid>& th) {
   if (const auto* x = std::get_if<VarT>(&t.v))
-    return construct_term_eq(t, th, expr{Formula{boolvar(x->v)}}).second;
+    return construct_term_eq(t, th, expr{Formula{boolvar(*x->v)}}).second;
   return construct_term_eq(t, th, expr{Term{param_term(th, t)}}).second;
 }
 
@@ -250,7 +198,7 @@ assignment construct_term_eq_as_array(const term& t, const std::optional<tid>& t
   // changes or the cell is locked, else the value itself.
   std::optional<expr> stored;
   if (value) {
-    const term& v = value->t;
+    const term& v = *value->t;
     const auto* te = std::get_if<ElemT>(&t.v);
     const auto* tt = std::get_if<TidT>(&t.v);
     const auto* ta = std::get_if<AddrT>(&t.v);
@@ -259,14 +207,14 @@ assignment construct_term_eq_as_array(const term& t, const std::optional<tid>& t
     const auto* vt = std::get_if<TidT>(&v.v);
     const auto* va = std::get_if<AddrT>(&v.v);
     const auto* vc = std::get_if<CellT>(&v.v);
-    if (te && ve && std::holds_alternative<CellData>(te->e.v)) {
-      stored = new_cell(param_elem(th, ve->e), addr{Next{r}}, tid{CellLockId{r}});
-    } else if (tt && vt && std::holds_alternative<CellLockId>(tt->t.v)) {
-      stored = new_cell(elem{CellData{r}}, addr{Next{r}}, param_th(th, vt->t));
-    } else if (ta && va && std::holds_alternative<Next>(ta->a.v)) {
-      stored = new_cell(elem{CellData{r}}, param_addr(th, va->a), tid{CellLockId{r}});
-    } else if (tc && vc && std::holds_alternative<VarCell>(tc->c.v)) {
-      if (const auto* lock = std::get_if<CellLock>(&vc->c.v)) {
+    if (te && ve && std::holds_alternative<CellData>(te->e->v)) {
+      stored = new_cell(param_elem(th, *ve->e), addr{Next{r}}, tid{CellLockId{r}});
+    } else if (tt && vt && std::holds_alternative<CellLockId>(tt->t->v)) {
+      stored = new_cell(elem{CellData{r}}, addr{Next{r}}, param_th(th, *vt->t));
+    } else if (ta && va && std::holds_alternative<Next>(ta->a->v)) {
+      stored = new_cell(elem{CellData{r}}, param_addr(th, *va->a), tid{CellLockId{r}});
+    } else if (tc && vc && std::holds_alternative<VarCell>(tc->c->v)) {
+      if (const auto* lock = std::get_if<CellLock>(&vc->c->v)) {
         const cell c = param_cell(th, *lock->c);
         stored = new_cell(elem{CellData{c}}, addr{Next{c}}, x);
       }

@@ -164,13 +164,13 @@ integer tid_as_int(const tid& t) {
 }
 
 // x + 1 <= y \/ x >= y + 1: the integer disequality.
-formula int_diseq(const integer& x, const integer& y) {
-  return mk_or(lit(atom{LessEq{plus_one(x), y}}), lit(atom{GreaterEq{x, plus_one(y)}}));
+formula int_diseq(const Box<integer>& x, const Box<integer>& y) {
+  return mk_or(lit(atom{LessEq{plus_one(*x), y}}), lit(atom{GreaterEq{x, plus_one(*y)}}));
 }
 
 // The two integer sides of an equality or disequality, when both are
 // integer terms.
-std::optional<std::pair<integer, integer>> int_sides(const term& l, const term& r) {
+std::optional<std::pair<Box<integer>, Box<integer>>> int_sides(const term& l, const term& r) {
   const auto* x = std::get_if<IntT>(&l.v);
   const auto* y = std::get_if<IntT>(&r.v);
   if (!x || !y) return std::nullopt;
@@ -183,31 +183,31 @@ formula atom_trs(const atom& a, bool neg) {
   return std::visit(
       overloaded{
           [&](const Less& x) {
-            return neg ? lit(atom{GreaterEq{x.x, x.y}}) : lit(atom{LessEq{plus_one(x.x), x.y}});
+            return neg ? lit(atom{GreaterEq{x.x, x.y}}) : lit(atom{LessEq{plus_one(*x.x), x.y}});
           },
           [&](const Greater& x) {
-            return neg ? lit(atom{LessEq{x.x, x.y}}) : lit(atom{GreaterEq{x.x, plus_one(x.y)}});
+            return neg ? lit(atom{LessEq{x.x, x.y}}) : lit(atom{GreaterEq{x.x, plus_one(*x.y)}});
           },
           [&](const LessEq& x) {
-            return neg ? lit(atom{GreaterEq{x.x, plus_one(x.y)}}) : lit(a);
+            return neg ? lit(atom{GreaterEq{x.x, plus_one(*x.y)}}) : lit(a);
           },
           [&](const GreaterEq& x) {
-            return neg ? lit(atom{LessEq{plus_one(x.x), x.y}}) : lit(a);
+            return neg ? lit(atom{LessEq{plus_one(*x.x), x.y}}) : lit(a);
           },
           [&](const LessTid& x) {
-            integer i = tid_as_int(x.x);
-            integer j = tid_as_int(x.y);
+            integer i = tid_as_int(*x.x);
+            integer j = tid_as_int(*x.y);
             return neg ? lit(atom{GreaterEq{i, j}}) : lit(atom{LessEq{plus_one(i), j}});
           },
           [&](const Eq& x) {
-            auto s = int_sides(x.e.left, x.e.right);
+            auto s = int_sides(x.e->left, x.e->right);
             if (!s) return unchanged();
             return neg ? int_diseq(s->first, s->second) : lit(a);
           },
           [&](const InEq& x) {
-            auto s = int_sides(x.d.left, x.d.right);
+            auto s = int_sides(x.d->left, x.d->right);
             if (!s) return unchanged();
-            return neg ? lit(atom{Eq{eq{x.d.left, x.d.right}}}) : int_diseq(s->first, s->second);
+            return neg ? lit(atom{Eq{eq{x.d->left, x.d->right}}}) : int_diseq(s->first, s->second);
           },
           [&](const auto&) { return unchanged(); },
       },
@@ -222,10 +222,10 @@ formula trs(const formula& f, bool neg) {
           [&](const False&) { return neg ? formula{True{}} : formula{False{}}; },
           [&](const Literal& x) {
             return std::visit(overloaded{
-                                  [&](const Atom& y) { return atom_trs(y.a, neg); },
-                                  [&](const NegAtom& y) { return atom_trs(y.a, !neg); },
+                                  [&](const Atom& y) { return atom_trs(*y.a, neg); },
+                                  [&](const NegAtom& y) { return atom_trs(*y.a, !neg); },
                               },
-                              x.l.v);
+                              x.l->v);
           },
           [&](const And& x) {
             formula a = trs(*x.x, neg);
@@ -422,7 +422,7 @@ struct Sorts {
   }
   void operator()(const term& t) const {
     std::visit(overloaded{
-                   [&](const VarT& x) { s.insert(x.v.sort); },
+                   [&](const VarT& x) { s.insert(x.v->sort); },
                    [&](const SetT& x) { (*this)(x.s); },
                    [&](const ElemT& x) { (*this)(x.e); },
                    [&](const TidT& x) { (*this)(x.t); },
@@ -471,8 +471,8 @@ struct Sorts {
                    [&](const LessTid& x) { pred(x.x, x.y); },
                    [&](const LessElem& x) { pred(x.x, x.y); },
                    [&](const GreaterElem& x) { pred(x.x, x.y); },
-                   [&](const Eq& x) { both(x.e.left, x.e.right); },
-                   [&](const InEq& x) { both(x.d.left, x.d.right); },
+                   [&](const Eq& x) { both(x.e->left, x.e->right); },
+                   [&](const InEq& x) { both(x.d->left, x.d->right); },
                    [&](const BoolVar&) { pred(); },
                    [&](const BoolArrayRd& x) { pred(x.a, x.t); },
                    [](const PC&) {},
@@ -486,7 +486,7 @@ struct Sorts {
         overloaded{
             [](const True&) {},
             [](const False&) {},
-            [&](const Literal& x) { std::visit([&](const auto& y) { (*this)(y.a); }, x.l.v); },
+            [&](const Literal& x) { std::visit([&](const auto& y) { (*this)(y.a); }, x.l->v); },
             [&](const And& x) { both(*x.x, *x.y); },
             [&](const Or& x) { both(*x.x, *x.y); },
             [&](const Not& x) { (*this)(*x.f); },
@@ -496,6 +496,10 @@ struct Sorts {
         f.v);
   }
 
+  template <class T>
+  void operator()(const Box<T>& b) const {
+    (*this)(*b);
+  }
   template <class T>
   void both(const T& x, const T& y) const {
     (*this)(x);

@@ -301,7 +301,7 @@ TEST(Counters, Names) {
 }
 
 TEST(Counters, VariablesAreGlobalUnprimedWithoutThread) {
-  const E::variable v = std::get<E::VarInt>(E::new_num_pos_var("N", 3).v).v;
+  const E::variable v = *std::get<E::VarInt>(E::new_num_pos_var("N", 3).v).v;
   EXPECT_EQ(v,
             E::build_var("N3", E::sort::Int, false, std::nullopt, std::string(), E::kind::Normal));
   EXPECT_TRUE(E::is_global_var(v));

@@ -167,8 +167,8 @@ bool passes_through(const E::atom& a) {
   auto ints = [](const E::term& l, const E::term& r) {
     return std::holds_alternative<E::IntT>(l.v) && std::holds_alternative<E::IntT>(r.v);
   };
-  if (const auto* e = std::get_if<E::Eq>(&a.v)) return !ints(e->e.left, e->e.right);
-  if (const auto* e = std::get_if<E::InEq>(&a.v)) return !ints(e->d.left, e->d.right);
+  if (const auto* e = std::get_if<E::Eq>(&a.v)) return !ints(e->e->left, e->e->right);
+  if (const auto* e = std::get_if<E::InEq>(&a.v)) return !ints(e->d->left, e->d->right);
   return true;
 }
 
@@ -182,15 +182,15 @@ bool trs_shaped(const E::formula& f) {
                         [](const E::And& x) { return trs_shaped(*x.x) && trs_shaped(*x.y); },
                         [](const E::Or& x) { return trs_shaped(*x.x) && trs_shaped(*x.y); },
                         [](const E::Literal& x) {
-                          const auto* a = std::get_if<E::Atom>(&x.l.v);
-                          return a && !std::holds_alternative<E::Less>(a->a.v) &&
-                                 !std::holds_alternative<E::Greater>(a->a.v) &&
-                                 !std::holds_alternative<E::LessTid>(a->a.v);
+                          const auto* a = std::get_if<E::Atom>(&x.l->v);
+                          return a && !std::holds_alternative<E::Less>(a->a->v) &&
+                                 !std::holds_alternative<E::Greater>(a->a->v) &&
+                                 !std::holds_alternative<E::LessTid>(a->a->v);
                         },
                         [](const E::Not& x) {
                           const auto* l = std::get_if<E::Literal>(&x.f->v);
-                          const auto* a = l ? std::get_if<E::Atom>(&l->l.v) : nullptr;
-                          return a && passes_through(a->a);
+                          const auto* a = l ? std::get_if<E::Atom>(&l->l->v) : nullptr;
+                          return a && passes_through(*a->a);
                         },
                         [](const auto&) { return false; },
                     },
@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ToTrs, Structure) {
   // The negated order of threads compares the thread variables read as
   // integer variables over the same records.
-  const E::variable vi = std::get<E::VarTh>(ti.v).v;
-  const E::variable vj = std::get<E::VarTh>(tj.v).v;
+  const E::variable vi = *std::get<E::VarTh>(ti.v).v;
+  const E::variable vj = *std::get<E::VarTh>(tj.v).v;
   EXPECT_EQ(E::to_trs(Not(lit(E::atom{E::LessTid{ti, tj}}))),
             lit(greatereq(E::integer{E::VarInt{vi}}, E::integer{E::VarInt{vj}})));
   // The disequality's LessEq disjunct comes first; the constant is added on
