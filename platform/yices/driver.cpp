@@ -116,7 +116,7 @@ int yices_main(int argc, char** argv) {
   }
 
   if (timeout_s > 0) {
-    int n = std::snprintf(timeout_message, sizeof timeout_message, "yices: time-out after %u seconds\n", timeout_s);
+    int n = std::snprintf(timeout_message, sizeof timeout_message, "yices: time-out after %u s\n", timeout_s);
     timeout_message_len = n > 0 ? static_cast<size_t>(n) : 0;
     opt.timeout_ms = timeout_s * 1000u;
     // A last resort when the solver does not stop by itself in time.
