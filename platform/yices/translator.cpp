@@ -71,7 +71,7 @@ class Translator {
  public:
   Translator(const Program& prog, const SolveOptions& opt,
              const std::function<void(const std::string&)>& emit)
-      : prog_(prog), opt_(opt), emit_(emit), pending_(ctx_), evidence_(opt.evidence) {
+      : prog_(prog), emit_(emit), pending_(ctx_), evidence_(opt.evidence) {
     if (opt.timeout_ms) deadline_ = Clock::now() + std::chrono::milliseconds(opt.timeout_ms);
   }
 
@@ -869,7 +869,6 @@ class Translator {
   }
 
   const Program& prog_;
-  const SolveOptions& opt_;
   const std::function<void(const std::string&)>& emit_;
   z3::context ctx_;
   z3::expr_vector pending_;         // assertions not yet handed to the solver
