@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +25,15 @@ RunResult yices(const std::string& text, const std::string& options = "--timeout
 }
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+// The value of an evidence line "(= LHS VALUE)" when VALUE is a number.
+std::optional<int> value_of(const std::string& line, const std::string& lhs) {
+  std::string head = "(= " + lhs + " ";
+  if (line.rfind(head, 0) != 0 || line.back() != ')') return std::nullopt;
+  std::string v = line.substr(head.size(), line.size() - head.size() - 1);
+  if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return std::stoi(v);
+}
 
 std::vector<std::string> lines_of(const std::string& s) {
   std::vector<std::string> out;
@@ -232,14 +241,15 @@ TEST(Evidence, SubrangeValuesStayInRange) {
   std::vector<std::string> ls = lines_of(r.out);
   ASSERT_FALSE(ls.empty());
   EXPECT_EQ(ls[0], "sat");
-  std::regex pc(R"(\(= \((pc|pc') [0-9]+\) ([0-9]+)\))");
   int seen = 0;
   for (const auto& l : ls) {
-    std::smatch m;
-    if (std::regex_match(l, m, pc)) {
-      ++seen;
-      int v = std::stoi(m[2]);
-      EXPECT_TRUE(v >= 1 && v <= 3) << l;
+    for (const char* f : {"pc", "pc'"}) {
+      for (int t = 1; t <= 8; ++t) {
+        if (auto v = value_of(l, std::string("(") + f + " " + std::to_string(t) + ")")) {
+          ++seen;
+          EXPECT_TRUE(*v >= 1 && *v <= 3) << l;
+        }
+      }
     }
   }
   EXPECT_GE(seen, 2);
@@ -252,11 +262,11 @@ TEST(Evidence, UninterpretedValuesAreNumbered) {
   std::vector<std::string> ls = lines_of(r.out);
   ASSERT_GE(ls.size(), 3u);
   EXPECT_EQ(ls[0], "sat");
-  std::smatch mi, mj;
-  ASSERT_TRUE(std::regex_match(ls[1], mi, std::regex(R"(\(= i ([0-9]+)\))"))) << ls[1];
-  ASSERT_TRUE(std::regex_match(ls[2], mj, std::regex(R"(\(= j ([0-9]+)\))"))) << ls[2];
-  EXPECT_NE(mi[1], mj[1]);
-  EXPECT_THAT(r.out, HasSubstr("(= (f " + mi[1].str() + ") 5)\n"));
+  auto i = value_of(ls[1], "i");
+  auto j = value_of(ls[2], "j");
+  ASSERT_TRUE(i && j) << r.out;
+  EXPECT_NE(*i, *j);
+  EXPECT_THAT(r.out, HasSubstr("(= (f " + std::to_string(*i) + ") 5)\n"));
 }
 
 TEST(Evidence, NothingAfterUnsatOrWithoutTheSwitch) {
