@@ -276,7 +276,7 @@ class Checker {
       case Op::App: {
         TypeP t = expr(*e.args[0]);
         if (!t->is_fun()) {
-          throw InputError(e.args[0]->pos, quoted(sexpr_name(*e.args[0])) + " is not a function (type " + quoted(*t) + ")");
+          throw InputError(e.args[0]->pos, sexpr_name(*e.args[0]) + " is not a function (type " + quoted(*t) + ")");
         }
         size_t i = 1;
         while (i < e.args.size()) {
@@ -409,9 +409,9 @@ class Checker {
   }
 
   static std::string sexpr_name(const Expr& e) {
-    if (e.op == Op::Name || e.op == Op::Number) return e.text;
-    if (e.op == Op::True) return "true";
-    if (e.op == Op::False) return "false";
+    if (e.op == Op::Name || e.op == Op::Number) return quoted(e.text);
+    if (e.op == Op::True) return quoted("true");
+    if (e.op == Op::False) return quoted("false");
     return "this expression";
   }
 

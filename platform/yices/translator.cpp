@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct FunValue {
   Kind kind = Kind::Array;
   const Type* type = nullptr;            // the function type
   std::optional<z3::expr> term;          // Array: the array; Ite: the condition
+  const Symbol* origin = nullptr;        // Array: the declared function it is (part of)
+  std::vector<z3::expr> prefix;          // Array: the arguments applied to `origin` so far
   const Expr* lambda = nullptr;          // Closure
   Env env;                               // Closure
   std::vector<z3::expr> point;           // Update
@@ -65,6 +68,21 @@ struct KeyHash {
     for (uintptr_t x : k) h = (h ^ x) * 1099511628211ull;
     return h;
   }
+};
+
+// Stops the recording of read points for the life of the object (inside
+// lambdas made into arrays and range constraints the points are bound
+// variables).
+class NotRecording {
+ public:
+  explicit NotRecording(bool& flag) : flag_(flag), old_(flag) { flag_ = false; }
+  ~NotRecording() { flag_ = old_; }
+  NotRecording(const NotRecording&) = delete;
+  NotRecording& operator=(const NotRecording&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
 };
 
 class Translator {
@@ -328,6 +346,7 @@ class Translator {
         return arr;
       }
     }
+    NotRecording quiet(recording_);
     z3::expr_vector vars(ctx_);
     std::vector<Val> args;
     for (const auto& d : t.doms) {
@@ -346,7 +365,22 @@ class Translator {
       case FunValue::Kind::Array: {
         std::vector<z3::expr> xs;
         for (size_t i = 0; i < args.size(); ++i) xs.push_back(term(args[i], *t.doms[i]));
-        return wrap(*t.range, select(t, *f.term, xs));
+        Val r = wrap(*t.range, select(t, *f.term, xs));
+        if (f.origin && recording_) {
+          // Remember where the query reads a declared function, so that the
+          // evidence can show it there.
+          std::vector<z3::expr> full = f.prefix;
+          full.insert(full.end(), xs.begin(), xs.end());
+          if (r.f) {
+            auto g = std::make_shared<FunValue>(*r.f);
+            g->origin = f.origin;
+            g->prefix = std::move(full);
+            r.f = g;
+          } else {
+            read_at_[f.origin].push_back(std::move(full));
+          }
+        }
+        return r;
       }
       case FunValue::Kind::Closure:
         return apply_closure(fp, args);
@@ -505,8 +539,14 @@ class Translator {
     }
     z3::expr c = ctx_.constant(ctx_.str_symbol(s.name.c_str()), sort_of(t));
     Val v = wrap(t, c);
+    if (v.f) {
+      auto f = std::make_shared<FunValue>(*v.f);
+      f->origin = &s;
+      v.f = f;
+    }
     values_.emplace(&s, v);
     declared_.push_back(&s);
+    NotRecording quiet(recording_);
     if (auto r = in_range(t, v)) pending_.push_back(*r);
   }
 
@@ -556,7 +596,7 @@ class Translator {
       const Type& t = *s->type;
       const z3::expr& c = values_.at(s).f ? *values_.at(s).f->term : *values_.at(s).e;
       if (t.is_fun()) {
-        fun_lines(m, s->name, {}, t, c, out);
+        fun_lines(m, *s, {}, t, c, out);
       } else if (t.kind == Type::Kind::Record && has_fun_field(t)) {
         const RecordInfo& info = record(t);
         for (unsigned i = 0; i < t.fields.size(); ++i) {
@@ -580,27 +620,57 @@ class Translator {
 
   // One line "(= (f a1 .. an) v)" per point of the function term `fn`;
   // the arguments of outer applications of a curried function come first.
-  void fun_lines(const z3::model& m, const std::string& name, const std::vector<std::string>& outer,
-                 const Type& t, const z3::expr& fn, std::string& out) {
+  // Over a finite domain (or one of uninterpreted values) every point is
+  // shown; over the integers or reals, the points where the query reads the
+  // function and those the model lists.
+  void fun_lines(const z3::model& m, const Symbol& sym, const std::vector<std::string>& outer, const Type& t,
+                 const z3::expr& fn, std::string& out) {
     std::vector<std::vector<z3::expr>> points;
     if (auto pts = model_points(m, t.doms)) {
       points = std::move(*pts);
     } else {
-      points = listed_points(m, m.eval(fn, true), t.doms.size());
+      size_t depth = outer.size(), arity = t.doms.size();
+      if (auto it = read_at_.find(&sym); it != read_at_.end()) {
+        for (const auto& full : it->second) {
+          if (full.size() < depth + arity) continue;
+          bool same = true;
+          for (size_t i = 0; i < depth && same; ++i) {
+            same = value_text(m, *doms_at(*sym.type, i), m.eval(full[i], true)) == outer[i];
+          }
+          if (!same) continue;
+          std::vector<z3::expr> p;
+          for (size_t i = 0; i < arity; ++i) p.push_back(m.eval(full[depth + i], true));
+          points.push_back(std::move(p));
+        }
+      }
+      for (auto& p : listed_points(m, m.eval(fn, true), arity)) points.push_back(std::move(p));
     }
+    std::set<std::vector<std::string>> shown;
     for (const auto& p : points) {
       std::vector<std::string> args = outer;
       for (size_t i = 0; i < p.size(); ++i) args.push_back(value_text(m, *t.doms[i], p[i]));
+      if (!shown.insert(args).second) continue;
       z3::expr at = select(t, fn, p);
       if (t.range->is_fun()) {
-        fun_lines(m, name, args, *t.range, at, out);
+        fun_lines(m, sym, args, *t.range, at, out);
         continue;
       }
       if (t.range->kind == Type::Kind::Record && has_fun_field(*t.range)) continue;
-      out += "(= (" + name;
+      out += "(= (" + sym.name;
       for (const auto& a : args) out += " " + a;
       out += ") " + value_text(m, *t.range, m.eval(at, true)) + ")\n";
     }
+  }
+
+  // The type of the argument at place i of the flattened arguments of a
+  // curried function type.
+  static const Type* doms_at(const Type& t, size_t i) {
+    const Type* cur = &t;
+    while (i >= cur->doms.size()) {
+      i -= cur->doms.size();
+      cur = cur->range.get();
+    }
+    return cur->doms[i].get();
   }
 
   // Every point of a domain made of finite types and uninterpreted types
@@ -884,6 +954,8 @@ class Translator {
   std::unordered_map<int, std::vector<z3::expr>> uvalues_;
   std::unordered_map<std::vector<uintptr_t>, MemoEntry, KeyHash> memo_;
   int fresh_ = 0;
+  bool recording_ = true;
+  std::unordered_map<const Symbol*, std::vector<std::vector<z3::expr>>> read_at_;
 };
 
 }  // namespace

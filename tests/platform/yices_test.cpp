@@ -225,6 +225,16 @@ TEST(Evidence, CurriedFunctionsFlattenTheirArguments) {
   EXPECT_EQ(r.out, "sat\n(= (g false false) 0)\n(= (g false true) 1)\n(= (g true false) 2)\n(= (g true true) 3)\n");
 }
 
+TEST(Evidence, FunctionsOverIntegersAtThePointsRead) {
+  RunResult r = yices(
+      "(define f::(-> int int))\n(define x::int)\n(assert (= x -2))\n(assert (= (f 3) 7))\n(assert (= (f x) 1))\n"
+      "(define s::(-> int bool))\n(assert (s 4))\n(assert (not (s 5)))\n"
+      "(define h::(-> int (-> int bool)))\n(assert ((h 1) 2))\n(check)\n",
+      "-e");
+  EXPECT_EQ(r.out,
+            "sat\n(= (f 3) 7)\n(= (f -2) 1)\n(= x -2)\n(= (s 4) true)\n(= (s 5) false)\n(= (h 1 2) true)\n");
+}
+
 TEST(Evidence, RecordsAsMkRecord) {
   RunResult r = yices(
       "(set-evidence! true)\n(define-type cell (record data::int lock::bool))\n(define c::cell)\n"
