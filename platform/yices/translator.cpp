@@ -348,14 +348,21 @@ class Translator {
     }
     NotRecording quiet(recording_);
     z3::expr_vector vars(ctx_);
+    std::vector<Val> args = bound_args(t, vars);
+    z3::expr body = fit(term(apply(fp, args), *t.range), s.array_range());
+    return z3::lambda(vars, body);
+  }
+
+  // Fresh constants, one per argument of the function type t, to be bound
+  // by a lambda or a quantifier; they are added to `vars`.
+  std::vector<Val> bound_args(const Type& t, z3::expr_vector& vars) {
     std::vector<Val> args;
     for (const auto& d : t.doms) {
       z3::expr x = ctx_.constant(ctx_.str_symbol(("x!" + std::to_string(fresh_++)).c_str()), sort_of(*d));
       vars.push_back(x);
       args.push_back(wrap(*d, x));
     }
-    z3::expr body = fit(term(apply(fp, args), *t.range), s.array_range());
-    return z3::lambda(vars, body);
+    return args;
   }
 
   Val apply(const FunP& fp, const std::vector<Val>& args) {
@@ -513,12 +520,7 @@ class Translator {
           return z3::mk_and(conj);
         }
         z3::expr_vector vars(ctx_);
-        std::vector<Val> args;
-        for (const auto& d : t.doms) {
-          z3::expr x = ctx_.constant(ctx_.str_symbol(("x!" + std::to_string(fresh_++)).c_str()), sort_of(*d));
-          vars.push_back(x);
-          args.push_back(wrap(*d, x));
-        }
+        std::vector<Val> args = bound_args(t, vars);
         auto body = in_range(*t.range, apply(v.f, args));
         return z3::forall(vars, *body);
       }

@@ -199,55 +199,67 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- evidence ---------------------------------------------------------------
 
-TEST(Evidence, OneEqualityPerDeclaredConstant) {
-  RunResult r = yices("(set-evidence! true)\n" + plain_query_text({"x"}, " (and  (>  x 1) (<  x 3))"));
-  EXPECT_EQ(r.out, "sat\n(= x 2)\n");
-  r = yices("(set-evidence! true)\n" + plain_query_text({"x"}, " (=  x -5)"));
-  EXPECT_EQ(r.out, "sat\n(= x -5)\n");
-  r = yices("(set-evidence! true)\n(define b::bool)\n(define y::int 4)\n(assert b)\n(check)\n");
-  EXPECT_EQ(r.out, "sat\n(= b true)\n");  // defined names are not part of the evidence
+struct EvidenceCase {
+  const char* name;
+  std::string text;
+  const char* options;
+  const char* out;
+};
+
+void PrintTo(const EvidenceCase& c, std::ostream* os) { *os << c.name; }
+
+class Evidence : public ::testing::TestWithParam<EvidenceCase> {};
+
+TEST_P(Evidence, ExactText) {
+  const EvidenceCase& c = GetParam();
+  RunResult r = yices(c.text, c.options);
+  EXPECT_EQ(r.out, c.out) << c.text;
+  EXPECT_EQ(r.status, 0);
 }
 
-TEST(Evidence, FunctionsOverFiniteDomainsListEveryPoint) {
-  RunResult r = yices(
-      "(set-evidence! true)\n(define-type thid (scalar NoThread tt_1 tt_2))\n(define t::thid)\n"
-      "(define f::(-> thid int))\n(assert (= t tt_2))\n"
-      "(assert (and (= (f NoThread) 0) (= (f tt_1) 1) (= (f tt_2) 2)))\n(check)\n");
-  EXPECT_EQ(r.out, "sat\n(= t tt_2)\n(= (f NoThread) 0)\n(= (f tt_1) 1)\n(= (f tt_2) 2)\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Evidence,
+    ::testing::Values(
+        EvidenceCase{"integer", "(set-evidence! true)\n" + plain_query_text({"x"}, " (and  (>  x 1) (<  x 3))"),
+                     "--timeout=3600", "sat\n(= x 2)\n"},
+        EvidenceCase{"negative", "(set-evidence! true)\n" + plain_query_text({"x"}, " (=  x -5)"), "", "sat\n(= x -5)\n"},
+        EvidenceCase{"only_declared_names", "(set-evidence! true)\n(define b::bool)\n(define y::int 4)\n(assert b)\n(check)\n",
+                     "", "sat\n(= b true)\n"},
+        EvidenceCase{"finite_domain_every_point",
+                     "(set-evidence! true)\n(define-type thid (scalar NoThread tt_1 tt_2))\n(define t::thid)\n"
+                     "(define f::(-> thid int))\n(assert (= t tt_2))\n"
+                     "(assert (and (= (f NoThread) 0) (= (f tt_1) 1) (= (f tt_2) 2)))\n(check)\n",
+                     "", "sat\n(= t tt_2)\n(= (f NoThread) 0)\n(= (f tt_1) 1)\n(= (f tt_2) 2)\n"},
+        EvidenceCase{"curried_flattened",
+                     "(define g::(-> bool (-> bool int)))\n"
+                     "(assert (and (= ((g false) false) 0) (= ((g false) true) 1) (= ((g true) false) 2) (= (g true true) 3)))\n"
+                     "(check)\n",
+                     "-e", "sat\n(= (g false false) 0)\n(= (g false true) 1)\n(= (g true false) 2)\n(= (g true true) 3)\n"},
+        EvidenceCase{"integer_domain_at_points_read",
+                     "(define f::(-> int int))\n(define x::int)\n(assert (= x -2))\n(assert (= (f 3) 7))\n(assert (= (f x) 1))\n"
+                     "(define s::(-> int bool))\n(assert (s 4))\n(assert (not (s 5)))\n"
+                     "(define h::(-> int (-> int bool)))\n(assert ((h 1) 2))\n(check)\n",
+                     "-e", "sat\n(= (f 3) 7)\n(= (f -2) 1)\n(= x -2)\n(= (s 4) true)\n(= (s 5) false)\n(= (h 1 2) true)\n"},
+        EvidenceCase{"record",
+                     "(set-evidence! true)\n(define-type cell (record data::int lock::bool))\n(define c::cell)\n"
+                     "(assert (= c (mk-record data::3 lock::true)))\n(check)\n",
+                     "", "sat\n(= c (mk-record data::3 lock::true))\n"},
+        EvidenceCase{"record_with_function_field",
+                     "(set-evidence! true)\n(define-type r (subrange 0 1))\n(define p::(record length::r at::(-> r int)))\n"
+                     "(assert (= (select p length) 1))\n(check)\n",
+                     "", "sat\n(= (select p length) 1)\n"},
+        EvidenceCase{"subrange_in_range",
+                     "(set-evidence! true)\n(define-type r (subrange 2 4))\n(define y::r)\n(assert (/= y 2))\n(assert (/= y 3))\n"
+                     "(check)\n",
+                     "", "sat\n(= y 4)\n"},
+        EvidenceCase{"nothing_after_unsat", "(set-evidence! true)\n" + plain_query_text({"x"}, " (and  (>  x 1) (<  x 2))"), "",
+                     "unsat\n"},
+        EvidenceCase{"switch_off", plain_query_text({"x"}, " (=  x 1)"), "", "sat\n"},
+        EvidenceCase{"switched_off_again", "(set-evidence! true)\n(set-evidence! false)\n" + plain_query_text({"x"}, " (=  x 1)"),
+                     "", "sat\n"}));
 
-TEST(Evidence, CurriedFunctionsFlattenTheirArguments) {
-  RunResult r = yices(
-      "(define g::(-> bool (-> bool int)))\n"
-      "(assert (and (= ((g false) false) 0) (= ((g false) true) 1) (= ((g true) false) 2) (= (g true true) 3)))\n"
-      "(check)\n",
-      "-e");
-  EXPECT_EQ(r.out, "sat\n(= (g false false) 0)\n(= (g false true) 1)\n(= (g true false) 2)\n(= (g true true) 3)\n");
-}
-
-TEST(Evidence, FunctionsOverIntegersAtThePointsRead) {
-  RunResult r = yices(
-      "(define f::(-> int int))\n(define x::int)\n(assert (= x -2))\n(assert (= (f 3) 7))\n(assert (= (f x) 1))\n"
-      "(define s::(-> int bool))\n(assert (s 4))\n(assert (not (s 5)))\n"
-      "(define h::(-> int (-> int bool)))\n(assert ((h 1) 2))\n(check)\n",
-      "-e");
-  EXPECT_EQ(r.out,
-            "sat\n(= (f 3) 7)\n(= (f -2) 1)\n(= x -2)\n(= (s 4) true)\n(= (s 5) false)\n(= (h 1 2) true)\n");
-}
-
-TEST(Evidence, RecordsAsMkRecord) {
-  RunResult r = yices(
-      "(set-evidence! true)\n(define-type cell (record data::int lock::bool))\n(define c::cell)\n"
-      "(assert (= c (mk-record data::3 lock::true)))\n(check)\n");
-  EXPECT_EQ(r.out, "sat\n(= c (mk-record data::3 lock::true))\n");
-}
-
-TEST(Evidence, SubrangeValuesStayInRange) {
-  RunResult r = yices(
-      "(set-evidence! true)\n(define-type r (subrange 2 4))\n(define y::r)\n(assert (/= y 2))\n(assert (/= y 3))\n"
-      "(check)\n");
-  EXPECT_EQ(r.out, "sat\n(= y 4)\n");
-  r = yices("(set-evidence! true)\n" + lines_query_text(lq({"i", "j"}, {"x"}, {"main_y"}, " (/= (pc i) (pc' j))")));
+TEST(EvidenceValues, PositionsStayInRange) {
+  RunResult r = yices("(set-evidence! true)\n" + lines_query_text(lq({"i", "j"}, {"x"}, {"main_y"}, " (/= (pc i) (pc' j))")));
   std::vector<std::string> ls = lines_of(r.out);
   ASSERT_FALSE(ls.empty());
   EXPECT_EQ(ls[0], "sat");
@@ -265,7 +277,7 @@ TEST(Evidence, SubrangeValuesStayInRange) {
   EXPECT_GE(seen, 2);
 }
 
-TEST(Evidence, UninterpretedValuesAreNumbered) {
+TEST(EvidenceValues, UninterpretedValuesAreNumbered) {
   RunResult r = yices(
       "(set-evidence! true)\n(define-type thid)\n(define i::thid)\n(define j::thid)\n(define f::(-> thid int))\n"
       "(assert (/= i j))\n(assert (= (f i) 5))\n(check)\n");
@@ -277,12 +289,6 @@ TEST(Evidence, UninterpretedValuesAreNumbered) {
   ASSERT_TRUE(i && j) << r.out;
   EXPECT_NE(*i, *j);
   EXPECT_THAT(r.out, HasSubstr("(= (f " + std::to_string(*i) + ") 5)\n"));
-}
-
-TEST(Evidence, NothingAfterUnsatOrWithoutTheSwitch) {
-  EXPECT_EQ(yices("(set-evidence! true)\n" + plain_query_text({"x"}, " (and  (>  x 1) (<  x 2))")).out, "unsat\n");
-  EXPECT_EQ(yices(plain_query_text({"x"}, " (=  x 1)")).out, "sat\n");
-  EXPECT_EQ(yices("(set-evidence! true)\n(set-evidence! false)\n" + plain_query_text({"x"}, " (=  x 1)")).out, "sat\n");
 }
 
 // ---- errors -------------------------------------------------------------------
