@@ -259,8 +259,13 @@ class Checker {
       case Op::True:
       case Op::False:
         return bool_type();
-      case Op::Number:
+      case Op::Number: {
+        size_t slash = e.text.find('/');
+        if (slash != std::string::npos && e.text.find_first_not_of('0', slash + 1) == std::string::npos) {
+          throw InputError(e.pos, "division by zero in the number " + quoted(e.text));
+        }
         return e.text.find_first_of("./") != std::string::npos ? real_type() : int_type();
+      }
       case Op::Name: {
         for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
           if ((*it)->name == e.text) {

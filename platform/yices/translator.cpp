@@ -433,7 +433,7 @@ class Translator {
 
   Val apply_closure(const FunP& fp, const std::vector<Val>& args) {
     const FunValue& f = *fp;
-    std::vector<uintptr_t> key{reinterpret_cast<uintptr_t>(&f)};
+    std::vector<uintptr_t> key{reinterpret_cast<uintptr_t>(&f), recording_};
     for (const auto& a : args) key_of(a, key);
     if (auto it = memo_.find(key); it != memo_.end()) return it->second.result;
     const Expr& lam = *f.lambda;

@@ -336,6 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"bound_not_constant", "(define x::int)\n(define-type r (subrange 1 x))\n", ":2:28: ", "constant integer"},
         ErrorCase{"real_into_int", "(define x::int 1.5)\n", ":1:16: ", "its value has type `real'"},
         ErrorCase{"branches_differ", "(define x::int)\n(assert (= x (if true x false)))\n", ":2:14: ", "different types"},
+        ErrorCase{"zero_denominator", "(define x::real)\n(assert (= x 1/0))\n", ":2:14: ", "division by zero"},
         ErrorCase{"unknown_field", "(define c::(record a::int))\n(assert (= (select c b) 1))\n", ":2:12: ", "has no field `b'"}));
 
 TEST(Errors, NestingTooDeep) {
