@@ -56,6 +56,12 @@ class Not_found : public Error {
   Not_found() : Error("Not_found") {}
 };
 
+// A failure of the operating system, such as a file that cannot be read.
+class Sys_error : public Error {
+ public:
+  explicit Sys_error(const std::string& msg) : Error("Sys_error(\"" + msg + "\")") {}
+};
+
 // A caller error such as an index out of range.
 class Invalid_argument : public Error {
  public:
