@@ -18,10 +18,10 @@ struct transition;
 namespace PplizedSystem {
 
 struct domain_form {
-  int id = 0;                      // the transition's identifier
+  int id = 0;                         // the transition's identifier
   PplUtils::constraint_array guard;   // over n dimensions
   PplUtils::constraint_array update;  // over 2n dimensions
-  bool preserves_all = false;      // every variable is preserved
+  bool preserves_all = false;         // every variable is preserved
 };
 
 // Fills the table from every transition of the system (System's tables) and
