@@ -2,6 +2,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "analyzers/ppl_internal.hpp"
 #include "analyzers/pplized_system.hpp"
@@ -155,13 +156,50 @@ decltype(auto) visit(const value& a, F&& f) {
   return std::visit(std::forward<F>(f), a.get().v);
 }
 
-// x with n fresh dimensions at the end met with the relation c, and the
-// first n dimensions removed: the image of x through c.
+// The dimension map that ends an image: every variable that the update
+// leaves unmodified stays in place, the new dimension n + j becomes the
+// modified variable modified[j], and the old values of the modified
+// variables are projected away.
+class image_map {
+ public:
+  image_map(int n, const std::vector<int>& modified) : to_(n + modified.size(), kNone), n_(n) {
+    for (int v = 0; v < n; ++v) to_[v] = static_cast<PPL::dimension_type>(v);
+    for (size_t j = 0; j < modified.size(); ++j) {
+      to_[modified[j]] = kNone;
+      to_[n + j] = static_cast<PPL::dimension_type>(modified[j]);
+    }
+  }
+  bool has_empty_codomain() const { return n_ == 0; }
+  PPL::dimension_type max_in_codomain() const { return static_cast<PPL::dimension_type>(n_ - 1); }
+  bool maps(PPL::dimension_type i, PPL::dimension_type& j) const {
+    if (i >= to_.size() || to_[i] == kNone) return false;
+    j = to_[i];
+    return true;
+  }
+
+ private:
+  static constexpr PPL::dimension_type kNone = static_cast<PPL::dimension_type>(-1);
+  std::vector<PPL::dimension_type> to_;
+  int n_;
+};
+
+// The image of x (over n dimensions) through the update of f: a new
+// dimension for each modified variable, the meet with the image form of the
+// update, the new dimensions in place of the old ones, and the variables
+// that the update neither modifies nor preserves forgotten. The same as
+// adding n primed dimensions, meeting the whole relation and removing the
+// unprimed dimensions, without dimensions for the preserved variables.
 template <class T>
-void image(T& x, const carray& c, int n) {
-  x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n));
-  meet(x, c);
-  x.remove_space_dimensions(dimensions_below(n));
+void image(T& x, const PplizedSystem::domain_form& f, int n) {
+  const size_t k = f.modified.size();
+  if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+  meet(x, f.image.get());
+  if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
+  if (!f.havoc.empty()) {
+    PPL::Variables_Set vs;
+    for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+    x.unconstrain(vs);
+  }
 }
 
 // The minimised constraints of x. An octagon's own minimal form may spell
@@ -315,7 +353,7 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
     std::decay_t<decltype(x)> r = x;
     meet(r, f.guard.get());
     if (r.is_empty()) return bot();
-    if (!f.preserves_all) image(r, f.update.get(), n_);
+    if (!f.preserves_all) image(r, f, n_);
     return make(kind_, std::move(r));
   });
 }
@@ -329,7 +367,7 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
     T r = x;
     r.intersection_assign(as<T>(g));
     if (r.is_empty()) return bot();
-    image(r, f.update.get(), n_);
+    image(r, f, n_);
     return make(kind_, std::move(r));
   });
 }
