@@ -385,6 +385,32 @@ TEST(PplAbstractDomain, MirrorImage) {
   }
 }
 
+// A box in 20 dimensions has 2^20 vertices: equalities and octagons work on
+// it without them (a polyhedron would need them all).
+TEST(PplAbstractDomain, ManyBoundedVariablesNeedNoVertices) {
+  const int n = 20;
+  std::vector<std::string> names;
+  std::string box;
+  for (int i = 0; i < n; ++i) {
+    names.push_back("v" + std::to_string(i));
+    box += (i ? " & " : "") + names.back() + " >= 0 & " + names.back() + " <= 1";
+  }
+  for (Kind k : {Kind::Intervals, Kind::Octagons, Kind::Equalities}) {
+    SCOPED_TRACE(kind_name(k));
+    AD d(k);
+    d.domain_init(n);
+    const value b = d.abstract(test_text::conj(names, n, box + " & v0 == v1 & v2 + v3 >= 2"));
+    const std::string text = Cpoly::to_string(names, d.concrete(b));
+    if (k == Kind::Equalities) {
+      EXPECT_EQ(text, " -1 * v0 + 1 * v1== 0 &  -1 + 1 * v2== 0 &  -1 + 1 * v3== 0");
+    } else {
+      EXPECT_NE(text.find(" -1 + 1 * v2== 0"), std::string::npos) << text;
+      EXPECT_NE(text.find(" -1 + 1 * v19 <= 0"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(d.leq(d.join(b, d.abstract(test_text::conj(names, n, "v0 == 1"))), d.top()));
+  }
+}
+
 TEST(PplAbstractDomain, InternalErrors) {
   AD fresh(Kind::Octagons);
   EXPECT_THROW(fresh.top(), Internal_error);
