@@ -15,8 +15,8 @@ endfunction()
 
 # vorn_gtest(NAME SOURCES ... LIBS ...)
 #   One GoogleTest executable, each of its tests registered with CTest.
-#   Tests run in their own build folder; VORN_BIN_DIR and VORN_SOURCE_DIR
-#   are set in their environment.
+#   Tests run in their own build folder. tests/test_env.hpp gives them the
+#   source folder and the folder of the built programs.
 function(vorn_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
@@ -26,9 +26,11 @@ function(vorn_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VORN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_TEST_BIN_DIR="${VORN_BIN_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VORN_BIN_DIR=${VORN_BIN_DIR};VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    PROPERTIES ENVIRONMENT "VORN_BIN_DIR=${VORN_BIN_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -47,11 +49,14 @@ function(vorn_add_e2e_tests)
 endfunction()
 
 # vorn_fuzzer(NAME SOURCES ... LIBS ...)
-#   A libFuzzer target (only in a VORN_FUZZ build).
+#   A libFuzzer target (only in a VORN_FUZZ build). The fuzz build builds only
+#   the target vorn_fuzzers, so a library that no fuzzer links (such as one
+#   that includes ppl.hh, which clang cannot compile) is never built there.
 function(vorn_fuzzer name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(vorn_fuzzers ${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)

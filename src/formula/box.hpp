@@ -2,7 +2,6 @@
 
 #include <compare>
 #include <memory>
-#include <optional>
 #include <utility>
 
 // A shared, immutable value compared by value: the recursive component of a
@@ -18,42 +17,6 @@ class Box {
   friend bool operator==(const Box& a, const Box& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
   friend std::strong_ordering operator<=>(const Box& a, const Box& b) {
     if (a.p_ == b.p_) return std::strong_ordering::equal;
-    return *a.p_ <=> *b.p_;
-  }
-
- private:
-  std::shared_ptr<const T> p_;
-};
-
-// An optional shared, immutable value: std::optional's interface over a
-// pointer, so that T may still be incomplete where the field is declared (a
-// variable's thread parameter is a thread identifier, which holds variables).
-// The absent value comes first in the order.
-template <class T>
-class OptBox {
- public:
-  OptBox() = default;
-  OptBox(std::nullopt_t) {}                                     // NOLINT: implicit by design
-  OptBox(T v) : p_(std::make_shared<const T>(std::move(v))) {}  // NOLINT: implicit by design
-  OptBox(const std::optional<T>& o) {                           // NOLINT: implicit by design
-    if (o) p_ = std::make_shared<const T>(*o);
-  }
-  bool has_value() const { return p_ != nullptr; }
-  explicit operator bool() const { return p_ != nullptr; }
-  const T& operator*() const { return *p_; }
-  const T* operator->() const { return p_.get(); }
-  std::optional<T> opt() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
-  void reset() { p_.reset(); }
-
-  friend bool operator==(const OptBox& a, const OptBox& b) {
-    if (a.p_ == b.p_) return true;
-    if (!a.p_ || !b.p_) return false;
-    return *a.p_ == *b.p_;
-  }
-  friend std::strong_ordering operator<=>(const OptBox& a, const OptBox& b) {
-    if (a.p_ == b.p_) return std::strong_ordering::equal;
-    if (!a.p_) return std::strong_ordering::less;
-    if (!b.p_) return std::strong_ordering::greater;
     return *a.p_ <=> *b.p_;
   }
 

@@ -25,9 +25,9 @@ const variable* var_of(const U& u) {
   return std::visit(
       [](const auto& c) -> const variable* {
         if constexpr (requires {
-                        { c.v } -> std::same_as<const variable&>;
+                        { c.v } -> std::same_as<const Box<variable>&>;
                       }) {
-          return &c.v;
+          return &*c.v;
         } else {
           return nullptr;
         }
@@ -104,8 +104,8 @@ sort var_sort(const variable& v) {
 bool var_pr(const variable& v) {
   return v.primed;
 }
-std::optional<tid> var_th(const variable& v) {
-  return v.th.opt();
+const std::optional<tid>& var_th(const variable& v) {
+  return v.th;
 }
 const std::optional<std::string>& var_proc(const variable& v) {
   return v.proc;
@@ -262,26 +262,26 @@ variable term_to_var(const term& t) {
     return inject_var_sort(*v, s);
   };
   return std::visit(overloaded{
-                        [](const VarT& x) { return x.v; },
-                        [&](const SetT& x) { return as(var_of(x.s), sort::Set); },
-                        [&](const ElemT& x) { return as(var_of(x.e), sort::Elem); },
-                        [&](const TidT& x) { return as(var_of(x.t), sort::Thid); },
-                        [&](const AddrT& x) { return as(var_of(x.a), sort::Addr); },
-                        [&](const CellT& x) { return as(var_of(x.c), sort::Cell); },
-                        [&](const SetThT& x) { return as(var_of(x.s), sort::SetTh); },
+                        [](const VarT& x) { return *x.v; },
+                        [&](const SetT& x) { return as(var_of(*x.s), sort::Set); },
+                        [&](const ElemT& x) { return as(var_of(*x.e), sort::Elem); },
+                        [&](const TidT& x) { return as(var_of(*x.t), sort::Thid); },
+                        [&](const AddrT& x) { return as(var_of(*x.a), sort::Addr); },
+                        [&](const CellT& x) { return as(var_of(*x.c), sort::Cell); },
+                        [&](const SetThT& x) { return as(var_of(*x.s), sort::SetTh); },
                         [&](const SetIntT&) { return as(nullptr, sort::SetInt); },
                         [&](const SetElemT&) { return as(nullptr, sort::SetElem); },
-                        [&](const PathT& x) { return as(var_of(x.p), sort::Path); },
-                        [&](const MemT& x) { return as(var_of(x.m), sort::Mem); },
-                        [&](const IntT& x) { return as(var_of(x.i), sort::Int); },
-                        [&](const ArrayT& x) { return as(var_of(x.a), sort::Array); },
+                        [&](const PathT& x) { return as(var_of(*x.p), sort::Path); },
+                        [&](const MemT& x) { return as(var_of(*x.m), sort::Mem); },
+                        [&](const IntT& x) { return as(var_of(*x.i), sort::Int); },
+                        [&](const ArrayT& x) { return as(var_of(*x.a), sort::Array); },
                     },
                     t.v);
 }
 
 sort term_sort(const term& t) {
   return std::visit(overloaded{
-                        [](const VarT& x) { return x.v.sort; },
+                        [](const VarT& x) { return x.v->sort; },
                         [](const SetT&) { return sort::Set; },
                         [](const ElemT&) { return sort::Elem; },
                         [](const TidT&) { return sort::Thid; },
@@ -419,7 +419,7 @@ TermSet filter_term_set(const std::vector<term>& terms, const TermSet& s) {
   TermSet r = s;
   // Takes t out of r if it is there; otherwise, if the whole cell c is
   // there, replaces it by the two fields other than t.
-  auto take_field = [&r](const term& t, const cell& c, term other1, term other2) {
+  auto take_field = [&r](const term& t, const Box<cell>& c, term other1, term other2) {
     if (r.erase(t) > 0) return;
     if (r.erase(term{CellT{c}}) > 0) {
       r.insert(std::move(other1));
@@ -428,19 +428,19 @@ TermSet filter_term_set(const std::vector<term>& terms, const TermSet& s) {
   };
   for (const term& t : terms) {
     const auto* et = std::get_if<ElemT>(&t.v);
-    const auto* data = et ? std::get_if<CellData>(&et->e.v) : nullptr;
+    const auto* data = et ? std::get_if<CellData>(&et->e->v) : nullptr;
     const auto* tt = std::get_if<TidT>(&t.v);
-    const auto* lockid = tt ? std::get_if<CellLockId>(&tt->t.v) : nullptr;
+    const auto* lockid = tt ? std::get_if<CellLockId>(&tt->t->v) : nullptr;
     const auto* at = std::get_if<AddrT>(&t.v);
-    const auto* next = at ? std::get_if<Next>(&at->a.v) : nullptr;
+    const auto* next = at ? std::get_if<Next>(&at->a->v) : nullptr;
     if (data) {
-      const cell& c = *data->c;
+      const Box<cell>& c = data->c;
       take_field(t, c, term{AddrT{addr{Next{c}}}}, term{TidT{tid{CellLockId{c}}}});
     } else if (lockid) {
-      const cell& c = *lockid->c;
+      const Box<cell>& c = lockid->c;
       take_field(t, c, term{AddrT{addr{Next{c}}}}, term{ElemT{elem{CellData{c}}}});
     } else if (next && std::holds_alternative<VarCell>(next->c->v)) {
-      const cell& c = *next->c;
+      const Box<cell>& c = next->c;
       take_field(t, c, term{TidT{tid{CellLockId{c}}}}, term{ElemT{elem{CellData{c}}}});
     } else {
       r.erase(t);
@@ -454,12 +454,12 @@ TermSet filter_term_set(const std::vector<term>& terms, const TermSet& s) {
 
 bool is_tid_var(const tid& t) {
   const auto* x = std::get_if<VarTh>(&t.v);
-  return x && !read_int(x->v.id);
+  return x && !read_int(x->v->id);
 }
 
 bool is_tid_val(const tid& t) {
   const auto* x = std::get_if<VarTh>(&t.v);
-  return x && read_int(x->v.id).has_value();
+  return x && read_int(x->v->id).has_value();
 }
 
 bool is_tid_lockid(const tid& t) {
@@ -521,33 +521,33 @@ var_info get_var_info(const term& t) {
   // The variable of a cell variable, if c is one.
   auto cell_var = [](const cell& c) -> const variable* {
     const auto* x = std::get_if<VarCell>(&c.v);
-    return x ? &x->v : nullptr;
+    return x ? &*x->v : nullptr;
   };
   const variable* v = std::visit(overloaded{
-                                     [](const VarT& x) -> const variable* { return &x.v; },
-                                     [](const SetT& x) { return var_of(x.s); },
-                                     [](const SetThT& x) { return var_of(x.s); },
-                                     [](const PathT& x) { return var_of(x.p); },
-                                     [](const MemT& x) { return var_of(x.m); },
-                                     [](const IntT& x) { return var_of(x.i); },
+                                     [](const VarT& x) -> const variable* { return &*x.v; },
+                                     [](const SetT& x) { return var_of(*x.s); },
+                                     [](const SetThT& x) { return var_of(*x.s); },
+                                     [](const PathT& x) { return var_of(*x.p); },
+                                     [](const MemT& x) { return var_of(*x.m); },
+                                     [](const IntT& x) { return var_of(*x.i); },
                                      [&](const ElemT& x) {
-                                       const auto* y = std::get_if<CellData>(&x.e.v);
-                                       return y ? cell_var(*y->c) : var_of(x.e);
+                                       const auto* y = std::get_if<CellData>(&x.e->v);
+                                       return y ? cell_var(*y->c) : var_of(*x.e);
                                      },
                                      [&](const TidT& x) {
-                                       const auto* y = std::get_if<CellLockId>(&x.t.v);
-                                       return y ? cell_var(*y->c) : var_of(x.t);
+                                       const auto* y = std::get_if<CellLockId>(&x.t->v);
+                                       return y ? cell_var(*y->c) : var_of(*x.t);
                                      },
                                      [&](const AddrT& x) {
-                                       const auto* y = std::get_if<Next>(&x.a.v);
-                                       return y ? cell_var(*y->c) : var_of(x.a);
+                                       const auto* y = std::get_if<Next>(&x.a->v);
+                                       return y ? cell_var(*y->c) : var_of(*x.a);
                                      },
                                      [&](const CellT& x) {
-                                       if (const auto* y = std::get_if<CellLock>(&x.c.v))
+                                       if (const auto* y = std::get_if<CellLock>(&x.c->v))
                                          return cell_var(*y->c);
-                                       if (const auto* y = std::get_if<CellUnlock>(&x.c.v))
+                                       if (const auto* y = std::get_if<CellUnlock>(&x.c->v))
                                          return cell_var(*y->c);
-                                       return var_of(x.c);
+                                       return var_of(*x.c);
                                      },
                                      [](const SetIntT&) -> const variable* { return nullptr; },
                                      [](const SetElemT&) -> const variable* { return nullptr; },
@@ -555,7 +555,7 @@ var_info get_var_info(const term& t) {
                                  },
                                  t.v);
   if (!v) return var_info{};
-  return var_info{v->id, v->primed, v->th.opt(), v->proc, v->kind};
+  return var_info{v->id, v->primed, v->th, v->proc, v->kind};
 }
 
 const std::string& get_var_id(const var_info& i) {
@@ -582,7 +582,7 @@ expr get_initVal_restriction(const expr& e) {
   const formula& f = *std::get<Formula>(e.v).f;
   if (const auto* x = std::get_if<Iff>(&f.v)) return expr{Formula{x->y}};
   const auto* lit = std::get_if<Literal>(&f.v);
-  const auto* pos = lit ? std::get_if<Atom>(&lit->l.v) : nullptr;
+  const auto* pos = lit ? std::get_if<Atom>(&lit->l->v) : nullptr;
   if (pos) {
     std::optional<expr> r = std::visit(
         overloaded{
@@ -602,7 +602,7 @@ expr get_initVal_restriction(const expr& e) {
             [](const GreaterEq& x) -> std::optional<expr> { return expr{Term{term{IntT{x.y}}}}; },
             [](const auto&) -> std::optional<expr> { return std::nullopt; },
         },
-        pos->a.v);
+        pos->a->v);
     if (r) return *r;
   }
   msg("Invalid argument",
@@ -617,8 +617,8 @@ namespace {
 // The component of the term constructor W of t, or the box (title, text
 // with the term's text) and Invalid_argument.
 template <class W, class R>
-R term_as(const term& t, R W::*component, const char* title, const char* text) {
-  if (const auto* x = std::get_if<W>(&t.v)) return x->*component;
+R term_as(const term& t, Box<R> W::*component, const char* title, const char* text) {
+  if (const auto* x = std::get_if<W>(&t.v)) return *(x->*component);
   msg(title, strprintf(text, term_to_str(t).c_str()));
   throw Invalid_argument();
 }

@@ -7,8 +7,10 @@
 // Every tagged union is a struct wrapping a std::variant whose alternatives
 // stand in structural order (constant constructors first, then the others in
 // declaration order), so the defaulted comparisons are the structural order.
-// Components that are term types go through Box inside the term types, and
-// sub-formulas go through Box; every other component is held inline.
+// Every component of a constructor that is a value of these types
+// (variable, term, pair of terms, atom, literal, formula) is a shared Box;
+// numbers, flags, lists and optional thread identifiers are held inline, and
+// so are the fields of the records (variable, eq, diseq, var_info, var_entry).
 // Values are never changed after construction.
 
 #include "formula/box.hpp"
@@ -61,23 +63,12 @@ struct integer;
 struct arrays;
 struct term;
 struct expr;
+struct eq;
+struct diseq;
+struct atom;
+struct literal;
 struct formula;
-
-// ---------------------------------------------------------------------------
-// Variables
-
-// A variable. An absent and an empty procedure both mean a global variable.
-// Identity of variables is var_compare (sort and kind play no part); the
-// defaulted comparisons are the structural order over all six fields.
-struct variable {
-  std::string id;
-  Expression::sort sort = Expression::sort::Unknown;
-  bool primed = false;
-  OptBox<tid> th;                   // thread parameter
-  std::optional<std::string> proc;  // owning procedure
-  Expression::kind kind = Expression::kind::Normal;
-  VORN_ORDERED(variable);
-};
+struct variable;
 
 // ---------------------------------------------------------------------------
 // Term types
@@ -87,7 +78,7 @@ struct NoThid {
   VORN_ORDERED(NoThid);
 };
 struct VarTh {  // a numeric name denotes a concrete thread
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarTh);
 };
 struct CellLockId {  // the holder of a cell's lock
@@ -104,6 +95,25 @@ struct tid {
   VORN_ORDERED(tid);
 };
 
+// ---------------------------------------------------------------------------
+// Variables (their thread parameter is a thread identifier)
+
+// A variable. An absent and an empty procedure both mean a global variable.
+// Identity of variables is var_compare (sort and kind play no part); the
+// defaulted comparisons are the structural order over all six fields.
+struct variable {
+  std::string id;
+  Expression::sort sort = Expression::sort::Unknown;
+  bool primed = false;
+  std::optional<tid> th;            // thread parameter
+  std::optional<std::string> proc;  // owning procedure
+  Expression::kind kind = Expression::kind::Normal;
+  VORN_ORDERED(variable);
+};
+
+// ---------------------------------------------------------------------------
+// Term types, continued
+
 // Data elements.
 struct HavocListElem {
   VORN_ORDERED(HavocListElem);
@@ -115,7 +125,7 @@ struct HighestElem {
   VORN_ORDERED(HighestElem);
 };
 struct VarElem {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarElem);
 };
 struct CellData {
@@ -137,7 +147,7 @@ struct Null {
   VORN_ORDERED(Null);
 };
 struct VarAddr {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarAddr);
 };
 struct Next {
@@ -164,7 +174,7 @@ struct Error {
   VORN_ORDERED(Error);
 };
 struct VarCell {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarCell);
 };
 struct MkCell {  // data, next address, lock owner
@@ -201,7 +211,7 @@ struct EmptySet {
   VORN_ORDERED(EmptySet);
 };
 struct VarSet {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarSet);
 };
 struct Singl {
@@ -244,7 +254,7 @@ struct EmptySetTh {
   VORN_ORDERED(EmptySetTh);
 };
 struct VarSetTh {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarSetTh);
 };
 struct SinglTh {
@@ -278,7 +288,7 @@ struct EmptySetInt {
   VORN_ORDERED(EmptySetInt);
 };
 struct VarSetInt {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarSetInt);
 };
 struct SinglInt {
@@ -312,7 +322,7 @@ struct EmptySetElem {
   VORN_ORDERED(EmptySetElem);
 };
 struct VarSetElem {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarSetElem);
 };
 struct SinglElem {
@@ -353,7 +363,7 @@ struct Epsilon {
   VORN_ORDERED(Epsilon);
 };
 struct VarPath {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarPath);
 };
 struct SimplePath {
@@ -377,7 +387,7 @@ struct path {
 
 // Memories.
 struct VarMem {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarMem);
 };
 struct Update {  // the memory with the cell stored at the address
@@ -402,7 +412,7 @@ struct IntVal {
   VORN_ORDERED(IntVal);
 };
 struct VarInt {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarInt);
 };
 struct IntNeg {
@@ -448,7 +458,7 @@ struct integer {
 // Arrays indexed by thread identifiers. The sort field of an array variable
 // is set by whoever makes it.
 struct VarArray {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarArray);
 };
 struct ArrayUp {  // the array updated at a thread with a new value
@@ -466,55 +476,55 @@ struct arrays {
 // Terms and expressions
 
 struct VarT {  // a variable as a term (sorts Bool and Unknown)
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(VarT);
 };
 struct SetT {
-  set s;
+  Box<set> s;
   VORN_ORDERED(SetT);
 };
 struct ElemT {
-  elem e;
+  Box<elem> e;
   VORN_ORDERED(ElemT);
 };
 struct TidT {
-  tid t;
+  Box<tid> t;
   VORN_ORDERED(TidT);
 };
 struct AddrT {
-  addr a;
+  Box<addr> a;
   VORN_ORDERED(AddrT);
 };
 struct CellT {
-  cell c;
+  Box<cell> c;
   VORN_ORDERED(CellT);
 };
 struct SetThT {
-  setth s;
+  Box<setth> s;
   VORN_ORDERED(SetThT);
 };
 struct SetIntT {
-  setint s;
+  Box<setint> s;
   VORN_ORDERED(SetIntT);
 };
 struct SetElemT {
-  setelem s;
+  Box<setelem> s;
   VORN_ORDERED(SetElemT);
 };
 struct PathT {
-  path p;
+  Box<path> p;
   VORN_ORDERED(PathT);
 };
 struct MemT {
-  mem m;
+  Box<mem> m;
   VORN_ORDERED(MemT);
 };
 struct IntT {
-  integer i;
+  Box<integer> i;
   VORN_ORDERED(IntT);
 };
 struct ArrayT {
-  arrays a;
+  Box<arrays> a;
   VORN_ORDERED(ArrayT);
 };
 struct term {
@@ -525,7 +535,7 @@ struct term {
 };
 
 struct Term {
-  term t;
+  Box<term> t;
   VORN_ORDERED(Term);
 };
 struct Formula {
@@ -551,99 +561,99 @@ struct diseq {
 // Atoms, literals, formulas
 
 struct Append {  // r is p followed by q
-  path p, q, r;
+  Box<path> p, q, r;
   VORN_ORDERED(Append);
 };
 struct Reach {  // p is the non-empty path from a to b in m
-  mem m;
-  addr a, b;
-  path p;
+  Box<mem> m;
+  Box<addr> a, b;
+  Box<path> p;
   VORN_ORDERED(Reach);
 };
 struct OrderList {  // the list from a to b in m is ordered
-  mem m;
-  addr a, b;
+  Box<mem> m;
+  Box<addr> a, b;
   VORN_ORDERED(OrderList);
 };
 struct In {
-  addr a;
-  set s;
+  Box<addr> a;
+  Box<set> s;
   VORN_ORDERED(In);
 };
 struct SubsetEq {
-  set x, y;
+  Box<set> x, y;
   VORN_ORDERED(SubsetEq);
 };
 struct InTh {
-  tid t;
-  setth s;
+  Box<tid> t;
+  Box<setth> s;
   VORN_ORDERED(InTh);
 };
 struct SubsetEqTh {
-  setth x, y;
+  Box<setth> x, y;
   VORN_ORDERED(SubsetEqTh);
 };
 struct InInt {
-  integer i;
-  setint s;
+  Box<integer> i;
+  Box<setint> s;
   VORN_ORDERED(InInt);
 };
 struct SubsetEqInt {
-  setint x, y;
+  Box<setint> x, y;
   VORN_ORDERED(SubsetEqInt);
 };
 struct InElem {
-  elem e;
-  setelem s;
+  Box<elem> e;
+  Box<setelem> s;
   VORN_ORDERED(InElem);
 };
 struct SubsetEqElem {
-  setelem x, y;
+  Box<setelem> x, y;
   VORN_ORDERED(SubsetEqElem);
 };
 struct Less {
-  integer x, y;
+  Box<integer> x, y;
   VORN_ORDERED(Less);
 };
 struct Greater {
-  integer x, y;
+  Box<integer> x, y;
   VORN_ORDERED(Greater);
 };
 struct LessEq {
-  integer x, y;
+  Box<integer> x, y;
   VORN_ORDERED(LessEq);
 };
 struct GreaterEq {
-  integer x, y;
+  Box<integer> x, y;
   VORN_ORDERED(GreaterEq);
 };
 struct LessTid {
-  tid x, y;
+  Box<tid> x, y;
   VORN_ORDERED(LessTid);
 };
 struct LessElem {
-  elem x, y;
+  Box<elem> x, y;
   VORN_ORDERED(LessElem);
 };
 struct GreaterElem {
-  elem x, y;
+  Box<elem> x, y;
   VORN_ORDERED(GreaterElem);
 };
 struct Eq {
-  eq e;
+  Box<eq> e;
   VORN_ORDERED(Eq);
 };
 struct InEq {
-  diseq d;
+  Box<diseq> d;
   VORN_ORDERED(InEq);
 };
 struct BoolVar {
-  variable v;
+  Box<variable> v;
   VORN_ORDERED(BoolVar);
 };
 struct BoolArrayRd {
-  arrays a;
-  tid t;
+  Box<arrays> a;
+  Box<tid> t;
   VORN_ORDERED(BoolArrayRd);
 };
 struct PC {  // the program counter (of th; of the next state when primed) is at pos
@@ -654,7 +664,7 @@ struct PC {  // the program counter (of th; of the next state when primed) is at
 };
 struct PCUpdate {  // the next program counter moves th to pos
   int pos;
-  tid th;
+  Box<tid> th;
   VORN_ORDERED(PCUpdate);
 };
 struct PCRange {  // the program counter lies in [lo, hi]
@@ -672,11 +682,11 @@ struct atom {
 };
 
 struct Atom {
-  atom a;
+  Box<atom> a;
   VORN_ORDERED(Atom);
 };
 struct NegAtom {
-  atom a;
+  Box<atom> a;
   VORN_ORDERED(NegAtom);
 };
 struct literal {
@@ -706,7 +716,7 @@ struct False {
   VORN_ORDERED(False);
 };
 struct Literal {
-  literal l;
+  Box<literal> l;
   VORN_ORDERED(Literal);
 };
 struct And {
@@ -861,7 +871,7 @@ variable build_var(const std::string& id, sort s, bool primed, const std::option
 const std::string& var_id(const variable& v);
 sort var_sort(const variable& v);
 bool var_pr(const variable& v);
-std::optional<tid> var_th(const variable& v);
+const std::optional<tid>& var_th(const variable& v);
 const std::optional<std::string>& var_proc(const variable& v);
 kind var_k(const variable& v);
 const variable& var_full_info(const variable& v);
@@ -1005,7 +1015,6 @@ std::string variable_to_str(const variable& v);
 // "(%s)" otherwise; nothing for an absent thread.
 std::string param_tid_to_str(const tid& t);
 std::string tid_option_to_str(const std::optional<tid>& t);
-std::string tid_option_to_str(const OptBox<tid>& t);
 std::string sort_to_str(sort s);
 std::string pc_to_str(int pos);
 

@@ -32,11 +32,11 @@ bool is_primed(const variable& v) {
 bool is_primed_array(const arrays& a) {
   const arrays* p = &a;
   while (const auto* up = std::get_if<ArrayUp>(&p->v)) p = &*up->a;
-  return std::get<VarArray>(p->v).v.primed;
+  return std::get<VarArray>(p->v).v->primed;
 }
 
 bool is_primed_tid(const tid& t) {
-  if (const auto* x = std::get_if<VarTh>(&t.v)) return x->v.primed;
+  if (const auto* x = std::get_if<VarTh>(&t.v)) return x->v->primed;
   if (const auto* x = std::get_if<ThidArrayRd>(&t.v)) return is_primed_array(*x->a);
   return false;
 }
@@ -97,6 +97,8 @@ struct Priming {
   formula operator()(const formula& f) const { return priming_formula(flag, only, f); }
   literal operator()(const literal& l) const { return priming_literal(flag, only, l); }
   atom operator()(const atom& a) const { return priming_atom(flag, only, a); }
+  eq operator()(const eq& e) const { return priming_eq(flag, only, e); }
+  diseq operator()(const diseq& d) const { return priming_ineq(flag, only, d); }
   template <class T>
   Box<T> operator()(const Box<T>& b) const {
     return (*this)(*b);
@@ -428,8 +430,8 @@ atom priming_atom(bool flag, const VariableSet* only, const atom& a) {
                         [&](const GreaterElem& x) {
                           return atom{GreaterElem{p(x.x), p(x.y)}};
                         },
-                        [&](const Eq& x) { return atom{Eq{priming_eq(flag, only, x.e)}}; },
-                        [&](const InEq& x) { return atom{InEq{priming_ineq(flag, only, x.d)}}; },
+                        [&](const Eq& x) { return atom{Eq{p(x.e)}}; },
+                        [&](const InEq& x) { return atom{InEq{p(x.d)}}; },
                         [&](const BoolVar& x) { return atom{BoolVar{p(x.v)}}; },
                         [&](const BoolArrayRd& x) {
                           return atom{BoolArrayRd{p(x.a), p(x.t)}};

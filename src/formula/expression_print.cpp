@@ -1,27 +1,82 @@
 // The concrete text of formulas, terms and variables.
+//
+// Every printer appends to one output string, so the text of a value is built
+// in time linear in its length however deep the value is nested.
 
 #include "formula/expression.hpp"
 
-#include "formula/strprintf.hpp"
+#include <cassert>
+#include <cstring>
 
 namespace Expression {
 
 namespace {
 
-// "%s%s": an array read, the array followed by the parameter form of the
-// thread.
-std::string array_read(const arrays& a, const tid& t) {
-  return strprintf("%s%s", arrays_to_str(a).c_str(), param_tid_to_str(t).c_str());
+// The parameter form of a thread identifier, as a part of a pattern.
+struct Param {
+  const tid& t;
+};
+
+void text(std::string& out, const std::string& s) {
+  out += s;
+}
+void text(std::string& out, int n) {
+  out += std::to_string(n);
+}
+void text(std::string& out, const variable& v);
+void text(std::string& out, Param p);
+// The thread-parameter text of an optional thread: nothing when absent.
+void text(std::string& out, const std::optional<tid>& t);
+void text(std::string& out, const tid& t);
+void text(std::string& out, const elem& e);
+void text(std::string& out, const addr& a);
+void text(std::string& out, const cell& c);
+void text(std::string& out, const set& s);
+void text(std::string& out, const setth& s);
+void text(std::string& out, const setint& s);
+void text(std::string& out, const setelem& s);
+void text(std::string& out, const path& p);
+void text(std::string& out, const mem& m);
+void text(std::string& out, const integer& i);
+void text(std::string& out, const arrays& a);
+void text(std::string& out, const term& t);
+void text(std::string& out, const expr& e);
+void text(std::string& out, const eq& e);
+void text(std::string& out, const diseq& d);
+void text(std::string& out, const atom& a);
+void text(std::string& out, const literal& l);
+void text(std::string& out, const conjunctive_formula& cf);
+void text(std::string& out, const formula& f);
+template <class T>
+void text(std::string& out, const Box<T>& b) {
+  text(out, *b);
 }
 
-std::string fmt1(const char* f, const std::string& a) {
-  return strprintf(f, a.c_str());
+// Appends the pattern f with each "%s" or "%i" replaced by the text of the
+// next part, in order.
+void fmt(std::string& out, const char* f) {
+  out += f;
 }
-std::string fmt2(const char* f, const std::string& a, const std::string& b) {
-  return strprintf(f, a.c_str(), b.c_str());
+template <class P, class... Ps>
+void fmt(std::string& out, const char* f, const P& part, const Ps&... parts) {
+  const char* at = std::strchr(f, '%');
+  assert(at && (at[1] == 's' || at[1] == 'i'));
+  out.append(f, at);
+  text(out, part);
+  fmt(out, at + 2, parts...);
 }
-std::string fmt3(const char* f, const std::string& a, const std::string& b, const std::string& c) {
-  return strprintf(f, a.c_str(), b.c_str(), c.c_str());
+
+template <class T>
+std::string str(const T& x) {
+  std::string out;
+  text(out, x);
+  return out;
+}
+
+// "%s%s": an array read, the array followed by the parameter form of the
+// thread.
+void array_read(std::string& out, const arrays& a, const tid& t) {
+  fmt(out, "%s%s", a, Param{t});
 }
 
 // The program-counter name, primed when the atom is.
@@ -29,374 +84,349 @@ std::string pc_prefix(bool primed) {
   return primed ? pc_name + "'" : pc_name;
 }
 
+void text(std::string& out, const variable& v) {
+  out += loc_var_option(v.id, v.proc);
+  text(out, v.th);
+  if (v.primed) out += "'";
+}
+
+void text(std::string& out, Param p) {
+  std::visit(overloaded{
+                 [&](const NoThid&) { out += "(#)"; },
+                 [&](const VarTh& x) {
+                   if (auto n = read_int(x.v->id)) {
+                     fmt(out, "[%i]", *n);
+                   } else {
+                     fmt(out, "(%s)", x.v);
+                   }
+                 },
+                 [&](const auto&) { fmt(out, "(%s)", p.t); },
+             },
+             p.t.v);
+}
+
+void text(std::string& out, const std::optional<tid>& t) {
+  if (t) text(out, Param{*t});
+}
+
+void text(std::string& out, const tid& t) {
+  std::visit(overloaded{
+                 [&](const NoThid&) { out += "#"; },
+                 [&](const VarTh& x) { text(out, x.v); },
+                 [&](const CellLockId& x) { fmt(out, "%s.lockid", x.c); },
+                 [&](const ThidArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             t.v);
+}
+
+void text(std::string& out, const elem& e) {
+  std::visit(overloaded{
+                 [&](const HavocListElem&) { out += "havocListElem()"; },
+                 [&](const LowestElem&) { out += "lowestElem"; },
+                 [&](const HighestElem&) { out += "highestElem"; },
+                 [&](const VarElem& x) { text(out, x.v); },
+                 [&](const CellData& x) { fmt(out, "%s.data", x.c); },
+                 [&](const ElemArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             e.v);
+}
+
+void text(std::string& out, const addr& a) {
+  std::visit(overloaded{
+                 [&](const Null&) { out += "null"; },
+                 [&](const VarAddr& x) { text(out, x.v); },
+                 [&](const Next& x) { fmt(out, "%s.next", x.c); },
+                 [&](const FirstLocked& x) { fmt(out, "firstlocked(%s,%s)", x.m, x.p); },
+                 [&](const AddrArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             a.v);
+}
+
+void text(std::string& out, const cell& c) {
+  std::visit(overloaded{
+                 [&](const Error&) { out += "Error"; },
+                 [&](const VarCell& x) { text(out, x.v); },
+                 [&](const MkCell& x) { fmt(out, "mkcell(%s,%s,%s)", x.e, x.a, x.t); },
+                 [&](const CellLock& x) { fmt(out, "%s.lock", x.c); },
+                 [&](const CellUnlock& x) { fmt(out, "%s.unlock", x.c); },
+                 [&](const CellAt& x) { fmt(out, "rd(%s,%s)", x.m, x.a); },
+                 [&](const CellArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             c.v);
+}
+
+void text(std::string& out, const set& s) {
+  std::visit(overloaded{
+                 [&](const EmptySet&) { out += "EmptySet"; },
+                 [&](const VarSet& x) { text(out, x.v); },
+                 [&](const Singl& x) { fmt(out, "{ %s }", x.a); },
+                 [&](const Union& x) { fmt(out, "%s Union %s", x.x, x.y); },
+                 [&](const Intr& x) { fmt(out, "%s Intr %s", x.x, x.y); },
+                 [&](const SetDiff& x) { fmt(out, "%s SetDiff %s", x.x, x.y); },
+                 [&](const PathToSet& x) { fmt(out, "path2set(%s)", x.p); },
+                 [&](const AddrToSet& x) { fmt(out, "addr2set(%s,%s)", x.m, x.a); },
+                 [&](const SetArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             s.v);
+}
+
+void text(std::string& out, const setth& s) {
+  std::visit(overloaded{
+                 [&](const EmptySetTh&) { out += "EmptySetTh"; },
+                 [&](const VarSetTh& x) { text(out, x.v); },
+                 [&](const SinglTh& x) { fmt(out, "SinglTh(%s)", x.t); },
+                 [&](const UnionTh& x) { fmt(out, "%s UnionTh %s", x.x, x.y); },
+                 [&](const IntrTh& x) { fmt(out, "%s IntrTh %s", x.x, x.y); },
+                 [&](const SetDiffTh& x) { fmt(out, "%s SetDiffTh %s", x.x, x.y); },
+                 [&](const SetThArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             s.v);
+}
+
+void text(std::string& out, const setint& s) {
+  std::visit(overloaded{
+                 [&](const EmptySetInt&) { out += "EmptySetInt"; },
+                 [&](const VarSetInt& x) { text(out, x.v); },
+                 [&](const SinglInt& x) { fmt(out, "SinglInt(%s)", x.i); },
+                 [&](const UnionInt& x) { fmt(out, "%s UnionInt %s", x.x, x.y); },
+                 [&](const IntrInt& x) { fmt(out, "%s IntrInt %s", x.x, x.y); },
+                 [&](const SetDiffInt& x) { fmt(out, "%s SetDiffInt %s", x.x, x.y); },
+                 [&](const SetIntArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             s.v);
+}
+
+void text(std::string& out, const setelem& s) {
+  std::visit(overloaded{
+                 [&](const EmptySetElem&) { out += "EmptySetElem"; },
+                 [&](const VarSetElem& x) { text(out, x.v); },
+                 [&](const SinglElem& x) { fmt(out, "SinglElem(%s)", x.e); },
+                 [&](const UnionElem& x) { fmt(out, "%s UnionElem %s", x.x, x.y); },
+                 [&](const IntrElem& x) { fmt(out, "%s IntrElem %s", x.x, x.y); },
+                 [&](const SetDiffElem& x) { fmt(out, "%s SetDiffElem %s", x.x, x.y); },
+                 [&](const SetToElems& x) { fmt(out, "SetToElems (%s,%s)", x.s, x.m); },
+                 [&](const SetElemArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             s.v);
+}
+
+void text(std::string& out, const path& p) {
+  std::visit(overloaded{
+                 [&](const Epsilon&) { out += "epsilon"; },
+                 [&](const VarPath& x) { text(out, x.v); },
+                 [&](const SimplePath& x) { fmt(out, "[ %s ]", x.a); },
+                 [&](const GetPath& x) { fmt(out, "getp(%s,%s,%s)", x.m, x.from, x.to); },
+                 [&](const PathArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             p.v);
+}
+
+void text(std::string& out, const mem& m) {
+  std::visit(overloaded{
+                 [&](const VarMem& x) { text(out, x.v); },
+                 [&](const Update& x) { fmt(out, "upd(%s,%s,%s)", x.m, x.a, x.c); },
+                 [&](const MemArrayRd& x) { array_read(out, *x.a, *x.t); },
+             },
+             m.v);
+}
+
+void text(std::string& out, const integer& i) {
+  std::visit(overloaded{
+                 [&](const IntVal& x) { fmt(out, "%i", x.n); },
+                 [&](const VarInt& x) { text(out, x.v); },
+                 [&](const IntNeg& x) { fmt(out, "-%s", x.i); },
+                 [&](const IntAdd& x) { fmt(out, "%s + %s", x.x, x.y); },
+                 [&](const IntSub& x) { fmt(out, "%s - %s", x.x, x.y); },
+                 [&](const IntMul& x) { fmt(out, "%s * %s", x.x, x.y); },
+                 [&](const IntDiv& x) { fmt(out, "%s / %s", x.x, x.y); },
+                 [&](const IntArrayRd& x) { array_read(out, *x.a, *x.t); },
+                 [&](const IntSetMin& x) { fmt(out, "setIntMin(%s)", x.s); },
+                 [&](const IntSetMax& x) { fmt(out, "setIntMax(%s)", x.s); },
+             },
+             i.v);
+}
+
+void text(std::string& out, const arrays& a) {
+  std::visit(overloaded{
+                 [&](const VarArray& x) { text(out, x.v); },
+                 [&](const ArrayUp& x) { fmt(out, "%s{%s<-%s}", x.a, x.t, x.e); },
+             },
+             a.v);
+}
+
+void text(std::string& out, const term& t) {
+  std::visit(overloaded{
+                 [&](const VarT& x) { text(out, x.v); },
+                 [&](const SetT& x) { text(out, x.s); },
+                 [&](const ElemT& x) { text(out, x.e); },
+                 [&](const TidT& x) { text(out, x.t); },
+                 [&](const AddrT& x) { text(out, x.a); },
+                 [&](const CellT& x) { text(out, x.c); },
+                 [&](const SetThT& x) { text(out, x.s); },
+                 [&](const SetIntT& x) { text(out, x.s); },
+                 [&](const SetElemT& x) { text(out, x.s); },
+                 [&](const PathT& x) { text(out, x.p); },
+                 [&](const MemT& x) { text(out, x.m); },
+                 [&](const IntT& x) { text(out, x.i); },
+                 [&](const ArrayT& x) { text(out, x.a); },
+             },
+             t.v);
+}
+
+void text(std::string& out, const expr& e) {
+  std::visit(overloaded{
+                 [&](const Term& x) { text(out, x.t); },
+                 [&](const Formula& x) { text(out, x.f); },
+             },
+             e.v);
+}
+
+void text(std::string& out, const eq& e) {
+  fmt(out, "%s = %s", e.left, e.right);
+}
+void text(std::string& out, const diseq& d) {
+  fmt(out, "%s != %s", d.left, d.right);
+}
+
+void text(std::string& out, const atom& a) {
+  std::visit(overloaded{
+                 [&](const Append& x) { fmt(out, "append(%s,%s,%s)", x.p, x.q, x.r); },
+                 [&](const Reach& x) { fmt(out, "reach(%s,%s,%s,%s)", x.m, x.a, x.b, x.p); },
+                 [&](const OrderList& x) { fmt(out, "orderlist(%s,%s,%s)", x.m, x.a, x.b); },
+                 [&](const In& x) { fmt(out, "%s in %s ", x.a, x.s); },
+                 [&](const SubsetEq& x) { fmt(out, "%s subseteq %s", x.x, x.y); },
+                 [&](const InTh& x) { fmt(out, "%s inTh %s", x.t, x.s); },
+                 [&](const SubsetEqTh& x) { fmt(out, "%s subseteqTh %s", x.x, x.y); },
+                 [&](const InInt& x) { fmt(out, "%s inInt %s", x.i, x.s); },
+                 [&](const SubsetEqInt& x) { fmt(out, "%s subseteqInt %s", x.x, x.y); },
+                 [&](const InElem& x) { fmt(out, "%s inElem %s", x.e, x.s); },
+                 [&](const SubsetEqElem& x) { fmt(out, "%s subseteqElem %s", x.x, x.y); },
+                 [&](const Less& x) { fmt(out, "%s < %s", x.x, x.y); },
+                 [&](const Greater& x) { fmt(out, "%s > %s", x.x, x.y); },
+                 [&](const LessEq& x) { fmt(out, "%s <= %s", x.x, x.y); },
+                 [&](const GreaterEq& x) { fmt(out, "%s >= %s", x.x, x.y); },
+                 [&](const LessTid& x) { fmt(out, "%s < %s", x.x, x.y); },
+                 [&](const LessElem& x) { fmt(out, "%s < %s", x.x, x.y); },
+                 [&](const GreaterElem& x) { fmt(out, "%s > %s", x.x, x.y); },
+                 [&](const Eq& x) { text(out, x.e); },
+                 [&](const InEq& x) { text(out, x.d); },
+                 [&](const BoolVar& x) { text(out, x.v); },
+                 [&](const BoolArrayRd& x) { array_read(out, *x.a, *x.t); },
+                 [&](const PC& x) { fmt(out, "%s%s=%i", pc_prefix(x.primed), x.th, x.pos); },
+                 [&](const PCUpdate& x) { fmt(out, "pc' = pc{%s<-%i}", x.th, x.pos); },
+                 [&](const PCRange& x) {
+                   fmt(out, "%s%s = [%i,%i]", pc_prefix(x.primed), x.th, x.lo, x.hi);
+                 },
+             },
+             a.v);
+}
+
+void text(std::string& out, const literal& l) {
+  std::visit(overloaded{
+                 [&](const Atom& x) { text(out, x.a); },
+                 [&](const NegAtom& x) { fmt(out, "~ %s", x.a); },
+             },
+             l.v);
+}
+
+void text(std::string& out, const conjunctive_formula& cf) {
+  std::visit(overloaded{
+                 [&](const FalseConj&) { out += "false"; },
+                 [&](const TrueConj&) { out += "true"; },
+                 [&](const Conj& x) {
+                   for (std::size_t i = 0; i < x.ls.size(); ++i) {
+                     if (i > 0) out += " /\\ ";
+                     text(out, x.ls[i]);
+                   }
+                 },
+             },
+             cf.v);
+}
+
+void text(std::string& out, const formula& f) {
+  std::visit(overloaded{
+                 [&](const True&) { out += "true"; },
+                 [&](const False&) { out += "false"; },
+                 [&](const Literal& x) { text(out, x.l); },
+                 [&](const And& x) { fmt(out, "%s /\\ %s", x.x, x.y); },
+                 [&](const Or& x) { fmt(out, "%s \\/ %s", x.x, x.y); },
+                 [&](const Not& x) { fmt(out, "~ %s", x.f); },
+                 [&](const Implies& x) { fmt(out, "%s -> %s", x.x, x.y); },
+                 [&](const Iff& x) { fmt(out, "%s <-> %s", x.x, x.y); },
+             },
+             f.v);
+}
+
 }  // namespace
 
-std::string variable_to_str(const variable& v) {
-  std::string r = loc_var_option(v.id, v.proc);
-  r += tid_option_to_str(v.th);
-  if (v.primed) r += "'";
-  return r;
-}
-
-std::string param_tid_to_str(const tid& t) {
-  return std::visit(overloaded{
-                        [](const NoThid&) -> std::string { return "(#)"; },
-                        [&](const VarTh& x) {
-                          if (auto n = read_int(x.v.id)) return strprintf("[%i]", *n);
-                          return fmt1("(%s)", variable_to_str(x.v));
-                        },
-                        [&](const auto&) { return fmt1("(%s)", tid_to_str(t)); },
-                    },
-                    t.v);
-}
-
-std::string tid_option_to_str(const std::optional<tid>& t) {
-  return t ? param_tid_to_str(*t) : std::string();
-}
-
-std::string tid_option_to_str(const OptBox<tid>& t) {
-  return t ? param_tid_to_str(*t) : std::string();
-}
-
-std::string tid_to_str(const tid& t) {
-  return std::visit(overloaded{
-                        [](const NoThid&) -> std::string { return "#"; },
-                        [](const VarTh& x) { return variable_to_str(x.v); },
-                        [](const CellLockId& x) { return fmt1("%s.lockid", cell_to_str(*x.c)); },
-                        [](const ThidArrayRd& x) { return array_read(*x.a, *x.t); },
-                    },
-                    t.v);
-}
-
-std::string elem_to_str(const elem& e) {
-  return std::visit(overloaded{
-                        [](const HavocListElem&) -> std::string { return "havocListElem()"; },
-                        [](const LowestElem&) -> std::string { return "lowestElem"; },
-                        [](const HighestElem&) -> std::string { return "highestElem"; },
-                        [](const VarElem& x) { return variable_to_str(x.v); },
-                        [](const CellData& x) { return fmt1("%s.data", cell_to_str(*x.c)); },
-                        [](const ElemArrayRd& x) { return array_read(*x.a, *x.t); },
-                    },
-                    e.v);
-}
-
-std::string addr_to_str(const addr& a) {
-  return std::visit(overloaded{
-                        [](const Null&) -> std::string { return "null"; },
-                        [](const VarAddr& x) { return variable_to_str(x.v); },
-                        [](const Next& x) { return fmt1("%s.next", cell_to_str(*x.c)); },
-                        [](const FirstLocked& x) {
-                          return fmt2("firstlocked(%s,%s)", mem_to_str(*x.m), path_to_str(*x.p));
-                        },
-                        [](const AddrArrayRd& x) { return array_read(*x.a, *x.t); },
-                    },
-                    a.v);
-}
-
-std::string cell_to_str(const cell& c) {
-  return std::visit(
-      overloaded{
-          [](const Error&) -> std::string { return "Error"; },
-          [](const VarCell& x) { return variable_to_str(x.v); },
-          [](const MkCell& x) {
-            return fmt3("mkcell(%s,%s,%s)", elem_to_str(*x.e), addr_to_str(*x.a), tid_to_str(*x.t));
-          },
-          [](const CellLock& x) { return fmt1("%s.lock", cell_to_str(*x.c)); },
-          [](const CellUnlock& x) { return fmt1("%s.unlock", cell_to_str(*x.c)); },
-          [](const CellAt& x) { return fmt2("rd(%s,%s)", mem_to_str(*x.m), addr_to_str(*x.a)); },
-          [](const CellArrayRd& x) { return array_read(*x.a, *x.t); },
-      },
-      c.v);
-}
-
-std::string set_to_str(const set& s) {
-  return std::visit(
-      overloaded{
-          [](const EmptySet&) -> std::string { return "EmptySet"; },
-          [](const VarSet& x) { return variable_to_str(x.v); },
-          [](const Singl& x) { return fmt1("{ %s }", addr_to_str(*x.a)); },
-          [](const Union& x) { return fmt2("%s Union %s", set_to_str(*x.x), set_to_str(*x.y)); },
-          [](const Intr& x) { return fmt2("%s Intr %s", set_to_str(*x.x), set_to_str(*x.y)); },
-          [](const SetDiff& x) {
-            return fmt2("%s SetDiff %s", set_to_str(*x.x), set_to_str(*x.y));
-          },
-          [](const PathToSet& x) { return fmt1("path2set(%s)", path_to_str(*x.p)); },
-          [](const AddrToSet& x) {
-            return fmt2("addr2set(%s,%s)", mem_to_str(*x.m), addr_to_str(*x.a));
-          },
-          [](const SetArrayRd& x) { return array_read(*x.a, *x.t); },
-      },
-      s.v);
-}
-
-std::string setth_to_str(const setth& s) {
-  return std::visit(overloaded{
-                        [](const EmptySetTh&) -> std::string { return "EmptySetTh"; },
-                        [](const VarSetTh& x) { return variable_to_str(x.v); },
-                        [](const SinglTh& x) { return fmt1("SinglTh(%s)", tid_to_str(*x.t)); },
-                        [](const UnionTh& x) {
-                          return fmt2("%s UnionTh %s", setth_to_str(*x.x), setth_to_str(*x.y));
-                        },
-                        [](const IntrTh& x) {
-                          return fmt2("%s IntrTh %s", setth_to_str(*x.x), setth_to_str(*x.y));
-                        },
-                        [](const SetDiffTh& x) {
-                          return fmt2("%s SetDiffTh %s", setth_to_str(*x.x), setth_to_str(*x.y));
-                        },
-                        [](const SetThArrayRd& x) { return array_read(*x.a, *x.t); },
-                    },
-                    s.v);
-}
-
-std::string setint_to_str(const setint& s) {
-  return std::visit(
-      overloaded{
-          [](const EmptySetInt&) -> std::string { return "EmptySetInt"; },
-          [](const VarSetInt& x) { return variable_to_str(x.v); },
-          [](const SinglInt& x) { return fmt1("SinglInt(%s)", integer_to_str(*x.i)); },
-          [](const UnionInt& x) {
-            return fmt2("%s UnionInt %s", setint_to_str(*x.x), setint_to_str(*x.y));
-          },
-          [](const IntrInt& x) {
-            return fmt2("%s IntrInt %s", setint_to_str(*x.x), setint_to_str(*x.y));
-          },
-          [](const SetDiffInt& x) {
-            return fmt2("%s SetDiffInt %s", setint_to_str(*x.x), setint_to_str(*x.y));
-          },
-          [](const SetIntArrayRd& x) { return array_read(*x.a, *x.t); },
-      },
-      s.v);
-}
-
-std::string setelem_to_str(const setelem& s) {
-  return std::visit(
-      overloaded{
-          [](const EmptySetElem&) -> std::string { return "EmptySetElem"; },
-          [](const VarSetElem& x) { return variable_to_str(x.v); },
-          [](const SinglElem& x) { return fmt1("SinglElem(%s)", elem_to_str(*x.e)); },
-          [](const UnionElem& x) {
-            return fmt2("%s UnionElem %s", setelem_to_str(*x.x), setelem_to_str(*x.y));
-          },
-          [](const IntrElem& x) {
-            return fmt2("%s IntrElem %s", setelem_to_str(*x.x), setelem_to_str(*x.y));
-          },
-          [](const SetDiffElem& x) {
-            return fmt2("%s SetDiffElem %s", setelem_to_str(*x.x), setelem_to_str(*x.y));
-          },
-          [](const SetToElems& x) {
-            return fmt2("SetToElems (%s,%s)", set_to_str(*x.s), mem_to_str(*x.m));
-          },
-          [](const SetElemArrayRd& x) { return array_read(*x.a, *x.t); },
-      },
-      s.v);
-}
-
-std::string path_to_str(const path& p) {
-  return std::visit(overloaded{
-                        [](const Epsilon&) -> std::string { return "epsilon"; },
-                        [](const VarPath& x) { return variable_to_str(x.v); },
-                        [](const SimplePath& x) { return fmt1("[ %s ]", addr_to_str(*x.a)); },
-                        [](const GetPath& x) {
-                          return fmt3("getp(%s,%s,%s)", mem_to_str(*x.m), addr_to_str(*x.from),
-                                      addr_to_str(*x.to));
-                        },
-                        [](const PathArrayRd& x) { return array_read(*x.a, *x.t); },
-                    },
-                    p.v);
-}
-
-std::string mem_to_str(const mem& m) {
-  return std::visit(overloaded{
-                        [](const VarMem& x) { return variable_to_str(x.v); },
-                        [](const Update& x) {
-                          return fmt3("upd(%s,%s,%s)", mem_to_str(*x.m), addr_to_str(*x.a),
-                                      cell_to_str(*x.c));
-                        },
-                        [](const MemArrayRd& x) { return array_read(*x.a, *x.t); },
-                    },
-                    m.v);
-}
-
-std::string integer_to_str(const integer& i) {
-  return std::visit(
-      overloaded{
-          [](const IntVal& x) { return strprintf("%i", x.n); },
-          [](const VarInt& x) { return variable_to_str(x.v); },
-          [](const IntNeg& x) { return fmt1("-%s", integer_to_str(*x.i)); },
-          [](const IntAdd& x) {
-            return fmt2("%s + %s", integer_to_str(*x.x), integer_to_str(*x.y));
-          },
-          [](const IntSub& x) {
-            return fmt2("%s - %s", integer_to_str(*x.x), integer_to_str(*x.y));
-          },
-          [](const IntMul& x) {
-            return fmt2("%s * %s", integer_to_str(*x.x), integer_to_str(*x.y));
-          },
-          [](const IntDiv& x) {
-            return fmt2("%s / %s", integer_to_str(*x.x), integer_to_str(*x.y));
-          },
-          [](const IntArrayRd& x) { return array_read(*x.a, *x.t); },
-          [](const IntSetMin& x) { return fmt1("setIntMin(%s)", setint_to_str(*x.s)); },
-          [](const IntSetMax& x) { return fmt1("setIntMax(%s)", setint_to_str(*x.s)); },
-      },
-      i.v);
-}
-
-std::string arrays_to_str(const arrays& a) {
-  return std::visit(overloaded{
-                        [](const VarArray& x) { return variable_to_str(x.v); },
-                        [](const ArrayUp& x) {
-                          return fmt3("%s{%s<-%s}", arrays_to_str(*x.a), tid_to_str(*x.t),
-                                      expr_to_str(*x.e));
-                        },
-                    },
-                    a.v);
-}
-
-std::string term_to_str(const term& t) {
-  return std::visit(overloaded{
-                        [](const VarT& x) { return variable_to_str(x.v); },
-                        [](const SetT& x) { return set_to_str(x.s); },
-                        [](const ElemT& x) { return elem_to_str(x.e); },
-                        [](const TidT& x) { return tid_to_str(x.t); },
-                        [](const AddrT& x) { return addr_to_str(x.a); },
-                        [](const CellT& x) { return cell_to_str(x.c); },
-                        [](const SetThT& x) { return setth_to_str(x.s); },
-                        [](const SetIntT& x) { return setint_to_str(x.s); },
-                        [](const SetElemT& x) { return setelem_to_str(x.s); },
-                        [](const PathT& x) { return path_to_str(x.p); },
-                        [](const MemT& x) { return mem_to_str(x.m); },
-                        [](const IntT& x) { return integer_to_str(x.i); },
-                        [](const ArrayT& x) { return arrays_to_str(x.a); },
-                    },
-                    t.v);
-}
-
-std::string expr_to_str(const expr& e) {
-  return std::visit(overloaded{
-                        [](const Term& x) { return term_to_str(x.t); },
-                        [](const Formula& x) { return formula_to_str(*x.f); },
-                    },
-                    e.v);
-}
-
-std::string eq_to_str(const eq& e) {
-  return fmt2("%s = %s", term_to_str(e.left), term_to_str(e.right));
-}
-
-std::string diseq_to_str(const diseq& d) {
-  return fmt2("%s != %s", term_to_str(d.left), term_to_str(d.right));
-}
-
-std::string atom_to_str(const atom& a) {
-  return std::visit(
-      overloaded{
-          [](const Append& x) {
-            return fmt3("append(%s,%s,%s)", path_to_str(x.p), path_to_str(x.q), path_to_str(x.r));
-          },
-          [](const Reach& x) {
-            return strprintf("reach(%s,%s,%s,%s)", mem_to_str(x.m).c_str(),
-                             addr_to_str(x.a).c_str(), addr_to_str(x.b).c_str(),
-                             path_to_str(x.p).c_str());
-          },
-          [](const OrderList& x) {
-            return fmt3("orderlist(%s,%s,%s)", mem_to_str(x.m), addr_to_str(x.a), addr_to_str(x.b));
-          },
-          [](const In& x) { return fmt2("%s in %s ", addr_to_str(x.a), set_to_str(x.s)); },
-          [](const SubsetEq& x) {
-            return fmt2("%s subseteq %s", set_to_str(x.x), set_to_str(x.y));
-          },
-          [](const InTh& x) { return fmt2("%s inTh %s", tid_to_str(x.t), setth_to_str(x.s)); },
-          [](const SubsetEqTh& x) {
-            return fmt2("%s subseteqTh %s", setth_to_str(x.x), setth_to_str(x.y));
-          },
-          [](const InInt& x) {
-            return fmt2("%s inInt %s", integer_to_str(x.i), setint_to_str(x.s));
-          },
-          [](const SubsetEqInt& x) {
-            return fmt2("%s subseteqInt %s", setint_to_str(x.x), setint_to_str(x.y));
-          },
-          [](const InElem& x) {
-            return fmt2("%s inElem %s", elem_to_str(x.e), setelem_to_str(x.s));
-          },
-          [](const SubsetEqElem& x) {
-            return fmt2("%s subseteqElem %s", setelem_to_str(x.x), setelem_to_str(x.y));
-          },
-          [](const Less& x) { return fmt2("%s < %s", integer_to_str(x.x), integer_to_str(x.y)); },
-          [](const Greater& x) {
-            return fmt2("%s > %s", integer_to_str(x.x), integer_to_str(x.y));
-          },
-          [](const LessEq& x) {
-            return fmt2("%s <= %s", integer_to_str(x.x), integer_to_str(x.y));
-          },
-          [](const GreaterEq& x) {
-            return fmt2("%s >= %s", integer_to_str(x.x), integer_to_str(x.y));
-          },
-          [](const LessTid& x) { return fmt2("%s < %s", tid_to_str(x.x), tid_to_str(x.y)); },
-          [](const LessElem& x) { return fmt2("%s < %s", elem_to_str(x.x), elem_to_str(x.y)); },
-          [](const GreaterElem& x) { return fmt2("%s > %s", elem_to_str(x.x), elem_to_str(x.y)); },
-          [](const Eq& x) { return eq_to_str(x.e); },
-          [](const InEq& x) { return diseq_to_str(x.d); },
-          [](const BoolVar& x) { return variable_to_str(x.v); },
-          [](const BoolArrayRd& x) { return array_read(x.a, x.t); },
-          [](const PC& x) {
-            return strprintf("%s%s=%i", pc_prefix(x.primed).c_str(),
-                             tid_option_to_str(x.th).c_str(), x.pos);
-          },
-          [](const PCUpdate& x) {
-            return strprintf("pc' = pc{%s<-%i}", tid_to_str(x.th).c_str(), x.pos);
-          },
-          [](const PCRange& x) {
-            return strprintf("%s%s = [%i,%i]", pc_prefix(x.primed).c_str(),
-                             tid_option_to_str(x.th).c_str(), x.lo, x.hi);
-          },
-      },
-      a.v);
-}
-
-std::string literal_to_str(const literal& l) {
-  return std::visit(overloaded{
-                        [](const Atom& x) { return atom_to_str(x.a); },
-                        [](const NegAtom& x) { return fmt1("~ %s", atom_to_str(x.a)); },
-                    },
-                    l.v);
-}
-
-std::string conjunctive_formula_to_str(const conjunctive_formula& cf) {
-  return std::visit(overloaded{
-                        [](const FalseConj&) -> std::string { return "false"; },
-                        [](const TrueConj&) -> std::string { return "true"; },
-                        [](const Conj& x) {
-                          std::string r;
-                          for (std::size_t i = 0; i < x.ls.size(); ++i) {
-                            if (i > 0) r += " /\\ ";
-                            r += literal_to_str(x.ls[i]);
-                          }
-                          return r;
-                        },
-                    },
-                    cf.v);
-}
-
 std::string formula_to_str(const formula& f) {
-  return std::visit(
-      overloaded{
-          [](const True&) -> std::string { return "true"; },
-          [](const False&) -> std::string { return "false"; },
-          [](const Literal& x) { return literal_to_str(x.l); },
-          [](const And& x) {
-            return fmt2("%s /\\ %s", formula_to_str(*x.x), formula_to_str(*x.y));
-          },
-          [](const Or& x) { return fmt2("%s \\/ %s", formula_to_str(*x.x), formula_to_str(*x.y)); },
-          [](const Not& x) { return fmt1("~ %s", formula_to_str(*x.f)); },
-          [](const Implies& x) {
-            return fmt2("%s -> %s", formula_to_str(*x.x), formula_to_str(*x.y));
-          },
-          [](const Iff& x) {
-            return fmt2("%s <-> %s", formula_to_str(*x.x), formula_to_str(*x.y));
-          },
-      },
-      f.v);
+  return str(f);
+}
+std::string conjunctive_formula_to_str(const conjunctive_formula& cf) {
+  return str(cf);
+}
+std::string literal_to_str(const literal& l) {
+  return str(l);
+}
+std::string atom_to_str(const atom& a) {
+  return str(a);
+}
+std::string eq_to_str(const eq& e) {
+  return str(e);
+}
+std::string diseq_to_str(const diseq& d) {
+  return str(d);
+}
+std::string expr_to_str(const expr& e) {
+  return str(e);
+}
+std::string term_to_str(const term& t) {
+  return str(t);
+}
+std::string tid_to_str(const tid& t) {
+  return str(t);
+}
+std::string elem_to_str(const elem& e) {
+  return str(e);
+}
+std::string addr_to_str(const addr& a) {
+  return str(a);
+}
+std::string cell_to_str(const cell& c) {
+  return str(c);
+}
+std::string set_to_str(const set& s) {
+  return str(s);
+}
+std::string setth_to_str(const setth& s) {
+  return str(s);
+}
+std::string setint_to_str(const setint& s) {
+  return str(s);
+}
+std::string setelem_to_str(const setelem& s) {
+  return str(s);
+}
+std::string path_to_str(const path& p) {
+  return str(p);
+}
+std::string mem_to_str(const mem& m) {
+  return str(m);
+}
+std::string integer_to_str(const integer& i) {
+  return str(i);
+}
+std::string arrays_to_str(const arrays& a) {
+  return str(a);
+}
+std::string variable_to_str(const variable& v) {
+  return str(v);
+}
+std::string param_tid_to_str(const tid& t) {
+  return str(Param{t});
+}
+std::string tid_option_to_str(const std::optional<tid>& t) {
+  return str(t);
 }
 
 std::string sort_to_str(sort s) {
@@ -434,7 +464,7 @@ std::string sort_to_str(sort s) {
 }
 
 std::string pc_to_str(int pos) {
-  return strprintf("%i", pos);
+  return std::to_string(pos);
 }
 
 }  // namespace Expression

@@ -1,0 +1,59 @@
+#include "analyzers/locs.hpp"
+
+namespace Locs {
+
+namespace {
+int next_id = 0;
+
+std::string join_ids(const std::vector<int>& ids) {
+  std::string out;
+  for (size_t i = 0; i < ids.size(); ++i) out += (i ? ", " : "") + std::to_string(ids[i]);
+  return out;
+}
+
+std::string text_or_true(const std::vector<std::string>& names,
+                         const std::optional<Cpoly::cpoly>& p) {
+  return p ? Cpoly::to_string(names, *p) : "TRUE";
+}
+}  // namespace
+
+location construct(std::string name, Cpoly::cpoly init, std::optional<Cpoly::cpoly> inv,
+                   std::optional<Cpoly::cpoly> assert_) {
+  location l;
+  l.id = next_id++;
+  l.name = std::move(name);
+  l.init = std::move(init);
+  l.inv = std::move(inv);
+  l.assert_ = std::move(assert_);
+  return l;
+}
+
+void add_outgoing_transition(location& l, int transition_id) {
+  l.outgoing.insert(l.outgoing.begin(), transition_id);
+}
+
+void add_incoming_transition(location& l, int transition_id) {
+  l.incoming.insert(l.incoming.begin(), transition_id);
+}
+
+std::string to_string(const std::vector<std::string>& names, const location& l) {
+  return Glbdefs::strprintf(
+      "Location %s [\n init: (%s) \n inv: (%s) \n assert: (%s) \n incoming: (%s) \n outgoing: "
+      "(%s) \n  ]\n",
+      l.name.c_str(), Cpoly::to_string(names, l.init).c_str(), text_or_true(names, l.inv).c_str(),
+      text_or_true(names, l.assert_).c_str(), join_ids(l.incoming).c_str(),
+      join_ids(l.outgoing).c_str());
+}
+
+void strengthen_invariant(location& l, Cpoly::cpoly p) {
+  if (l.inv)
+    Cpoly::intersect_assign(*l.inv, p);
+  else
+    l.inv = std::move(p);
+}
+
+void reset_counter() {
+  next_id = 0;
+}
+
+}  // namespace Locs
