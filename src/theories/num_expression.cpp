@@ -103,14 +103,14 @@ std::string generic_int_integer_to_string(const wrapper& w, const int_integer& i
   auto sub = [&](const Box<int_integer>& x) { return generic_int_integer_to_string(w, *x); };
   return std::visit(overloaded{
                         [](const IntVal& x) { return strprintf("%i", x.n); },
-                        [](const VarInt& x) { return variable_to_string(x.v); },
+                        [](const VarInt& x) { return variable_to_string(*x.v); },
                         [&](const IntNeg& x) { return w("-" + sub(x.i)); },
                         [&](const IntAdd& x) { return w(fmt2("%s + %s", sub(x.x), sub(x.y))); },
                         [&](const IntSub& x) { return w(fmt2("%s - %s", sub(x.x), sub(x.y))); },
                         [&](const IntMul& x) { return w(fmt2("%s * %s", sub(x.x), sub(x.y))); },
                         [&](const IntDiv& x) { return w(fmt2("%s / %s", sub(x.x), sub(x.y))); },
                         [&](const IntArrayRd& x) {
-                          return w(fmt2("%s[%s]", E::arrays_to_str(x.a), E::tid_to_str(x.t)));
+                          return w(fmt2("%s[%s]", E::arrays_to_str(*x.a), E::tid_to_str(*x.t)));
                         },
                         [&](const IntSetMin& x) {
                           return w("setIntMin(" + generic_int_set_to_string(w, *x.s) + ")");
@@ -127,8 +127,8 @@ std::string generic_int_set_to_string(const wrapper& w, const int_set& s) {
   return std::visit(
       overloaded{
           [&](const EmptySetInt&) { return w("emptyset"); },
-          [](const VarSetInt& x) { return variable_to_string(x.v); },
-          [&](const SinglInt& x) { return w("{" + generic_int_integer_to_string(w, x.i) + "}"); },
+          [](const VarSetInt& x) { return variable_to_string(*x.v); },
+          [&](const SinglInt& x) { return w("{" + generic_int_integer_to_string(w, *x.i) + "}"); },
           [&](const UnionInt& x) { return w(fmt2("%s union %s", sub(x.x), sub(x.y))); },
           [&](const IntrInt& x) { return w(fmt2("%s intr %s", sub(x.x), sub(x.y))); },
           [&](const SetDiffInt& x) { return w(fmt2("%s diff %s", sub(x.x), sub(x.y))); },
@@ -138,8 +138,8 @@ std::string generic_int_set_to_string(const wrapper& w, const int_set& s) {
 
 std::string generic_int_term_to_string(const wrapper& w, const int_term& t) {
   return std::visit(overloaded{
-                        [&](const IntT& x) { return generic_int_integer_to_string(w, x.i); },
-                        [&](const SetIntT& x) { return generic_int_set_to_string(w, x.s); },
+                        [&](const IntT& x) { return generic_int_integer_to_string(w, *x.i); },
+                        [&](const SetIntT& x) { return generic_int_set_to_string(w, *x.s); },
                     },
                     t.v);
 }
@@ -147,22 +147,22 @@ std::string generic_int_term_to_string(const wrapper& w, const int_term& t) {
 std::string generic_funterm_to_string(const wrapper& w, const funterm& f) {
   return std::visit(
       overloaded{
-          [](const VarArray& x) { return variable_to_string(x.v); },
+          [](const VarArray& x) { return variable_to_string(*x.v); },
           [&](const ArrayUp& x) {
             return w(strprintf("%s{%s<-%s}", generic_funterm_to_string(w, *x.f).c_str(),
-                               E::tid_to_str(x.t).c_str(),
-                               generic_int_term_to_string(w, x.e).c_str()));
+                               E::tid_to_str(*x.t).c_str(),
+                               generic_int_term_to_string(w, *x.e).c_str()));
           },
       },
       f.v);
 }
 
 std::string generic_atom_to_string(const wrapper& w, const int_atom& a) {
-  auto i = [&](const int_integer& x) { return generic_int_integer_to_string(w, x); };
-  auto s = [&](const int_set& x) { return generic_int_set_to_string(w, x); };
-  auto t = [&](const int_term& x) { return generic_int_term_to_string(w, x); };
-  auto f = [&](const funterm& x) { return generic_funterm_to_string(w, x); };
-  auto th = [](const E::tid& x) { return E::tid_to_str(x); };
+  auto i = [&](const Box<int_integer>& x) { return generic_int_integer_to_string(w, *x); };
+  auto s = [&](const Box<int_set>& x) { return generic_int_set_to_string(w, *x); };
+  auto t = [&](const Box<int_term>& x) { return generic_int_term_to_string(w, *x); };
+  auto f = [&](const Box<funterm>& x) { return generic_funterm_to_string(w, *x); };
+  auto th = [](const Box<E::tid>& x) { return E::tid_to_str(*x); };
   return std::visit(
       overloaded{
           [&](const Less& x) { return w(fmt2("%s < %s", i(x.x), i(x.y))); },
@@ -183,7 +183,7 @@ std::string generic_atom_to_string(const wrapper& w, const int_atom& a) {
                              E::tid_option_to_str(x.th).c_str(), x.pos);
           },
           [](const PCUpdate& x) {
-            return strprintf("pc' = pc{%s<-%i}", E::tid_to_str(x.th).c_str(), x.pos);
+            return strprintf("pc' = pc{%s<-%i}", E::tid_to_str(*x.th).c_str(), x.pos);
           },
           [](const PCRange& x) {
             return strprintf("%i <= %s(%s) <= %i", x.lo, pc_word(x.primed).c_str(),
@@ -195,8 +195,8 @@ std::string generic_atom_to_string(const wrapper& w, const int_atom& a) {
 
 std::string generic_literal_to_string(const wrapper& w, const int_literal& l) {
   return std::visit(overloaded{
-                        [&](const Atom& x) { return generic_atom_to_string(w, x.a); },
-                        [&](const NegAtom& x) { return w("~" + generic_atom_to_string(w, x.a)); },
+                        [&](const Atom& x) { return generic_atom_to_string(w, *x.a); },
+                        [&](const NegAtom& x) { return w("~" + generic_atom_to_string(w, *x.a)); },
                     },
                     l.v);
 }
@@ -206,7 +206,7 @@ std::string generic_int_formula_to_string(const wrapper& w, const int_formula& f
   return std::visit(overloaded{
                         [](const True&) -> std::string { return "true"; },
                         [](const False&) -> std::string { return "false"; },
-                        [&](const Literal& x) { return generic_literal_to_string(w, x.l); },
+                        [&](const Literal& x) { return generic_literal_to_string(w, *x.l); },
                         [&](const And& x) { return w(fmt2("%s /\\ %s", sub(x.x), sub(x.y))); },
                         [&](const Or& x) { return w(fmt2("%s \\/ %s", sub(x.x), sub(x.y))); },
                         [&](const Not& x) { return w("~" + sub(x.f)); },
@@ -293,14 +293,18 @@ struct Walk {
   }
   template <class Pair>
   void threads(const Pair& x) {
-    on_tid(x.x);
-    on_tid(x.y);
+    on_tid(*x.x);
+    on_tid(*x.y);
+  }
+  template <class T>
+  void walk(const Box<T>& b) {
+    walk(*b);
   }
 
   void walk(const int_integer& i) {
     std::visit(overloaded{
                    [](const IntVal&) {},
-                   [&](const VarInt& x) { var(x.v); },
+                   [&](const VarInt& x) { var(*x.v); },
                    [&](const IntNeg& x) { walk(*x.i); },
                    [&](const IntAdd& x) { both(x); },
                    [&](const IntSub& x) { both(x); },
@@ -312,33 +316,31 @@ struct Walk {
                },
                i.v);
   }
-  void walk(const Box<int_integer>& i) { walk(*i); }
   void walk(const int_set& s) {
     std::visit(overloaded{
                    [](const EmptySetInt&) {},
-                   [&](const VarSetInt& x) { var(x.v); },
-                   [&](const SinglInt& x) { walk(x.i); },
+                   [&](const VarSetInt& x) { var(*x.v); },
+                   [&](const SinglInt& x) { walk(*x.i); },
                    [&](const UnionInt& x) { both(x); },
                    [&](const IntrInt& x) { both(x); },
                    [&](const SetDiffInt& x) { both(x); },
                },
                s.v);
   }
-  void walk(const Box<int_set>& s) { walk(*s); }
   void walk(const int_term& t) {
     std::visit(overloaded{
-                   [&](const IntT& x) { walk(x.i); },
-                   [&](const SetIntT& x) { walk(x.s); },
+                   [&](const IntT& x) { walk(*x.i); },
+                   [&](const SetIntT& x) { walk(*x.s); },
                },
                t.v);
   }
   void walk(const funterm& f) {
     std::visit(overloaded{
-                   [&](const VarArray& x) { var(x.v); },
+                   [&](const VarArray& x) { var(*x.v); },
                    [&](const ArrayUp& x) {
                      walk(*x.f);
-                     on_tid(x.t);
-                     walk(x.e);
+                     on_tid(*x.t);
+                     walk(*x.e);
                    },
                },
                f.v);
@@ -351,8 +353,8 @@ struct Walk {
                    [&](const GreaterEq& x) { both(x); },
                    [&](const LessTid& x) { threads(x); },
                    [&](const InInt& x) {
-                     walk(x.i);
-                     walk(x.s);
+                     walk(*x.i);
+                     walk(*x.s);
                    },
                    [&](const SubsetEqInt& x) { both(x); },
                    [&](const Eq& x) { both(x); },
@@ -362,19 +364,19 @@ struct Walk {
                    [&](const FunEq& x) { both(x); },
                    [&](const FunInEq& x) { both(x); },
                    [&](const PC& x) { opt(x.th); },
-                   [&](const PCUpdate& x) { on_tid(x.th); },
+                   [&](const PCUpdate& x) { on_tid(*x.th); },
                    [&](const PCRange& x) { opt(x.th); },
                },
                a.v);
   }
   void walk(const int_literal& l) {
-    std::visit([&](const auto& x) { walk(x.a); }, l.v);
+    std::visit([&](const auto& x) { walk(*x.a); }, l.v);
   }
   void walk(const int_formula& f) {
     std::visit(overloaded{
                    [](const True&) {},
                    [](const False&) {},
-                   [&](const Literal& x) { walk(x.l); },
+                   [&](const Literal& x) { walk(*x.l); },
                    [&](const And& x) { both(x); },
                    [&](const Or& x) { both(x); },
                    [&](const Not& x) { walk(*x.f); },
@@ -383,7 +385,6 @@ struct Walk {
                },
                f.v);
   }
-  void walk(const Box<int_formula>& f) { walk(*f); }
   void walk(const conjunctive_formula& cf) {
     if (const auto* c = std::get_if<Conj>(&cf.v))
       for (const auto& l : c->ls) walk(l);
@@ -675,11 +676,11 @@ bool term_is_linear(const int_integer& i) {
 }
 
 bool atom_is_linear(const int_atom& a) {
-  auto cmp = [](const auto& x) { return term_is_linear(x.x) && term_is_linear(x.y); };
+  auto cmp = [](const auto& x) { return term_is_linear(*x.x) && term_is_linear(*x.y); };
   auto terms = [](const auto& x) {
-    const auto* l = std::get_if<IntT>(&x.x.v);
-    const auto* r = std::get_if<IntT>(&x.y.v);
-    return l && r && term_is_linear(l->i) && term_is_linear(r->i);
+    const auto* l = std::get_if<IntT>(&x.x->v);
+    const auto* r = std::get_if<IntT>(&x.y->v);
+    return l && r && term_is_linear(*l->i) && term_is_linear(*r->i);
   };
   return std::visit(overloaded{
                         [&](const Less& x) { return cmp(x); },
@@ -694,7 +695,7 @@ bool atom_is_linear(const int_atom& a) {
 }
 
 bool literal_is_linear(const int_literal& l) {
-  return std::visit([](const auto& x) { return atom_is_linear(x.a); }, l.v);
+  return std::visit([](const auto& x) { return atom_is_linear(*x.a); }, l.v);
 }
 
 bool formula_is_linear(const int_formula& f) {
@@ -702,7 +703,7 @@ bool formula_is_linear(const int_formula& f) {
   return std::visit(overloaded{
                         [](const True&) { return true; },
                         [](const False&) { return true; },
-                        [](const Literal& x) { return literal_is_linear(x.l); },
+                        [](const Literal& x) { return literal_is_linear(*x.l); },
                         [&](const And& x) { return both(x); },
                         [&](const Or& x) { return both(x); },
                         [](const Not& x) { return formula_is_linear(*x.f); },

@@ -9,7 +9,10 @@
 // Thread identifiers and array terms inside integer formulas are the general
 // types of Expression, held as they are. As in Expression, every tagged union
 // lists its alternatives in structural order, so the defaulted comparisons
-// are the structural order.
+// are the structural order; every component of a constructor that is a
+// variable, term, thread identifier, array, atom, literal or formula is a
+// shared Box, while numbers, flags and optional thread identifiers are held
+// inline, and so are the fields of a variable.
 
 #include "formula/box.hpp"
 #include "formula/expression.hpp"
@@ -64,7 +67,7 @@ struct IntVal {
   VORN_ORDERED(IntVal);
 };
 struct VarInt {
-  int_variable v;
+  Box<int_variable> v;
   VORN_ORDERED(VarInt);
 };
 struct int_integer;
@@ -89,8 +92,8 @@ struct IntDiv {
   VORN_ORDERED(IntDiv);
 };
 struct IntArrayRd {  // read of a general array at a thread
-  Expression::arrays a;
-  Expression::tid t;
+  Box<Expression::arrays> a;
+  Box<Expression::tid> t;
   VORN_ORDERED(IntArrayRd);
 };
 struct IntSetMin {
@@ -112,11 +115,11 @@ struct EmptySetInt {
   VORN_ORDERED(EmptySetInt);
 };
 struct VarSetInt {
-  int_variable v;
+  Box<int_variable> v;
   VORN_ORDERED(VarSetInt);
 };
 struct SinglInt {
-  int_integer i;
+  Box<int_integer> i;
   VORN_ORDERED(SinglInt);
 };
 struct UnionInt {
@@ -137,11 +140,11 @@ struct int_set {
 };
 
 struct IntT {
-  int_integer i;
+  Box<int_integer> i;
   VORN_ORDERED(IntT);
 };
 struct SetIntT {
-  int_set s;
+  Box<int_set> s;
   VORN_ORDERED(SetIntT);
 };
 struct int_term {
@@ -152,13 +155,13 @@ struct int_term {
 // Arrays over threads.
 struct funterm;
 struct VarArray {
-  int_variable v;
+  Box<int_variable> v;
   VORN_ORDERED(VarArray);
 };
 struct ArrayUp {  // the array updated at a thread with a value
   Box<funterm> f;
-  Expression::tid t;
-  int_term e;
+  Box<Expression::tid> t;
+  Box<int_term> e;
   VORN_ORDERED(ArrayUp);
 };
 struct funterm {
@@ -170,56 +173,56 @@ struct funterm {
 // Atoms, literals, formulas
 
 struct Less {
-  int_integer x, y;
+  Box<int_integer> x, y;
   VORN_ORDERED(Less);
 };
 struct Greater {
-  int_integer x, y;
+  Box<int_integer> x, y;
   VORN_ORDERED(Greater);
 };
 struct LessEq {
-  int_integer x, y;
+  Box<int_integer> x, y;
   VORN_ORDERED(LessEq);
 };
 struct GreaterEq {
-  int_integer x, y;
+  Box<int_integer> x, y;
   VORN_ORDERED(GreaterEq);
 };
 struct LessTid {
-  Expression::tid x, y;
+  Box<Expression::tid> x, y;
   VORN_ORDERED(LessTid);
 };
 struct InInt {
-  int_integer i;
-  int_set s;
+  Box<int_integer> i;
+  Box<int_set> s;
   VORN_ORDERED(InInt);
 };
 struct SubsetEqInt {
-  int_set x, y;
+  Box<int_set> x, y;
   VORN_ORDERED(SubsetEqInt);
 };
 struct Eq {
-  int_term x, y;
+  Box<int_term> x, y;
   VORN_ORDERED(Eq);
 };
 struct InEq {
-  int_term x, y;
+  Box<int_term> x, y;
   VORN_ORDERED(InEq);
 };
 struct TidEq {
-  Expression::tid x, y;
+  Box<Expression::tid> x, y;
   VORN_ORDERED(TidEq);
 };
 struct TidInEq {
-  Expression::tid x, y;
+  Box<Expression::tid> x, y;
   VORN_ORDERED(TidInEq);
 };
 struct FunEq {
-  funterm x, y;
+  Box<funterm> x, y;
   VORN_ORDERED(FunEq);
 };
 struct FunInEq {
-  funterm x, y;
+  Box<funterm> x, y;
   VORN_ORDERED(FunInEq);
 };
 struct PC {  // the program counter (of th; of the next state when primed) is at pos
@@ -230,7 +233,7 @@ struct PC {  // the program counter (of th; of the next state when primed) is at
 };
 struct PCUpdate {  // the next program counter moves th to pos
   int pos;
-  Expression::tid th;
+  Box<Expression::tid> th;
   VORN_ORDERED(PCUpdate);
 };
 struct PCRange {  // the program counter lies in [lo, hi]
@@ -247,11 +250,11 @@ struct int_atom {
 };
 
 struct Atom {
-  int_atom a;
+  Box<int_atom> a;
   VORN_ORDERED(Atom);
 };
 struct NegAtom {
-  int_atom a;
+  Box<int_atom> a;
   VORN_ORDERED(NegAtom);
 };
 struct int_literal {
@@ -267,7 +270,7 @@ struct False {
   VORN_ORDERED(False);
 };
 struct Literal {
-  int_literal l;
+  Box<int_literal> l;
   VORN_ORDERED(Literal);
 };
 struct And {

@@ -43,7 +43,7 @@ E::sort int_sort_to_sort(int_sort s) {
 }
 
 int_variable variable_to_int_variable(const E::variable& v) {
-  return int_variable{v.id, sort_to_int_sort(v.sort), v.primed, v.th.opt(), v.proc};
+  return int_variable{v.id, sort_to_int_sort(v.sort), v.primed, v.th, v.proc};
 }
 
 E::variable int_variable_to_variable(const int_variable& v) {
@@ -51,10 +51,21 @@ E::variable int_variable_to_variable(const int_variable& v) {
 }
 
 // ---------------------------------------------------------------------------
-// From general to integer values
+// From general to integer values. Threads and arrays are shared, not copied.
+// The parts of a construct are converted from the left (the elements of a
+// braced list are evaluated in order), so the first construct without integer
+// counterpart is the one reported.
+
+namespace {
+
+Box<int_variable> int_var(const Box<E::variable>& v) {
+  return variable_to_int_variable(*v);
+}
+
+}  // namespace
 
 int_integer term_to_int_integer(const E::term& t) {
-  if (const auto* x = std::get_if<E::IntT>(&t.v)) return integer_to_int_integer(x->i);
+  if (const auto* x = std::get_if<E::IntT>(&t.v)) return integer_to_int_integer(*x->i);
   throw NotAnIntExpression(E::term_to_str(t));
 }
 
@@ -63,7 +74,7 @@ int_integer integer_to_int_integer(const E::integer& i) {
   return std::visit(
       overloaded{
           [](const E::IntVal& x) { return int_integer{IntVal{x.n}}; },
-          [](const E::VarInt& x) { return int_integer{VarInt{variable_to_int_variable(x.v)}}; },
+          [](const E::VarInt& x) { return int_integer{VarInt{int_var(x.v)}}; },
           [&](const E::IntNeg& x) { return int_integer{IntNeg{sub(x.i)}}; },
           [&](const E::IntAdd& x) {
             return int_integer{IntAdd{sub(x.x), sub(x.y)}};
@@ -78,7 +89,7 @@ int_integer integer_to_int_integer(const E::integer& i) {
             return int_integer{IntDiv{sub(x.x), sub(x.y)}};
           },
           [](const E::IntArrayRd& x) {
-            return int_integer{IntArrayRd{*x.a, *x.t}};
+            return int_integer{IntArrayRd{x.a, x.t}};
           },
           [](const E::IntSetMin& x) { return int_integer{IntSetMin{set_to_int_set(*x.s)}}; },
           [](const E::IntSetMax& x) { return int_integer{IntSetMax{set_to_int_set(*x.s)}}; },
@@ -91,7 +102,7 @@ int_set set_to_int_set(const E::setint& s) {
   return std::visit(
       overloaded{
           [](const E::EmptySetInt&) { return int_set{EmptySetInt{}}; },
-          [](const E::VarSetInt& x) { return int_set{VarSetInt{variable_to_int_variable(x.v)}}; },
+          [](const E::VarSetInt& x) { return int_set{VarSetInt{int_var(x.v)}}; },
           [](const E::SinglInt& x) { return int_set{SinglInt{integer_to_int_integer(*x.i)}}; },
           [&](const E::UnionInt& x) {
             return int_set{UnionInt{sub(x.x), sub(x.y)}};
@@ -110,29 +121,28 @@ int_set set_to_int_set(const E::setint& s) {
 }
 
 funterm array_to_funterm(const E::arrays& a) {
-  return std::visit(
-      overloaded{
-          [](const E::VarArray& x) { return funterm{VarArray{variable_to_int_variable(x.v)}}; },
-          [&](const E::ArrayUp& x) {
-            // The stored value is converted before the inner array.
-            const auto* t = std::get_if<E::Term>(&x.e->v);
-            std::optional<int_term> value;
-            if (t) {
-              if (const auto* s = std::get_if<E::SetIntT>(&t->t.v))
-                value = int_term{SetIntT{set_to_int_set(s->s)}};
-              else if (const auto* i = std::get_if<E::IntT>(&t->t.v))
-                value = int_term{IntT{integer_to_int_integer(i->i)}};
-            }
-            if (!value) throw NotAnIntExpression(E::arrays_to_str(a));
-            return funterm{ArrayUp{array_to_funterm(*x.a), *x.t, std::move(*value)}};
-          },
-      },
-      a.v);
+  return std::visit(overloaded{
+                        [](const E::VarArray& x) { return funterm{VarArray{int_var(x.v)}}; },
+                        [&](const E::ArrayUp& x) {
+                          // The stored value is converted before the inner array.
+                          const auto* t = std::get_if<E::Term>(&x.e->v);
+                          std::optional<int_term> value;
+                          if (t) {
+                            if (const auto* s = std::get_if<E::SetIntT>(&t->t->v))
+                              value = int_term{SetIntT{set_to_int_set(*s->s)}};
+                            else if (const auto* i = std::get_if<E::IntT>(&t->t->v))
+                              value = int_term{IntT{integer_to_int_integer(*i->i)}};
+                          }
+                          if (!value) throw NotAnIntExpression(E::arrays_to_str(a));
+                          return funterm{ArrayUp{array_to_funterm(*x.a), x.t, std::move(*value)}};
+                        },
+                    },
+                    a.v);
 }
 
 namespace {
 
-// The four kinds of sides an integer (dis)equality can have.
+// The kinds of sides an integer (dis)equality can have.
 enum class side_kind { Tid, Int, SetInt, Array, Other };
 
 side_kind kind_of(const E::term& t) {
@@ -145,8 +155,8 @@ side_kind kind_of(const E::term& t) {
 
 int_term int_term_of(const E::term& t) {
   if (const auto* i = std::get_if<E::IntT>(&t.v))
-    return int_term{IntT{integer_to_int_integer(i->i)}};
-  return int_term{SetIntT{set_to_int_set(std::get<E::SetIntT>(t.v).s)}};
+    return int_term{IntT{integer_to_int_integer(*i->i)}};
+  return int_term{SetIntT{set_to_int_set(*std::get<E::SetIntT>(t.v).s)}};
 }
 
 // The integer equality (or disequality) of the two general sides: TidA over
@@ -160,8 +170,8 @@ int_atom equality(const E::atom& whole, const E::term& l, const E::term& r) {
     case side_kind::Tid:
       return int_atom{TidA{std::get<E::TidT>(l.v).t, std::get<E::TidT>(r.v).t}};
     case side_kind::Array: {
-      funterm fl = array_to_funterm(std::get<E::ArrayT>(l.v).a);
-      return int_atom{FunA{std::move(fl), array_to_funterm(std::get<E::ArrayT>(r.v).a)}};
+      funterm fl = array_to_funterm(*std::get<E::ArrayT>(l.v).a);
+      return int_atom{FunA{std::move(fl), array_to_funterm(*std::get<E::ArrayT>(r.v).a)}};
     }
     default: {
       int_term tl = int_term_of(l);
@@ -181,16 +191,16 @@ int_atom comparison(const E::integer& x, const E::integer& y) {
 int_atom atom_to_int_atom(const E::atom& a) {
   return std::visit(
       overloaded{
-          [](const E::Less& x) { return comparison<Less>(x.x, x.y); },
-          [](const E::Greater& x) { return comparison<Greater>(x.x, x.y); },
-          [](const E::LessEq& x) { return comparison<LessEq>(x.x, x.y); },
-          [](const E::GreaterEq& x) { return comparison<GreaterEq>(x.x, x.y); },
+          [](const E::Less& x) { return comparison<Less>(*x.x, *x.y); },
+          [](const E::Greater& x) { return comparison<Greater>(*x.x, *x.y); },
+          [](const E::LessEq& x) { return comparison<LessEq>(*x.x, *x.y); },
+          [](const E::GreaterEq& x) { return comparison<GreaterEq>(*x.x, *x.y); },
           [](const E::LessTid& x) {
             return int_atom{LessTid{x.x, x.y}};
           },
-          [&](const E::Eq& x) { return equality<TidEq, Eq, FunEq>(a, x.e.left, x.e.right); },
+          [&](const E::Eq& x) { return equality<TidEq, Eq, FunEq>(a, x.e->left, x.e->right); },
           [&](const E::InEq& x) {
-            return equality<TidInEq, InEq, FunInEq>(a, x.d.left, x.d.right);
+            return equality<TidInEq, InEq, FunInEq>(a, x.d->left, x.d->right);
           },
           [](const E::PC& x) {
             return int_atom{PC{x.pos, x.th, x.primed}};
@@ -209,8 +219,8 @@ int_atom atom_to_int_atom(const E::atom& a) {
 int_literal literal_to_int_literal(const E::literal& l) {
   return std::visit(
       overloaded{
-          [](const E::Atom& x) { return int_literal{Atom{atom_to_int_atom(x.a)}}; },
-          [](const E::NegAtom& x) { return int_literal{NegAtom{atom_to_int_atom(x.a)}}; },
+          [](const E::Atom& x) { return int_literal{Atom{atom_to_int_atom(*x.a)}}; },
+          [](const E::NegAtom& x) { return int_literal{NegAtom{atom_to_int_atom(*x.a)}}; },
       },
       l.v);
 }
@@ -221,23 +231,19 @@ int_formula formula_to_int_formula(const E::formula& f) {
       overloaded{
           [](const E::True&) { return int_formula{True{}}; },
           [](const E::False&) { return int_formula{False{}}; },
-          [](const E::Literal& x) { return int_formula{Literal{literal_to_int_literal(x.l)}}; },
+          [](const E::Literal& x) { return int_formula{Literal{literal_to_int_literal(*x.l)}}; },
           [&](const E::And& x) {
-            auto l = sub(x.x);
-            return int_formula{And{std::move(l), sub(x.y)}};
+            return int_formula{And{sub(x.x), sub(x.y)}};
           },
           [&](const E::Or& x) {
-            auto l = sub(x.x);
-            return int_formula{Or{std::move(l), sub(x.y)}};
+            return int_formula{Or{sub(x.x), sub(x.y)}};
           },
           [&](const E::Not& x) { return int_formula{Not{sub(x.f)}}; },
           [&](const E::Implies& x) {
-            auto l = sub(x.x);
-            return int_formula{Implies{std::move(l), sub(x.y)}};
+            return int_formula{Implies{sub(x.x), sub(x.y)}};
           },
           [&](const E::Iff& x) {
-            auto l = sub(x.x);
-            return int_formula{Iff{std::move(l), sub(x.y)}};
+            return int_formula{Iff{sub(x.x), sub(x.y)}};
           },
       },
       f.v);
@@ -246,12 +252,20 @@ int_formula formula_to_int_formula(const E::formula& f) {
 // ---------------------------------------------------------------------------
 // From integer to general values
 
+namespace {
+
+Box<E::variable> general_var(const Box<int_variable>& v) {
+  return int_variable_to_variable(*v);
+}
+
+}  // namespace
+
 E::integer int_integer_to_integer(const int_integer& i) {
   auto sub = [](const Box<int_integer>& x) { return Box<E::integer>(int_integer_to_integer(*x)); };
   return std::visit(
       overloaded{
           [](const IntVal& x) { return E::integer{E::IntVal{x.n}}; },
-          [](const VarInt& x) { return E::integer{E::VarInt{int_variable_to_variable(x.v)}}; },
+          [](const VarInt& x) { return E::integer{E::VarInt{general_var(x.v)}}; },
           [&](const IntNeg& x) { return E::integer{E::IntNeg{sub(x.i)}}; },
           [&](const IntAdd& x) {
             return E::integer{E::IntAdd{sub(x.x), sub(x.y)}};
@@ -283,8 +297,8 @@ E::setint int_set_to_set(const int_set& s) {
   return std::visit(
       overloaded{
           [](const EmptySetInt&) { return E::setint{E::EmptySetInt{}}; },
-          [](const VarSetInt& x) { return E::setint{E::VarSetInt{int_variable_to_variable(x.v)}}; },
-          [](const SinglInt& x) { return E::setint{E::SinglInt{int_integer_to_integer(x.i)}}; },
+          [](const VarSetInt& x) { return E::setint{E::VarSetInt{general_var(x.v)}}; },
+          [](const SinglInt& x) { return E::setint{E::SinglInt{int_integer_to_integer(*x.i)}}; },
           [&](const UnionInt& x) {
             return E::setint{E::UnionInt{sub(x.x), sub(x.y)}};
           },
@@ -301,26 +315,20 @@ E::setint int_set_to_set(const int_set& s) {
 namespace {
 
 E::term int_term_to_term(const int_term& t) {
-  return std::visit(overloaded{
-                        [](const IntT& x) { return E::term{E::IntT{int_integer_to_integer(x.i)}}; },
-                        [](const SetIntT& x) { return E::term{E::SetIntT{int_set_to_set(x.s)}}; },
-                    },
-                    t.v);
+  return std::visit(
+      overloaded{
+          [](const IntT& x) { return E::term{E::IntT{int_integer_to_integer(*x.i)}}; },
+          [](const SetIntT& x) { return E::term{E::SetIntT{int_set_to_set(*x.s)}}; },
+      },
+      t.v);
 }
 
-E::term array_term(const funterm& f) {
-  return E::term{E::ArrayT{funterm_to_array(f)}};
+E::term array_term(const Box<funterm>& f) {
+  return E::term{E::ArrayT{funterm_to_array(*f)}};
 }
 
-E::term tid_term(const E::tid& t) {
+E::term tid_term(const Box<E::tid>& t) {
   return E::term{E::TidT{t}};
-}
-
-// Both sides integers or both sets; MalformedExpression otherwise.
-template <class Pair>
-std::pair<E::term, E::term> same_kind_sides(const int_atom& whole, const Pair& x) {
-  if (x.x.v.index() != x.y.v.index()) throw MalformedExpression(int_atom_to_string(whole));
-  return {int_term_to_term(x.x), int_term_to_term(x.y)};
 }
 
 E::atom general_eq(E::term l, E::term r) {
@@ -331,9 +339,16 @@ E::atom general_ineq(E::term l, E::term r) {
   return E::atom{E::InEq{E::diseq{std::move(l), std::move(r)}}};
 }
 
+// Both sides integers or both sets; MalformedExpression otherwise.
+template <class Pair>
+void same_kind_sides(const int_atom& whole, const Pair& x) {
+  if (x.x->v.index() != x.y->v.index()) throw MalformedExpression(int_atom_to_string(whole));
+}
+
 template <class A>
-E::atom general_comparison(const int_integer& x, const int_integer& y) {
-  return E::atom{A{int_integer_to_integer(x), int_integer_to_integer(y)}};
+E::atom general_comparison(const Box<int_integer>& x, const Box<int_integer>& y) {
+  E::integer l = int_integer_to_integer(*x);
+  return E::atom{A{std::move(l), int_integer_to_integer(*y)}};
 }
 
 }  // namespace
@@ -341,9 +356,9 @@ E::atom general_comparison(const int_integer& x, const int_integer& y) {
 E::arrays funterm_to_array(const funterm& f) {
   return std::visit(
       overloaded{
-          [](const VarArray& x) { return E::arrays{E::VarArray{int_variable_to_variable(x.v)}}; },
+          [](const VarArray& x) { return E::arrays{E::VarArray{general_var(x.v)}}; },
           [](const ArrayUp& x) {
-            E::expr value{E::Term{int_term_to_term(x.e)}};
+            E::expr value{E::Term{int_term_to_term(*x.e)}};
             return E::arrays{E::ArrayUp{funterm_to_array(*x.f), x.t, std::move(value)}};
           },
       },
@@ -361,23 +376,33 @@ E::atom int_atom_to_atom(const int_atom& a) {
             return E::atom{E::LessTid{x.x, x.y}};
           },
           [](const InInt& x) {
-            return E::atom{E::InInt{int_integer_to_integer(x.i), int_set_to_set(x.s)}};
+            E::integer i = int_integer_to_integer(*x.i);
+            return E::atom{E::InInt{std::move(i), int_set_to_set(*x.s)}};
           },
           [](const SubsetEqInt& x) {
-            return E::atom{E::SubsetEqInt{int_set_to_set(x.x), int_set_to_set(x.y)}};
+            E::setint l = int_set_to_set(*x.x);
+            return E::atom{E::SubsetEqInt{std::move(l), int_set_to_set(*x.y)}};
           },
           [&](const Eq& x) {
-            auto [l, r] = same_kind_sides(a, x);
-            return general_eq(std::move(l), std::move(r));
+            same_kind_sides(a, x);
+            E::term l = int_term_to_term(*x.x);
+            return general_eq(std::move(l), int_term_to_term(*x.y));
           },
           [&](const InEq& x) {
-            auto [l, r] = same_kind_sides(a, x);
-            return general_ineq(std::move(l), std::move(r));
+            same_kind_sides(a, x);
+            E::term l = int_term_to_term(*x.x);
+            return general_ineq(std::move(l), int_term_to_term(*x.y));
           },
           [](const TidEq& x) { return general_eq(tid_term(x.x), tid_term(x.y)); },
           [](const TidInEq& x) { return general_ineq(tid_term(x.x), tid_term(x.y)); },
-          [](const FunEq& x) { return general_eq(array_term(x.x), array_term(x.y)); },
-          [](const FunInEq& x) { return general_ineq(array_term(x.x), array_term(x.y)); },
+          [](const FunEq& x) {
+            E::term l = array_term(x.x);
+            return general_eq(std::move(l), array_term(x.y));
+          },
+          [](const FunInEq& x) {
+            E::term l = array_term(x.x);
+            return general_ineq(std::move(l), array_term(x.y));
+          },
           [](const PC& x) {
             return E::atom{E::PC{x.pos, x.th, x.primed}};
           },
@@ -394,8 +419,8 @@ E::atom int_atom_to_atom(const int_atom& a) {
 E::literal int_literal_to_literal(const int_literal& l) {
   return std::visit(
       overloaded{
-          [](const Atom& x) { return E::literal{E::Atom{int_atom_to_atom(x.a)}}; },
-          [](const NegAtom& x) { return E::literal{E::NegAtom{int_atom_to_atom(x.a)}}; },
+          [](const Atom& x) { return E::literal{E::Atom{int_atom_to_atom(*x.a)}}; },
+          [](const NegAtom& x) { return E::literal{E::NegAtom{int_atom_to_atom(*x.a)}}; },
       },
       l.v);
 }
@@ -406,23 +431,19 @@ E::formula int_formula_to_formula(const int_formula& f) {
       overloaded{
           [](const True&) { return E::formula{E::True{}}; },
           [](const False&) { return E::formula{E::False{}}; },
-          [](const Literal& x) { return E::formula{E::Literal{int_literal_to_literal(x.l)}}; },
+          [](const Literal& x) { return E::formula{E::Literal{int_literal_to_literal(*x.l)}}; },
           [&](const And& x) {
-            auto l = sub(x.x);
-            return E::formula{E::And{std::move(l), sub(x.y)}};
+            return E::formula{E::And{sub(x.x), sub(x.y)}};
           },
           [&](const Or& x) {
-            auto l = sub(x.x);
-            return E::formula{E::Or{std::move(l), sub(x.y)}};
+            return E::formula{E::Or{sub(x.x), sub(x.y)}};
           },
           [&](const Not& x) { return E::formula{E::Not{sub(x.f)}}; },
           [&](const Implies& x) {
-            auto l = sub(x.x);
-            return E::formula{E::Implies{std::move(l), sub(x.y)}};
+            return E::formula{E::Implies{sub(x.x), sub(x.y)}};
           },
           [&](const Iff& x) {
-            auto l = sub(x.x);
-            return E::formula{E::Iff{std::move(l), sub(x.y)}};
+            return E::formula{E::Iff{sub(x.x), sub(x.y)}};
           },
       },
       f.v);
@@ -451,15 +472,15 @@ bool is_int_atom(const E::atom& a) {
                         [](const E::PC&) { return true; },
                         [](const E::PCUpdate&) { return true; },
                         [](const E::PCRange&) { return true; },
-                        [&](const E::Eq& x) { return sides(x.e.left, x.e.right); },
-                        [&](const E::InEq& x) { return sides(x.d.left, x.d.right); },
+                        [&](const E::Eq& x) { return sides(x.e->left, x.e->right); },
+                        [&](const E::InEq& x) { return sides(x.d->left, x.d->right); },
                         [](const auto&) { return false; },
                     },
                     a.v);
 }
 
 bool is_int_literal(const E::literal& l) {
-  return std::visit([](const auto& x) { return is_int_atom(x.a); }, l.v);
+  return std::visit([](const auto& x) { return is_int_atom(*x.a); }, l.v);
 }
 
 bool is_int_formula(const E::formula& f) {
@@ -467,7 +488,7 @@ bool is_int_formula(const E::formula& f) {
   return std::visit(overloaded{
                         [](const E::True&) { return true; },
                         [](const E::False&) { return true; },
-                        [](const E::Literal& x) { return is_int_literal(x.l); },
+                        [](const E::Literal& x) { return is_int_literal(*x.l); },
                         [&](const E::And& x) { return both(x); },
                         [&](const E::Or& x) { return both(x); },
                         [](const E::Not& x) { return is_int_formula(*x.f); },
@@ -479,7 +500,7 @@ bool is_int_formula(const E::formula& f) {
 
 bool is_int_expression(const E::expr& e) {
   return std::visit(overloaded{
-                        [](const E::Term& x) { return is_int_integer(x.t); },
+                        [](const E::Term& x) { return is_int_integer(*x.t); },
                         [](const E::Formula& x) { return is_int_formula(*x.f); },
                     },
                     e.v);
@@ -516,7 +537,7 @@ bool spine_literals(const int_formula& g, std::vector<int_literal>& out) {
             return true;
           },
           [&](const Literal& x) {
-            out.push_back(x.l);
+            out.push_back(*x.l);
             return true;
           },
           [&](const And& x) { return spine_literals(*x.x, out) && spine_literals(*x.y, out); },

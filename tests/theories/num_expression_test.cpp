@@ -548,7 +548,7 @@ TEST(NumExpressionConv, SortsAndVariables) {
   EXPECT_EQ(back.sort, E::sort::Int);
   EXPECT_EQ(back.id, "x");
   EXPECT_TRUE(back.primed);
-  EXPECT_EQ(back.th.opt(), std::optional<E::tid>(th("k")));
+  EXPECT_EQ(back.th, std::optional<E::tid>(th("k")));
   EXPECT_EQ(back.proc, std::optional<std::string>("main"));
 }
 
