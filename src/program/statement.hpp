@@ -749,8 +749,8 @@ struct statement {
 };
 
 // The executing thread, "me" of sort tid, global, Normal.
-inline const stm_tid me{VarTh{stm_variable{"me", Expression::sort::Thid, std::nullopt,
-                                           Expression::kind::Normal}}};
+inline const stm_tid me{
+    VarTh{stm_variable{"me", Expression::sort::Thid, std::nullopt, Expression::kind::Normal}}};
 
 // ---------------------------------------------------------------------------
 // Exceptions

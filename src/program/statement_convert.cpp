@@ -76,32 +76,31 @@ E::cell heap_cell(const stm_addr& a) {
 }  // namespace
 
 E::tid tid_to_expr_th(const stm_tid& t) {
-  return std::visit(overloaded{
-                        [](const NoThid&) { return E::tid{E::NoThid{}}; },
-                        [](const VarTh& x) { return E::tid{E::VarTh{variable_to_expr_var(*x.v)}}; },
-                        [](const CellLockId& x) {
-                          return E::tid{E::CellLockId{cell_to_expr_cell(*x.c)}};
-                        },
-                        [](const ThidArrayRd& x) -> E::tid {
-                          throw Not_supported_conversion(tid_to_str(true, *x.t));
-                        },
-                        [&](const PointerLockid&) -> E::tid {
-                          throw Not_supported_conversion(tid_to_str(true, t));
-                        },
-                    },
-                    t.v);
+  return std::visit(
+      overloaded{
+          [](const NoThid&) { return E::tid{E::NoThid{}}; },
+          [](const VarTh& x) { return E::tid{E::VarTh{variable_to_expr_var(*x.v)}}; },
+          [](const CellLockId& x) { return E::tid{E::CellLockId{cell_to_expr_cell(*x.c)}}; },
+          [](const ThidArrayRd& x) -> E::tid {
+            throw Not_supported_conversion(tid_to_str(true, *x.t));
+          },
+          [&](const PointerLockid&) -> E::tid {
+            throw Not_supported_conversion(tid_to_str(true, t));
+          },
+      },
+      t.v);
 }
 
 E::tid tid_to_expr_tid(const stm_tid& t) {
-  return std::visit(overloaded{
-                        [&](const ThidArrayRd& x) {
-                          return E::tid{
-                              E::ThidArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-                        },
-                        [](const PointerLockid& x) { return E::tid{E::CellLockId{heap_cell(*x.a)}}; },
-                        [&](const auto&) { return tid_to_expr_th(t); },
-                    },
-                    t.v);
+  return std::visit(
+      overloaded{
+          [&](const ThidArrayRd& x) {
+            return E::tid{E::ThidArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
+          },
+          [](const PointerLockid& x) { return E::tid{E::CellLockId{heap_cell(*x.a)}}; },
+          [&](const auto&) { return tid_to_expr_th(t); },
+      },
+      t.v);
 }
 
 E::elem elem_to_expr_elem(const stm_elem& e) {
@@ -141,8 +140,8 @@ E::cell cell_to_expr_cell(const stm_cell& c) {
           [](const Error&) { return E::cell{E::Error{}}; },
           [](const VarCell& x) { return E::cell{E::VarCell{variable_to_expr_var(*x.v)}}; },
           [](const MkCell& x) {
-            return E::cell{E::MkCell{elem_to_expr_elem(*x.e), addr_to_expr_addr(*x.a),
-                                     tid_to_expr_tid(*x.t)}};
+            return E::cell{
+                E::MkCell{elem_to_expr_elem(*x.e), addr_to_expr_addr(*x.a), tid_to_expr_tid(*x.t)}};
           },
           [](const CellLock& x) { return E::cell{E::CellLock{cell_to_expr_cell(*x.c)}}; },
           [](const CellUnlock& x) { return E::cell{E::CellUnlock{cell_to_expr_cell(*x.c)}}; },
@@ -165,7 +164,9 @@ E::set set_to_expr_set(const stm_set& s) {
           [](const Union& x) {
             return E::set{E::Union{set_to_expr_set(*x.x), set_to_expr_set(*x.y)}};
           },
-          [](const Intr& x) { return E::set{E::Intr{set_to_expr_set(*x.x), set_to_expr_set(*x.y)}}; },
+          [](const Intr& x) {
+            return E::set{E::Intr{set_to_expr_set(*x.x), set_to_expr_set(*x.y)}};
+          },
           [](const SetDiff& x) {
             return E::set{E::SetDiff{set_to_expr_set(*x.x), set_to_expr_set(*x.y)}};
           },
@@ -209,8 +210,7 @@ E::setint setint_to_expr_setint(const stm_setint& s) {
           [](const VarSetInt& x) { return E::setint{E::VarSetInt{variable_to_expr_var(*x.v)}}; },
           [](const SinglInt& x) { return E::setint{E::SinglInt{integer_to_expr_integer(*x.i)}}; },
           [](const UnionInt& x) {
-            return E::setint{
-                E::UnionInt{setint_to_expr_setint(*x.x), setint_to_expr_setint(*x.y)}};
+            return E::setint{E::UnionInt{setint_to_expr_setint(*x.x), setint_to_expr_setint(*x.y)}};
           },
           [](const IntrInt& x) {
             return E::setint{E::IntrInt{setint_to_expr_setint(*x.x), setint_to_expr_setint(*x.y)}};
@@ -248,8 +248,8 @@ E::mem mem_to_expr_mem(const stm_mem& m) {
       overloaded{
           [](const VarMem& x) { return E::mem{E::VarMem{variable_to_expr_var(*x.v)}}; },
           [](const Update& x) {
-            return E::mem{E::Update{mem_to_expr_mem(*x.m), addr_to_expr_addr(*x.a),
-                                    cell_to_expr_cell(*x.c)}};
+            return E::mem{
+                E::Update{mem_to_expr_mem(*x.m), addr_to_expr_addr(*x.a), cell_to_expr_cell(*x.c)}};
           },
           [](const MemArrayRd& x) {
             return E::mem{E::MemArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
@@ -266,10 +266,18 @@ E::integer integer_to_expr_integer(const stm_integer& i) {
           [](const IntVal& x) { return I{E::IntVal{x.n}}; },
           [](const VarInt& x) { return I{E::VarInt{variable_to_expr_var(*x.v)}}; },
           [&](const IntNeg& x) { return I{E::IntNeg{conv(x.i)}}; },
-          [&](const IntAdd& x) { return I{E::IntAdd{conv(x.x), conv(x.y)}}; },
-          [&](const IntSub& x) { return I{E::IntSub{conv(x.x), conv(x.y)}}; },
-          [&](const IntMul& x) { return I{E::IntMul{conv(x.x), conv(x.y)}}; },
-          [&](const IntDiv& x) { return I{E::IntDiv{conv(x.x), conv(x.y)}}; },
+          [&](const IntAdd& x) {
+            return I{E::IntAdd{conv(x.x), conv(x.y)}};
+          },
+          [&](const IntSub& x) {
+            return I{E::IntSub{conv(x.x), conv(x.y)}};
+          },
+          [&](const IntMul& x) {
+            return I{E::IntMul{conv(x.x), conv(x.y)}};
+          },
+          [&](const IntDiv& x) {
+            return I{E::IntDiv{conv(x.x), conv(x.y)}};
+          },
           [](const IntArrayRd& x) {
             return I{E::IntArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
           },
@@ -301,32 +309,30 @@ E::diseq diseq_to_expr_diseq(const stm_diseq& d) {
 
 E::term term_to_expr_term(const stm_term& t) {
   using T = E::term;
-  return std::visit(
-      overloaded{
-          [](const VarT& x) { return T{E::VarT{variable_to_expr_var(*x.v)}}; },
-          [](const SetT& x) { return T{E::SetT{set_to_expr_set(*x.s)}}; },
-          [](const ElemT& x) { return T{E::ElemT{elem_to_expr_elem(*x.e)}}; },
-          [](const TidT& x) { return T{E::TidT{tid_to_expr_tid(*x.t)}}; },
-          [](const AddrT& x) { return T{E::AddrT{addr_to_expr_addr(*x.a)}}; },
-          [](const CellT& x) { return T{E::CellT{cell_to_expr_cell(*x.c)}}; },
-          [](const SetThT& x) { return T{E::SetThT{setth_to_expr_setth(*x.s)}}; },
-          [](const SetIntT& x) { return T{E::SetIntT{setint_to_expr_setint(*x.s)}}; },
-          [](const PathT& x) { return T{E::PathT{path_to_expr_path(*x.p)}}; },
-          [](const MemT& x) { return T{E::MemT{mem_to_expr_mem(*x.m)}}; },
-          [](const IntT& x) { return T{E::IntT{integer_to_expr_integer(*x.i)}}; },
-          [](const ArrayT& x) { return T{E::ArrayT{array_to_expr_array(*x.a)}}; },
-      },
-      t.v);
+  return std::visit(overloaded{
+                        [](const VarT& x) { return T{E::VarT{variable_to_expr_var(*x.v)}}; },
+                        [](const SetT& x) { return T{E::SetT{set_to_expr_set(*x.s)}}; },
+                        [](const ElemT& x) { return T{E::ElemT{elem_to_expr_elem(*x.e)}}; },
+                        [](const TidT& x) { return T{E::TidT{tid_to_expr_tid(*x.t)}}; },
+                        [](const AddrT& x) { return T{E::AddrT{addr_to_expr_addr(*x.a)}}; },
+                        [](const CellT& x) { return T{E::CellT{cell_to_expr_cell(*x.c)}}; },
+                        [](const SetThT& x) { return T{E::SetThT{setth_to_expr_setth(*x.s)}}; },
+                        [](const SetIntT& x) { return T{E::SetIntT{setint_to_expr_setint(*x.s)}}; },
+                        [](const PathT& x) { return T{E::PathT{path_to_expr_path(*x.p)}}; },
+                        [](const MemT& x) { return T{E::MemT{mem_to_expr_mem(*x.m)}}; },
+                        [](const IntT& x) { return T{E::IntT{integer_to_expr_integer(*x.i)}}; },
+                        [](const ArrayT& x) { return T{E::ArrayT{array_to_expr_array(*x.a)}}; },
+                    },
+                    t.v);
 }
 
 E::expr expr_to_expr_expr(const stm_expr& e) {
-  return std::visit(overloaded{
-                        [](const Term& x) { return E::expr{E::Term{term_to_expr_term(*x.t)}}; },
-                        [](const Formula& x) {
-                          return E::expr{E::Formula{boolean_to_expr_formula(*x.f)}};
-                        },
-                    },
-                    e.v);
+  return std::visit(
+      overloaded{
+          [](const Term& x) { return E::expr{E::Term{term_to_expr_term(*x.t)}}; },
+          [](const Formula& x) { return E::expr{E::Formula{boolean_to_expr_formula(*x.f)}}; },
+      },
+      e.v);
 }
 
 E::literal literal_to_expr_literal(const stm_literal& l) {
@@ -337,48 +343,81 @@ E::literal literal_to_expr_literal(const stm_literal& l) {
   const auto si = [](const Box<stm_setint>& x) { return setint_to_expr_setint(*x); };
   const auto p = [](const Box<stm_path>& x) { return path_to_expr_path(*x); };
   const auto a = [](const Box<stm_addr>& x) { return addr_to_expr_addr(*x); };
-  A atom = std::visit(
-      overloaded{
-          [&](const Append& x) { return A{E::Append{p(x.p), p(x.q), p(x.r)}}; },
-          [&](const Reach& x) {
-            return A{E::Reach{mem_to_expr_mem(*x.m), a(x.a), a(x.b), p(x.p)}};
-          },
-          [&](const In& x) { return A{E::In{a(x.a), s(x.s)}}; },
-          [&](const SubsetEq& x) { return A{E::SubsetEq{s(x.x), s(x.y)}}; },
-          [&](const InTh& x) { return A{E::InTh{tid_to_expr_tid(*x.t), st(x.s)}}; },
-          [&](const SubsetEqTh& x) { return A{E::SubsetEqTh{st(x.x), st(x.y)}}; },
-          [&](const InInt& x) { return A{E::InInt{i(x.i), si(x.s)}}; },
-          [&](const SubsetEqInt& x) { return A{E::SubsetEqInt{si(x.x), si(x.y)}}; },
-          [&](const Less& x) { return A{E::Less{i(x.x), i(x.y)}}; },
-          [&](const Greater& x) { return A{E::Greater{i(x.x), i(x.y)}}; },
-          [&](const LessEq& x) { return A{E::LessEq{i(x.x), i(x.y)}}; },
-          [&](const GreaterEq& x) { return A{E::GreaterEq{i(x.x), i(x.y)}}; },
-          [](const LessTid& x) { return A{E::LessTid{tid_to_expr_th(*x.x), tid_to_expr_th(*x.y)}}; },
-          [](const Eq& x) { return A{E::Eq{eq_to_expr_eq(*x.e)}}; },
-          [](const InEq& x) { return A{E::InEq{diseq_to_expr_diseq(*x.d)}}; },
-          [](const BoolVar& x) { return A{E::BoolVar{variable_to_expr_var(*x.v)}}; },
-          [](const BoolArrayRd& x) {
-            return A{E::BoolArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-      },
-      l.v);
+  A atom =
+      std::visit(overloaded{
+                     [&](const Append& x) {
+                       return A{E::Append{p(x.p), p(x.q), p(x.r)}};
+                     },
+                     [&](const Reach& x) {
+                       return A{E::Reach{mem_to_expr_mem(*x.m), a(x.a), a(x.b), p(x.p)}};
+                     },
+                     [&](const In& x) {
+                       return A{E::In{a(x.a), s(x.s)}};
+                     },
+                     [&](const SubsetEq& x) {
+                       return A{E::SubsetEq{s(x.x), s(x.y)}};
+                     },
+                     [&](const InTh& x) {
+                       return A{E::InTh{tid_to_expr_tid(*x.t), st(x.s)}};
+                     },
+                     [&](const SubsetEqTh& x) {
+                       return A{E::SubsetEqTh{st(x.x), st(x.y)}};
+                     },
+                     [&](const InInt& x) {
+                       return A{E::InInt{i(x.i), si(x.s)}};
+                     },
+                     [&](const SubsetEqInt& x) {
+                       return A{E::SubsetEqInt{si(x.x), si(x.y)}};
+                     },
+                     [&](const Less& x) {
+                       return A{E::Less{i(x.x), i(x.y)}};
+                     },
+                     [&](const Greater& x) {
+                       return A{E::Greater{i(x.x), i(x.y)}};
+                     },
+                     [&](const LessEq& x) {
+                       return A{E::LessEq{i(x.x), i(x.y)}};
+                     },
+                     [&](const GreaterEq& x) {
+                       return A{E::GreaterEq{i(x.x), i(x.y)}};
+                     },
+                     [](const LessTid& x) {
+                       return A{E::LessTid{tid_to_expr_th(*x.x), tid_to_expr_th(*x.y)}};
+                     },
+                     [](const Eq& x) { return A{E::Eq{eq_to_expr_eq(*x.e)}}; },
+                     [](const InEq& x) { return A{E::InEq{diseq_to_expr_diseq(*x.d)}}; },
+                     [](const BoolVar& x) { return A{E::BoolVar{variable_to_expr_var(*x.v)}}; },
+                     [](const BoolArrayRd& x) {
+                       return A{E::BoolArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
+                     },
+                 },
+                 l.v);
   return E::literal{E::Atom{std::move(atom)}};
 }
 
 E::formula boolean_to_expr_formula(const stm_boolean& b) {
   using F = E::formula;
   const auto f = [](const Box<stm_boolean>& x) { return boolean_to_expr_formula(*x); };
-  return std::visit(overloaded{
-                        [](const True&) { return F{E::True{}}; },
-                        [](const False&) { return F{E::False{}}; },
-                        [](const Literal& x) { return F{E::Literal{literal_to_expr_literal(*x.l)}}; },
-                        [&](const And& x) { return F{E::And{f(x.x), f(x.y)}}; },
-                        [&](const Or& x) { return F{E::Or{f(x.x), f(x.y)}}; },
-                        [&](const Not& x) { return F{E::Not{f(x.f)}}; },
-                        [&](const Implies& x) { return F{E::Implies{f(x.x), f(x.y)}}; },
-                        [&](const Iff& x) { return F{E::Iff{f(x.x), f(x.y)}}; },
-                    },
-                    b.v);
+  return std::visit(
+      overloaded{
+          [](const True&) { return F{E::True{}}; },
+          [](const False&) { return F{E::False{}}; },
+          [](const Literal& x) { return F{E::Literal{literal_to_expr_literal(*x.l)}}; },
+          [&](const And& x) {
+            return F{E::And{f(x.x), f(x.y)}};
+          },
+          [&](const Or& x) {
+            return F{E::Or{f(x.x), f(x.y)}};
+          },
+          [&](const Not& x) { return F{E::Not{f(x.f)}}; },
+          [&](const Implies& x) {
+            return F{E::Implies{f(x.x), f(x.y)}};
+          },
+          [&](const Iff& x) {
+            return F{E::Iff{f(x.x), f(x.y)}};
+          },
+      },
+      b.v);
 }
 
 E::addr addr_used_in_unit_op(const unit_cmd& c) {
@@ -393,20 +432,32 @@ stm_term construct_var_from_sort(const std::string& id, const std::optional<std:
   const stm_variable v = build_var(id, s, proc, k);
   using S = E::sort;
   switch (s) {
-    case S::Set: return stm_term{SetT{stm_set{VarSet{v}}}};
-    case S::Elem: return stm_term{ElemT{stm_elem{VarElem{v}}}};
-    case S::Thid: return stm_term{TidT{stm_tid{VarTh{v}}}};
-    case S::Addr: return stm_term{AddrT{stm_addr{VarAddr{v}}}};
-    case S::Cell: return stm_term{CellT{stm_cell{VarCell{v}}}};
-    case S::SetTh: return stm_term{SetThT{stm_setth{VarSetTh{v}}}};
-    case S::SetInt: return stm_term{SetIntT{stm_setint{VarSetInt{v}}}};
-    case S::Path: return stm_term{PathT{stm_path{VarPath{v}}}};
-    case S::Mem: return stm_term{MemT{stm_mem{VarMem{v}}}};
-    case S::Int: return stm_term{IntT{stm_integer{VarInt{v}}}};
-    case S::Array: return stm_term{ArrayT{stm_arrays{VarArray{v}}}};
+    case S::Set:
+      return stm_term{SetT{stm_set{VarSet{v}}}};
+    case S::Elem:
+      return stm_term{ElemT{stm_elem{VarElem{v}}}};
+    case S::Thid:
+      return stm_term{TidT{stm_tid{VarTh{v}}}};
+    case S::Addr:
+      return stm_term{AddrT{stm_addr{VarAddr{v}}}};
+    case S::Cell:
+      return stm_term{CellT{stm_cell{VarCell{v}}}};
+    case S::SetTh:
+      return stm_term{SetThT{stm_setth{VarSetTh{v}}}};
+    case S::SetInt:
+      return stm_term{SetIntT{stm_setint{VarSetInt{v}}}};
+    case S::Path:
+      return stm_term{PathT{stm_path{VarPath{v}}}};
+    case S::Mem:
+      return stm_term{MemT{stm_mem{VarMem{v}}}};
+    case S::Int:
+      return stm_term{IntT{stm_integer{VarInt{v}}}};
+    case S::Array:
+      return stm_term{ArrayT{stm_arrays{VarArray{v}}}};
     case S::SetElem:  // no program term of its own
     case S::Bool:
-    case S::Unknown: break;
+    case S::Unknown:
+      break;
   }
   return stm_term{VarT{v}};
 }
@@ -705,8 +756,7 @@ namespace {
 
 using branch = std::vector<E::formula>;
 
-std::vector<branch> branches(bool positions, const std::optional<E::tid>& th,
-                             const statement& s);
+std::vector<branch> branches(bool positions, const std::optional<E::tid>& th, const statement& s);
 
 // The lock owner that a lock or an unlock of the cell c requires.
 E::formula lock_requirement(bool lock, const std::optional<E::tid>& th, const E::cell& c) {
@@ -762,7 +812,8 @@ std::vector<branch> main_branches(bool positions, const std::optional<E::tid>& t
   if (positions && x.info) pcs.push_back(E::atom_form(E::atom{E::PC{(*x.info)->pos, th, false}}));
   branch ghost;
   if (x.ghost) {
-    for (const auto& b : branches(false, th, **x.ghost)) ghost.insert(ghost.end(), b.begin(), b.end());
+    for (const auto& b : branches(false, th, **x.ghost))
+      ghost.insert(ghost.end(), b.begin(), b.end());
   }
   const auto make = [&](branch first) {
     first.insert(first.end(), pcs.begin(), pcs.end());
@@ -782,8 +833,7 @@ std::vector<branch> main_branches(bool positions, const std::optional<E::tid>& t
   }
 }
 
-std::vector<branch> branches(bool positions, const std::optional<E::tid>& th,
-                             const statement& s) {
+std::vector<branch> branches(bool positions, const std::optional<E::tid>& th, const statement& s) {
   return std::visit(overloaded{
                         [&](const StSeq& x) { return seq_branches(th, x); },
                         [&](const auto& x) { return main_branches(positions, th, s, x); },

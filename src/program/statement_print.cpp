@@ -394,8 +394,8 @@ std::string statement_to_str(int n, const statement& s) {
           },
           [&](const StAssign& x) {
             return prefix(x.info) + pad(n,
-                                        term_to_str_aux(false, *x.target) + " := " +
-                                            expr_to_str_aux(false, *x.value),
+                                        term_to_str_aux(false, *x.target) +
+                                            " := " + expr_to_str_aux(false, *x.value),
                                         ghost_text(n, x.ghost));
           },
           [&](const StUnit& x) {
