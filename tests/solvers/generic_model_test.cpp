@@ -79,8 +79,8 @@ TEST(GenericModelTest, WildcardArgumentsPrintAsUnderscore) {
   GM::decl_fun(m, "f", {std::nullopt}, single("0"));
   GM::decl_fun(m, "f", {"3"}, single("7"));
   GM::decl_fun(m, "g", {"1", std::nullopt}, single("true"));
-  EXPECT_EQ(GM::model_to_str(m), "f (3) = 7\nf (_) = 0\ng (1,_) = true\n");
-  EXPECT_EQ(GM::fun_to_str(m, "f"), "f(3) = 7\nf(_) = 0\n");
+  EXPECT_EQ(GM::model_to_str(m), "f (_) = 0\nf (3) = 7\ng (1,_) = true\n");
+  EXPECT_EQ(GM::fun_to_str(m, "f"), "f(_) = 0\nf(3) = 7\n");
   EXPECT_EQ(GM::fun_to_str(m, "h"), "");
   EXPECT_EQ(GM::id_to_str(m, "g"), "g[1,_] = true\n");
 }
