@@ -81,7 +81,16 @@ Cpoly::cpoly engine_base::getInvariantForLoc(const Locs::location& l) const {
 
 bool engine_base::checkTargetForLoc(const Locs::location& l) const {
   if (!l.assert_) return true;
-  return d_.leq(getAbstractElementForLoc(l), d_.abstract(*l.assert_));
+  const value v = getAbstractElementForLoc(l);
+  if (d_.kind() == PplAbstractDomain::Kind::Polyhedra) return d_.leq(v, d_.abstract(*l.assert_));
+  // Intervals, octagons and equalities cannot hold every assertion: their
+  // abstraction of it may allow more states than the assertion does, and a
+  // value inside that abstraction would be answered YES although some of
+  // its states break the assertion. Polyhedra hold both the value and the
+  // assertion exactly, so the inclusion is decided there.
+  PplAbstractDomain::AD exact(PplAbstractDomain::Kind::Polyhedra);
+  exact.domain_init(d_.num_dimensions());
+  return exact.leq(exact.abstract(d_.concrete(v)), exact.abstract(*l.assert_));
 }
 
 void engine_base::replaceAbstractValueAtLoc(int i, value v) {

@@ -99,8 +99,8 @@ class engine_base {
   value getAbstractElementForLoc(const Locs::location& l) const;
   // That value as a conjunction.
   Cpoly::cpoly getInvariantForLoc(const Locs::location& l) const;
-  // True without an assertion; else whether the value of l is included in
-  // the assertion.
+  // True without an assertion; else whether every state of the value of l
+  // satisfies the assertion (decided exactly, whatever the domain).
   bool checkTargetForLoc(const Locs::location& l) const;
 
  protected:

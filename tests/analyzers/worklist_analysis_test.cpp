@@ -96,4 +96,28 @@ TEST(WorklistAnalysis, BothEnginesAgreeOnOneThreadWithoutInterference) {
   }
 }
 
+TEST(WorklistAnalysis, AssertionVerdictsAreExactInEveryDomain) {
+  // The value at A is 0 <= y <= 2 on the line x = 1 in every domain but
+  // equalities, which keep only x = 1. No domain but polyhedra can hold
+  // x + 2y <= 3: their abstraction of it holds every state.
+  const char* text =
+      "problem p var x, y\n"
+      "loc A [ init x = 1 & y >= 0 & y <= 2 final x + 2 * y <= 3 ]\n"
+      "loc B [ init x = 1 & y >= 0 & y <= 2 final x + 2 * y <= 5 ] end";
+  struct expect {
+    PplAbstractDomain::AD& (*d)();
+    bool at_b;
+  };
+  for (const expect& e :
+       {expect{&PplAbstractDomain::polyhedra, true}, expect{&PplAbstractDomain::intervals, true},
+        expect{&PplAbstractDomain::octagons, true},
+        expect{&PplAbstractDomain::equalities, false}}) {
+    load(text);
+    AbstractInterpretation st(e.d());
+    run(st);
+    EXPECT_FALSE(st.checkTargetForLoc(test_text::location_named("A")));
+    EXPECT_EQ(st.checkTargetForLoc(test_text::location_named("B")), e.at_b);
+  }
+}
+
 }  // namespace
