@@ -351,17 +351,22 @@ template <class Engine>
 bool check(const Engine& st, const problem& p, const std::string& what,
            const std::set<reached>& states) {
   const std::vector<std::string>& names = System::get_variable_name_list();
+  std::vector<Cpoly::cpoly> inv;
+  std::vector<bool> yes;
+  for (size_t l = 0; l < p.locs.size(); ++l) {
+    const Locs::location& loc = test_text::location_named("L" + std::to_string(l));
+    inv.push_back(st.getInvariantForLoc(loc));
+    yes.push_back(p.locs[l].fin && st.checkTargetForLoc(loc));
+  }
   for (const reached& r : states) {
-    const Locs::location& l = test_text::location_named("L" + std::to_string(r.loc));
-    const Cpoly::cpoly inv = st.getInvariantForLoc(l);
-    if (!satisfies(inv, r.x)) {
+    if (!satisfies(inv[r.loc], r.x)) {
       ADD_FAILURE() << what << ": state (" << point_text(p, r.x) << ") reached at L" << r.loc
-                    << " lies outside the invariant " << Cpoly::to_string(names, inv)
+                    << " lies outside the invariant " << Cpoly::to_string(names, inv[r.loc])
                     << "\nproblem:\n"
                     << text_of(p);
       return false;
     }
-    if (p.locs[r.loc].fin && st.checkTargetForLoc(l) && !holds(*p.locs[r.loc].fin, r.x)) {
+    if (yes[r.loc] && !holds(*p.locs[r.loc].fin, r.x)) {
       ADD_FAILURE() << what << ": the assertion of L" << r.loc << " is answered YES, but state ("
                     << point_text(p, r.x) << ") breaks it\nproblem:\n"
                     << text_of(p);
@@ -406,7 +411,7 @@ bool analyse_and_check(const problem& p, Analysis::Analyzer a, const domain_case
   return check(st, p, what, states);
 }
 
-constexpr int kProblems = 60;
+constexpr int kProblems = 80;
 
 TEST(Soundness, WorklistEngineContainsEveryReachedState) {
   for (int i = 0; i < kProblems; ++i) {
@@ -424,23 +429,38 @@ TEST(Soundness, WorklistEngineContainsEveryReachedState) {
   }
 }
 
-TEST(Soundness, InterferenceEngineContainsEveryStateOfTwoThreads) {
+// One test per mode ("" is eager); each checks every domain, the eager one
+// also polyhedra after intervals.
+class InterferenceSoundness : public testing::TestWithParam<const char*> {};
+
+TEST_P(InterferenceSoundness, EngineContainsEveryStateOfTwoThreads) {
+  const std::string mode = GetParam();
   for (int i = 0; i < kProblems; ++i) {
     generator g(5000 + i);
     const problem p = g.make(true);
     const std::set<reached> one = execute(p, 1, g);
     const std::set<reached> two = execute(p, 2, g);
+    const std::set<reached>& states = mode == "lazy" ? one : two;
     const int delay = i % 3;
     bool ok = true;
-    for (const char* mode : {"", "lazy", "interf-only", "eager+"})
-      for (const domain_case& d : kDomains)
-        ok = ok && analyse_and_check<Analysis::Interference::AbstractInterpretation>(
-                       p, Analysis::Analyzer::Serrow, d, false, mode,
-                       std::string(mode) == "lazy" ? one : two, delay);
-    ok = ok && analyse_and_check<Analysis::Interference::AbstractInterpretation>(
-                   p, Analysis::Analyzer::Serrow, kDomains[0], true, "", two, delay);
+    for (const domain_case& d : kDomains)
+      ok = ok && analyse_and_check<Analysis::Interference::AbstractInterpretation>(
+                     p, Analysis::Analyzer::Serrow, d, false, mode, states, delay);
+    if (mode.empty())
+      ok = ok && analyse_and_check<Analysis::Interference::AbstractInterpretation>(
+                     p, Analysis::Analyzer::Serrow, kDomains[0], true, mode, states, delay);
     if (!ok) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Soundness, InterferenceSoundness,
+                         testing::Values("", "lazy", "interf-only", "eager+"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           const std::string m = i.param;
+                           return m.empty()            ? std::string("eager")
+                                  : m == "interf-only" ? std::string("interf_only")
+                                  : m == "eager+"      ? std::string("eager_plus")
+                                                       : m;
+                         });
 
 }  // namespace
