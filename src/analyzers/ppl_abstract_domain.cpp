@@ -2,6 +2,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "analyzers/ppl_internal.hpp"
 #include "analyzers/pplized_system.hpp"
@@ -24,19 +25,46 @@ using carray = PplUtils::constraint_array::rep;
 // nothing. Each round is monotone, so the meet is too.
 constexpr int kBoxPropagationRounds = 8;
 
-// The affine hull of p: the equalities of its minimised constraints.
+// The homogeneous part a of a constraint a.x + b >= 0.
+PPL::Linear_Expression homogeneous_part(const PPL::Constraint& c) {
+  PPL::Linear_Expression a;
+  const auto expr = c.expression();
+  for (auto it = expr.begin(); it != expr.end(); ++it) PPL::add_mul_assign(a, *it, it.variable());
+  return a;
+}
+
+// The affine hull of p: its equalities and those of its inequalities that
+// every point of p satisfies with equality (a.x + b >= 0 with max a.x = -b),
+// found by linear programming, so that no polyhedron with inequalities is
+// ever converted into generators (a box in many dimensions has
+// exponentially many vertices).
 void affine_hull(C_Polyhedron& p) {
-  if (p.is_empty()) return;
+  const PPL::Constraint_System& cs = p.constraints();
   PPL::Constraint_System eqs;
-  bool inequalities = false;
-  for (const PPL::Constraint& c : p.minimized_constraints()) {
+  std::vector<const PPL::Constraint*> inequalities;
+  for (const PPL::Constraint& c : cs) {
     if (c.is_equality())
       eqs.insert(c);
     else
-      inequalities = true;
+      inequalities.push_back(&c);
   }
-  if (!inequalities) return;
-  C_Polyhedron hull(p.space_dimension(), PPL::UNIVERSE);
+  if (inequalities.empty()) return;
+  const PPL::dimension_type dim = p.space_dimension();
+  PPL::MIP_Problem lp(dim, cs, PPL::Linear_Expression(0), PPL::MAXIMIZATION);
+  if (!lp.is_satisfiable()) {
+    p = C_Polyhedron(dim, PPL::EMPTY);
+    return;
+  }
+  PPL::Coefficient num, den;
+  for (const PPL::Constraint* c : inequalities) {
+    const PPL::Linear_Expression a = homogeneous_part(*c);
+    lp.set_objective_function(a);
+    if (lp.solve() != PPL::OPTIMIZED_MIP_PROBLEM) continue;
+    lp.optimal_value(num, den);
+    // max a.x = num/den; tight when num/den = -b.
+    if (num == -c->inhomogeneous_term() * den) eqs.insert(a + c->inhomogeneous_term() == 0);
+  }
+  C_Polyhedron hull(dim, PPL::UNIVERSE);
   hull.add_constraints(eqs);
   p = std::move(hull);
 }
@@ -123,6 +151,14 @@ void meet(Octagon& x, const carray& c) {
   x = Octagon(p, PPL::SIMPLEX_COMPLEXITY);
 }
 
+// x met with c; for equalities, then the affine hull, before any operation
+// that would need the generators of a polyhedron with inequalities.
+template <class T>
+void meet_in(Kind k, T& x, const carray& c) {
+  meet(x, c);
+  normalise(k, x);
+}
+
 // The widening of old and w, where w includes old.
 void widening(C_Polyhedron& w, const C_Polyhedron& old, bool equalities) {
   // Equalities form chains of finite height: their join is their widening.
@@ -155,22 +191,76 @@ decltype(auto) visit(const value& a, F&& f) {
   return std::visit(std::forward<F>(f), a.get().v);
 }
 
-// x with n fresh dimensions at the end met with the relation c, and the
-// first n dimensions removed: the image of x through c.
+// The dimension map that ends an image: every variable that the update
+// leaves unmodified stays in place, the new dimension n + j becomes the
+// modified variable modified[j], and the old values of the modified
+// variables are projected away.
+class image_map {
+ public:
+  image_map(int n, const std::vector<int>& modified) : to_(n + modified.size(), kNone), n_(n) {
+    for (int v = 0; v < n; ++v) to_[v] = static_cast<PPL::dimension_type>(v);
+    for (size_t j = 0; j < modified.size(); ++j) {
+      to_[modified[j]] = kNone;
+      to_[n + j] = static_cast<PPL::dimension_type>(modified[j]);
+    }
+  }
+  bool has_empty_codomain() const { return n_ == 0; }
+  PPL::dimension_type max_in_codomain() const { return static_cast<PPL::dimension_type>(n_ - 1); }
+  bool maps(PPL::dimension_type i, PPL::dimension_type& j) const {
+    if (i >= to_.size() || to_[i] == kNone) return false;
+    j = to_[i];
+    return true;
+  }
+
+ private:
+  static constexpr PPL::dimension_type kNone = static_cast<PPL::dimension_type>(-1);
+  std::vector<PPL::dimension_type> to_;
+  int n_;
+};
+
+// The image of x (over n dimensions) through the update of f: a new
+// dimension for each modified variable, the meet with the image form of the
+// update, the new dimensions in place of the old ones, and the variables
+// that the update neither modifies nor preserves forgotten. The same as
+// adding n primed dimensions, meeting the whole relation and removing the
+// unprimed dimensions, without dimensions for the preserved variables.
 template <class T>
-void image(T& x, const carray& c, int n) {
-  x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n));
-  meet(x, c);
-  x.remove_space_dimensions(dimensions_below(n));
+void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
+  const size_t k = f.modified.size();
+  if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+  meet_in(kind, x, f.image.get());
+  if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
+  if (!f.havoc.empty()) {
+    PPL::Variables_Set vs;
+    for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+    x.unconstrain(vs);
+  }
 }
 
-// The minimised constraints of x. An octagon's own minimal form may spell
-// out a point as three inequalities; read through a polyhedron it shows its
-// equalities and no redundant constraint.
+// The minimised constraints of a non-empty octagon. Its own minimal form
+// may spell out a point as three inequalities; so its equalities (the bounds
+// that meet in its closed form) are reduced to a basis, and its minimal
+// inequalities follow, but for those that the equalities already imply. No
+// polyhedron with inequalities is built: that would need its vertices.
+PPL::Constraint_System octagon_constraints(const Octagon& x) {
+  PPL::Constraint_System eqs;
+  for (const PPL::Constraint& c : x.constraints())
+    if (c.is_equality()) eqs.insert(c);
+  C_Polyhedron hull(x.space_dimension(), PPL::UNIVERSE);
+  hull.add_constraints(eqs);
+  PPL::Constraint_System out = hull.minimized_constraints();
+  for (const PPL::Constraint& c : x.minimized_constraints())
+    if (!c.is_equality() && !hull.relation_with(c).implies(PPL::Poly_Con_Relation::is_included()))
+      out.insert(c);
+  return out;
+}
+
+// The minimised constraints of a non-empty x (for an octagon, one whose
+// is_empty() has closed it).
 template <class T>
 PPL::Constraint_System minimal_constraints(const T& x) {
   if constexpr (std::is_same_v<T, Octagon>) {
-    return C_Polyhedron(x).minimized_constraints();
+    return octagon_constraints(x);
   } else {
     return x.minimized_constraints();
   }
@@ -235,6 +325,7 @@ int AD::size(const value& a) const {
   check(a, -1);
   return visit(a, [](const auto& x) {
     int k = 0;
+    if (x.is_empty()) return k;  // the FALSE conjunction holds no constraint
     for (const PPL::Constraint& c : minimal_constraints(x)) {
       (void)c;
       ++k;
@@ -299,7 +390,7 @@ value AD::intersect(const PplUtils::constraint_array& c, const value& a) const {
   check(a, -1);
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
-    meet(r, c.get());
+    meet_in(kind_, r, c.get());
     return make(kind_, std::move(r));
   });
 }
@@ -313,9 +404,9 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
   const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
-    meet(r, f.guard.get());
+    meet_in(kind_, r, f.guard.get());
     if (r.is_empty()) return bot();
-    if (!f.preserves_all) image(r, f.update.get(), n_);
+    if (!f.preserves_all) image(kind_, r, f, n_);
     return make(kind_, std::move(r));
   });
 }
@@ -329,7 +420,7 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
     T r = x;
     r.intersection_assign(as<T>(g));
     if (r.is_empty()) return bot();
-    image(r, f.update.get(), n_);
+    image(kind_, r, f, n_);
     return make(kind_, std::move(r));
   });
 }
@@ -356,11 +447,11 @@ AD::relation AD::buildMirrorTrs(const value& a, const Trs::transition& t) const 
   const carray& preserved = PplizedSystem::getLocalsPreserved().get();
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
-    meet(r, f.guard.get());
+    meet_in(kind_, r, f.guard.get());
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
-    meet(r, f.update.get());
+    meet_in(kind_, r, f.update.get());
     r.unconstrain(locals);
-    meet(r, preserved);
+    meet_in(kind_, r, preserved);
     return make(kind_, std::move(r));
   });
 }

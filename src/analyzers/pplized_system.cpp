@@ -1,5 +1,8 @@
 #include "analyzers/pplized_system.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "analyzers/ppl_abstract_domain.hpp"
 #include "analyzers/system.hpp"
 #include "analyzers/trs.hpp"
@@ -20,6 +23,35 @@ tables& state() {
   return t;
 }
 
+// The image form of t's update over n variables (see domain_form).
+void image_form(int n, const Trs::transition& t, domain_form& f) {
+  for (int v : Cpoly::collectPrimedVariables(n, t.update))
+    if (!t.preserved.count(v)) f.modified.push_back(v);
+  std::vector<int> primed_to(n);
+  for (int v = 0; v < n; ++v) primed_to[v] = v;  // preserved: the variable itself
+  for (size_t j = 0; j < f.modified.size(); ++j) primed_to[f.modified[j]] = n + static_cast<int>(j);
+  for (int v = 0; v < n; ++v)
+    if (!t.preserved.count(v) && primed_to[v] == v) f.havoc.push_back(v);
+  const int dim = n + static_cast<int>(f.modified.size());
+  if (Cpoly::is_empty(t.update)) {
+    f.image = PplUtils::to_constraint_system(Cpoly::empty_poly(dim));
+    return;
+  }
+  // Conjoined oldest first, so the renamed list keeps the order of t's.
+  Cpoly::cpoly c = Cpoly::universal_poly(dim);
+  for (auto it = t.update.constraints.rbegin(); it != t.update.constraints.rend(); ++it) {
+    const Linexp::linexp e = Linexp::transform(
+        [n, &primed_to](int v, const Coeff::coeff& k) {
+          // Beyond 2n: left as it is, for the domains to reject.
+          return std::make_pair(v < n || v >= 2 * n ? v : primed_to[v - n], k);
+        },
+        Cpoly::expression(*it));
+    Cpoly::add_constraint(c, Cpoly::is_inequality(*it) ? Cpoly::lin_constraint{Cpoly::LeqZero{e}}
+                                                       : Cpoly::lin_constraint{Cpoly::EqZero{e}});
+  }
+  f.image = PplUtils::to_constraint_system(c);
+}
+
 }  // namespace
 
 void pplizeSystem() {
@@ -33,6 +65,7 @@ void pplizeSystem() {
     f.guard = PplUtils::to_constraint_system(t.guard);
     f.update = PplUtils::to_constraint_system(t.update);
     f.preserves_all = static_cast<int>(t.preserved.size()) == n;
+    image_form(n, t, f);
     s.transitions.insert_or_assign(t.id, std::move(f));
   });
   s.locals_preserved = PplUtils::getPreservedConstraints(n, System::getLocals());

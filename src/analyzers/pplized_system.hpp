@@ -22,6 +22,13 @@ struct domain_form {
   PplUtils::constraint_array guard;   // over n dimensions
   PplUtils::constraint_array update;  // over 2n dimensions
   bool preserves_all = false;         // every variable is preserved
+  // The image form of the update, for the image of a set of states: the
+  // primed copy of modified[j] is dimension n + j, the primed copy of a
+  // preserved variable is the variable itself, so only the modified
+  // variables get a new dimension.
+  std::vector<int> modified;         // the variables primed in the relation, ascending
+  std::vector<int> havoc;            // neither modified nor preserved: any value after
+  PplUtils::constraint_array image;  // over n + modified.size() dimensions
 };
 
 // Fills the table from every transition of the system (System's tables) and

@@ -385,6 +385,32 @@ TEST(PplAbstractDomain, MirrorImage) {
   }
 }
 
+// A box in 20 dimensions has 2^20 vertices: equalities and octagons work on
+// it without them (a polyhedron would need them all).
+TEST(PplAbstractDomain, ManyBoundedVariablesNeedNoVertices) {
+  const int n = 20;
+  std::vector<std::string> names;
+  std::string box;
+  for (int i = 0; i < n; ++i) {
+    names.push_back("v" + std::to_string(i));
+    box += (i ? " & " : "") + names.back() + " >= 0 & " + names.back() + " <= 1";
+  }
+  for (Kind k : {Kind::Intervals, Kind::Octagons, Kind::Equalities}) {
+    SCOPED_TRACE(kind_name(k));
+    AD d(k);
+    d.domain_init(n);
+    const value b = d.abstract(test_text::conj(names, n, box + " & v0 == v1 & v2 + v3 >= 2"));
+    const std::string text = Cpoly::to_string(names, d.concrete(b));
+    if (k == Kind::Equalities) {
+      EXPECT_EQ(text, " -1 * v0 + 1 * v1== 0 &  -1 + 1 * v2== 0 &  -1 + 1 * v3== 0");
+    } else {
+      EXPECT_NE(text.find(" -1 + 1 * v2== 0"), std::string::npos) << text;
+      EXPECT_NE(text.find(" -1 + 1 * v19 <= 0"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(d.leq(d.join(b, d.abstract(test_text::conj(names, n, "v0 == 1"))), d.top()));
+  }
+}
+
 TEST(PplAbstractDomain, InternalErrors) {
   AD fresh(Kind::Octagons);
   EXPECT_THROW(fresh.top(), Internal_error);
@@ -524,6 +550,64 @@ TEST_F(Transitions, TransferUpdate) {
     }
     EXPECT_TRUE(d.is_empty(d.transferUpdate(get(count), d.bot())));
   }
+}
+
+// The image keeps a dimension only for the modified variables; for
+// polyhedra it equals the image through the whole relation over 2n
+// dimensions (n primed dimensions added, the relation met, the unprimed
+// dimensions removed).
+TEST_F(Transitions, ImageEqualsTheImageThroughTheWholeRelation) {
+  declare({"x", "y", "z"}, {});
+  struct image_case {
+    std::string guard, update;
+    Glbdefs::IntSet preserved;
+  };
+  const std::vector<image_case> cases = {
+      {"x <= 9", "xp == x + 1", {1, 2}},
+      {"true", "xp == y & yp == x", {2}},
+      {"x >= y", "zp == x - y & xp <= x & xp >= 0", {1}},
+      // y is neither modified nor preserved: any value after.
+      {"true", "xp == y + z", {2}},
+      // No primed variable at all: the relation is one more guard, and x, y
+      // get any value.
+      {"true", "z >= 1", {2}},
+      {"true", "false", {}},
+  };
+  const std::vector<std::string> starts = {"true", "x == 0 & y == 5 & z == 1",
+                                           "x >= 0 & x <= 3 & y == 2 * x & z <= x + y",
+                                           "x + y + z == 6 & x >= 1 & y >= 1 & z >= 1"};
+  std::vector<int> ids;
+  for (const image_case& c : cases) ids.push_back(transition(c.guard, c.update, c.preserved));
+  pplize();
+  for (Kind k : {Kind::Polyhedra, Kind::Equalities}) {
+    SCOPED_TRACE(kind_name(k));
+    AD d(k), rel(k);
+    d.domain_init(n_);
+    rel.domain_init(2 * n_);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].update);
+      const Trs::transition& t = get(ids[i]);
+      const value r = rel.abstract(t.update);
+      for (const std::string& start : starts) {
+        SCOPED_TRACE(start);
+        const value a = of(d, start);
+        const value image = d.transferUpdate(t, a);
+        const value whole = d.transferMirrorUpdateNew(r, d.intersect(t.guard, a));
+        if (k == Kind::Polyhedra) {
+          EXPECT_EQ(text(d, image), text(d, whole));
+        } else {
+          // Equalities take the affine hull once, at the end: at least as
+          // precise as hulls of the guard-met value and of the relation.
+          EXPECT_TRUE(d.leq(image, whole));
+        }
+      }
+    }
+  }
+  // The forgotten variable: y takes any value.
+  AD d(Kind::Polyhedra);
+  d.domain_init(n_);
+  EXPECT_EQ(text(d, d.transferUpdate(get(ids[3]), of(d, "x == 0 & y == 5 & z == 1"))),
+            " -6 + 1 * x== 0 &  -1 + 1 * z== 0");
 }
 
 // The loop x := x + 1 while x <= 9 from x = 0, iterated as the engines do:

@@ -58,9 +58,19 @@ TEST_F(PplizedSystemTest, EveryTransitionGetsItsDomainForm) {
             " -1 * g -1 * a + 1 * g_PRIME== 0 &  -1 * a + 1 * a_PRIME== 0 &  -1 * h + 1 * "
             "h_PRIME== 0 &  -1 * b + 1 * b_PRIME== 0");
 
+  // The image form: a new dimension (4) for g only.
+  EXPECT_EQ(f0.modified, std::vector<int>{0});
+  EXPECT_EQ(f0.havoc, std::vector<int>{});
+  EXPECT_EQ(f0.image.num_variables(), 5);
+  EXPECT_EQ(text(5, f0.image), " -1 * g -1 * a + 1 * g_PRIME== 0");
+
   const PplizedSystem::domain_form& f1 =
       PplizedSystem::getTransition(System::getTransitionByName(t1));
   EXPECT_TRUE(f1.guard.is_false());
+  // h is modified, the others are neither modified nor preserved.
+  EXPECT_EQ(f1.modified, std::vector<int>{2});
+  EXPECT_EQ(f1.havoc, (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(f1.image.size(), 1u);
   EXPECT_TRUE(PplizedSystem::getTransition(System::getTransitionByName(t4)).preserves_all);
   EXPECT_FALSE(System::transitionExists(t2));
   EXPECT_FALSE(System::transitionExists(t3));
