@@ -14,27 +14,22 @@ bool eagerPlus = false;
 Analyzer analyzer = Analyzer::Serrow;
 
 graph::graph() {
-  std::unordered_map<int, int> location_index;
-  System::forEachLocation([&](Locs::location& l) {
-    location_index.emplace(l.id, size());
-    locations.push_back(&l);
-  });
-  // A transition's locations were looked up when it was read, so they are
-  // registered; the lookups below fail as System's do should that not hold.
-  auto index_of_location = [&](int id) {
-    const auto it = location_index.find(id);
-    if (it == location_index.end()) return location_index.at(System::getLocationByName(id).id);
-    return it->second;
+  System::forEachLocation([&](Locs::location& l) { locations.push_back(&l); });
+  // Every location and transition named in the links was looked up when it
+  // was read. Should one be missing all the same, System's lookup reports it.
+  auto location_index = [&](int id) {
+    const int i = index_of(id);
+    if (i < 0) System::getLocationByName(id);
+    return i;
   };
   std::unordered_map<int, int> transition_index;
   System::forEachTransition([&](const Trs::transition& t) {
     transition_index.emplace(t.id, static_cast<int>(transitions.size()));
-    transitions.push_back(edge{&t, index_of_location(t.pre), index_of_location(t.post)});
+    transitions.push_back(edge{&t, location_index(t.pre), location_index(t.post)});
   });
   auto index_of_transition = [&](int id) {
     const auto it = transition_index.find(id);
-    if (it == transition_index.end())
-      return transition_index.at(System::getTransitionByName(id).id);
+    if (it == transition_index.end()) System::getTransitionByName(id);
     return it->second;
   };
   incoming.resize(locations.size());
