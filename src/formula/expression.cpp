@@ -1,5 +1,6 @@
 #include "formula/expression.hpp"
 
+#include "formula/interface.hpp"
 #include "formula/strprintf.hpp"
 
 #include <cassert>
@@ -13,10 +14,7 @@ namespace Expression {
 namespace {
 
 // The message box printed before an input error is raised.
-// TODO(merge): use Interface::msg
-void msg(const std::string& title, const std::string& text) {
-  std::fputs(strprintf("\n**** %s ****\n\n%s\n\n", title.c_str(), text.c_str()).c_str(), stderr);
-}
+void msg(const std::string& title, const std::string& text) { Interface::msg(title, text); }
 
 // The variable of a term whose constructor is its sort's variable
 // constructor; nullptr for any other constructor.

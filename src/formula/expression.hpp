@@ -18,10 +18,12 @@
 
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -829,7 +831,6 @@ inline const cell fresh_cell{
 VORN_EXCEPTION(Invalid_argument, "Expression.Invalid_argument");
 VORN_EXCEPTION(Not_implemented, "Expression.Not_implemented");
 // A failure of the integer reader (a name that is not numeric).
-// TODO(merge): share with the utility library's standard failure.
 VORN_EXCEPTION(Failure, "Failure");
 
 class No_variable_term : public VornError {
@@ -1017,6 +1018,241 @@ std::string param_tid_to_str(const tid& t);
 std::string tid_option_to_str(const std::optional<tid>& t);
 std::string sort_to_str(sort s);
 std::string pc_to_str(int pos);
+
+// ===========================================================================
+// Variable collection and thread vocabulary (expression_vars.cpp)
+//
+// Three walkers over every type: the variables of a value filtered by a
+// selector, the thread vocabulary of a value, and the variable terms of one
+// kind. Each gives a list in traversal order, with repetitions: components
+// in declaration order, except that a conjunction lists its last literal's
+// results first. The index thread of an array read or update is never
+// entered. The queries turn the lists into ordered sets.
+
+// Called at every variable occurrence; gives [v] or the empty list.
+using var_selector = std::function<std::vector<variable>(const variable&)>;
+
+std::vector<variable> get_vars_formula(const formula& f, const var_selector& s);
+std::vector<variable> get_vars_conjunctive_formula(const conjunctive_formula& cf,
+                                                   const var_selector& s);
+std::vector<variable> get_vars_literal(const literal& l, const var_selector& s);
+std::vector<variable> get_vars_atom(const atom& a, const var_selector& s);
+std::vector<variable> get_vars_eq(const eq& e, const var_selector& s);
+std::vector<variable> get_vars_ineq(const diseq& d, const var_selector& s);
+std::vector<variable> get_vars_expr(const expr& e, const var_selector& s);
+std::vector<variable> get_vars_term(const term& t, const var_selector& s);
+std::vector<variable> get_vars_array(const arrays& a, const var_selector& s);
+std::vector<variable> get_vars_set(const set& x, const var_selector& s);
+std::vector<variable> get_vars_setth(const setth& x, const var_selector& s);
+std::vector<variable> get_vars_setint(const setint& x, const var_selector& s);
+std::vector<variable> get_vars_setelem(const setelem& x, const var_selector& s);
+std::vector<variable> get_vars_tid(const tid& t, const var_selector& s);
+std::vector<variable> get_vars_elem(const elem& e, const var_selector& s);
+std::vector<variable> get_vars_addr(const addr& a, const var_selector& s);
+std::vector<variable> get_vars_cell(const cell& c, const var_selector& s);
+std::vector<variable> get_vars_path(const path& p, const var_selector& s);
+std::vector<variable> get_vars_mem(const mem& m, const var_selector& s);
+std::vector<variable> get_vars_int(const integer& i, const var_selector& s);
+
+// The vocabulary: thread variables standing as thread identifiers (and
+// variable terms of sort tid), the thread parameters of variables and the
+// threads of the program-counter atoms, each taken as it is.
+std::vector<tid> voc_formula(const formula& f);
+std::vector<tid> voc_conjunctive_formula(const conjunctive_formula& cf);
+std::vector<tid> voc_literal(const literal& l);
+std::vector<tid> voc_atom(const atom& a);
+std::vector<tid> voc_eq(const eq& e);
+std::vector<tid> voc_ineq(const diseq& d);
+std::vector<tid> voc_expr(const expr& e);
+std::vector<tid> voc_term(const term& t);
+std::vector<tid> voc_array(const arrays& a);
+std::vector<tid> voc_set(const set& s);
+std::vector<tid> voc_setth(const setth& s);
+std::vector<tid> voc_setint(const setint& s);
+std::vector<tid> voc_setelem(const setelem& s);
+std::vector<tid> voc_tid(const tid& t);
+std::vector<tid> voc_elem(const elem& e);
+std::vector<tid> voc_addr(const addr& a);
+std::vector<tid> voc_cell(const cell& c);
+std::vector<tid> voc_path(const path& p);
+std::vector<tid> voc_mem(const mem& m);
+std::vector<tid> voc_int(const integer& i);
+
+// The variable occurrences of kind k, each wrapped in the term constructor
+// of its occurrence (BoolVar v gives VarT v); thread parameters are not
+// entered.
+std::vector<term> var_kind_formula(kind k, const formula& f);
+std::vector<term> var_kind_conjunctive_formula(kind k, const conjunctive_formula& cf);
+std::vector<term> var_kind_literal(kind k, const literal& l);
+std::vector<term> var_kind_atom(kind k, const atom& a);
+std::vector<term> var_kind_eq(kind k, const eq& e);
+std::vector<term> var_kind_ineq(kind k, const diseq& d);
+std::vector<term> var_kind_expr(kind k, const expr& e);
+std::vector<term> var_kind_term(kind k, const term& t);
+std::vector<term> var_kind_array(kind k, const arrays& a);
+std::vector<term> var_kind_set(kind k, const set& s);
+std::vector<term> var_kind_setth(kind k, const setth& s);
+std::vector<term> var_kind_setint(kind k, const setint& s);
+std::vector<term> var_kind_setelem(kind k, const setelem& s);
+std::vector<term> var_kind_tid(kind k, const tid& t);
+std::vector<term> var_kind_elem(kind k, const elem& e);
+std::vector<term> var_kind_addr(kind k, const addr& a);
+std::vector<term> var_kind_cell(kind k, const cell& c);
+std::vector<term> var_kind_path(kind k, const path& p);
+std::vector<term> var_kind_mem(kind k, const mem& m);
+std::vector<term> var_kind_int(kind k, const integer& i);
+
+// The selected variables, unprimed, in a VariableSet: of several equal
+// occurrences (under var_compare) the first in traversal order stays.
+VariableSet get_vars_as_set(const formula& f, const var_selector& s);
+std::vector<variable> get_vars(const formula& f, const var_selector& s);
+VariableSet all_vars_as_set(const formula& f);
+std::vector<variable> all_vars(const formula& f);
+// The variables with at least one primed occurrence, unprimed.
+std::vector<variable> primed_vars(const formula& f);
+std::vector<variable> all_local_vars(const formula& f);
+std::vector<variable> all_local_owned_vars(const formula& f);
+std::vector<variable> all_global_vars(const formula& f);
+
+// f (or t) with every variable that occurs primed in r without a thread
+// parameter primed, with any thread parameter.
+formula prime_modified(const formula& r, const formula& f);
+term prime_modified_term(const formula& r, const term& t);
+
+ThreadSet all_voc(const formula& f);
+std::vector<tid> voc(const formula& f);
+std::vector<tid> unprimed_voc(const formula& f);
+
+// The distinct variable terms of kind k, in TermSet order.
+std::vector<term> var_kind(kind k, const expr& e);
+
+// The procedure of the variable of a variable term ("" for a global one);
+// absent for a term that term_to_var does not take.
+std::optional<std::string> get_term_scope(const term& t);
+bool is_global(const term& t);
+bool is_local(const term& t);
+
+// The unprimed variable as a term of its sort (VarT for bool and unknown).
+term construct_var_from_sort(const std::string& name, const std::optional<tid>& th,
+                             const std::optional<std::string>& proc, sort s, kind k);
+term convert_var_to_term(const std::optional<std::string>& proc, const std::string& name,
+                         const var_entry& entry);
+
+// The variable that stands for a variable term or for a field of a cell
+// variable, primed when the flag is set or it already is. Any other term
+// prints its message box and raises Invalid_argument.
+std::optional<variable> array_var_from_term(const term& t, bool flag);
+
+// The initial condition of a variable held as the array a, read at the
+// thread k: none without initial value; for a Term t, the read of a (as a
+// term of sort s) equals t; for a Formula, the condition moved onto the
+// array read. A Term for the sorts setElem, bool, array and unknown prints
+// its message box and raises Invalid_argument.
+std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays& a,
+                                              const std::optional<expr>& init);
+
+// ===========================================================================
+// Thread parameters and substitutions of thread identifiers
+// (expression_subst.cpp)
+//
+// Parametrisation gives every procedure-local variable a thread parameter,
+// takes it from every global variable and places the program-counter atoms
+// PC and PCRange in that thread; array indices and PCUpdate stay as they are.
+
+// The parameter a variable occurrence receives (nullopt: the thread of a
+// program-counter atom).
+using param_rule = std::function<std::optional<tid>(const std::optional<variable>&)>;
+
+// th for an absent or a local variable, nothing for a global one.
+std::optional<tid> param_local_only(const std::optional<tid>& th, const std::optional<variable>& v);
+
+formula param(const std::optional<tid>& th, const formula& f);
+term param_term(const std::optional<tid>& th, const term& t);
+expr param_expr(const std::optional<tid>& th, const expr& e);
+cell param_cell(const std::optional<tid>& th, const cell& c);
+elem param_elem(const std::optional<tid>& th, const elem& e);
+addr param_addr(const std::optional<tid>& th, const addr& a);
+tid param_th(const std::optional<tid>& th, const tid& t);
+variable param_variable(const std::optional<tid>& th, const variable& v);
+
+formula param_formula(const param_rule& r, const formula& f);
+conjunctive_formula param_conjunctive_formula(const param_rule& r, const conjunctive_formula& cf);
+literal param_literal(const param_rule& r, const literal& l);
+atom param_atom(const param_rule& r, const atom& a);
+eq param_eq(const param_rule& r, const eq& e);
+diseq param_ineq(const param_rule& r, const diseq& d);
+term param_a_term(const param_rule& r, const term& t);
+expr param_expr_aux(const param_rule& r, const expr& e);
+arrays param_arrays(const param_rule& r, const arrays& a);
+tid param_tid_aux(const param_rule& r, const tid& t);
+elem param_elem_aux(const param_rule& r, const elem& e);
+addr param_addr_aux(const param_rule& r, const addr& a);
+cell param_cell_aux(const param_rule& r, const cell& c);
+set param_set(const param_rule& r, const set& s);
+setth param_setth(const param_rule& r, const setth& s);
+setint param_setint(const param_rule& r, const setint& s);
+setelem param_setelem(const param_rule& r, const setelem& s);
+path param_path(const param_rule& r, const path& p);
+mem param_mem(const param_rule& r, const mem& m);
+integer param_int(const param_rule& r, const integer& i);
+
+// A substitution of thread identifiers: (from, to) pairs in order. Of
+// several pairs with the same from, the first is used. Applying one is
+// simultaneous: each identifier of the input is looked up once, as it
+// stands in the input.
+using tid_subst = std::vector<std::pair<tid, tid>>;
+
+tid_subst new_tid_subst(const std::vector<std::pair<tid, tid>>& pairs);
+// One substitution per list of thss, pairing ths with it position by
+// position, the last list's first. Every list must have the length of ths
+// (asserted).
+std::vector<tid_subst> new_multiple_tid_subst(const std::vector<tid>& ths,
+                                              const std::vector<std::vector<tid>>& thss);
+// Every partial and total assignment of domain members to range members:
+// by size of the assigned sublist, sublists in choose order, values in comb
+// order. (m + 1)^n - 1 substitutions for n domain and m range members.
+std::vector<tid_subst> new_comb_subst(const std::vector<tid>& domain,
+                                      const std::vector<tid>& range);
+
+ThreadSet subst_domain(const tid_subst& s);
+ThreadSet subst_codomain(const tid_subst& s);
+bool subst_domain_in(const std::vector<tid>& l, const tid_subst& s);
+bool subst_codomain_in(const std::vector<tid>& l, const tid_subst& s);
+// Every member of l is the from of some pair.
+bool subst_full_assign(const std::vector<tid>& l, const tid_subst& s);
+// "{to<-from, ...}".
+std::string subst_to_str(const tid_subst& s);
+
+// Every thread identifier in a thread position and every present thread
+// parameter of a variable that is not a thread variable is looked up; the
+// index of an array read of any sort but tid, and of an array update, stays.
+formula subst_tid(const tid_subst& s, const formula& f);
+conjunctive_formula subst_tid_conjunctive_formula(const tid_subst& s,
+                                                  const conjunctive_formula& cf);
+literal subst_tid_literal(const tid_subst& s, const literal& l);
+atom subst_tid_atom(const tid_subst& s, const atom& a);
+eq subst_tid_eq(const tid_subst& s, const eq& e);
+diseq subst_tid_ineq(const tid_subst& s, const diseq& d);
+term subst_tid_term(const tid_subst& s, const term& t);
+expr subst_tid_expr(const tid_subst& s, const expr& e);
+arrays subst_tid_array(const tid_subst& s, const arrays& a);
+// The lookup: the to of the first pair whose from equals t; otherwise a
+// lock owner or an array read of a thread is rebuilt from its substituted
+// components, and NoThid or a thread variable stays (its own thread
+// parameter is not looked up).
+tid subst_tid_th(const tid_subst& s, const tid& t);
+elem subst_tid_elem(const tid_subst& s, const elem& e);
+addr subst_tid_addr(const tid_subst& s, const addr& a);
+cell subst_tid_cell(const tid_subst& s, const cell& c);
+set subst_tid_set(const tid_subst& s, const set& x);
+setth subst_tid_setth(const tid_subst& s, const setth& x);
+setint subst_tid_setint(const tid_subst& s, const setint& x);
+setelem subst_tid_setelem(const tid_subst& s, const setelem& x);
+path subst_tid_path(const tid_subst& s, const path& p);
+mem subst_tid_mem(const tid_subst& s, const mem& m);
+integer subst_tid_int(const tid_subst& s, const integer& i);
+
+// ===========================================================================
 
 // ---------------------------------------------------------------------------
 // Localisation and priming (expression_prime.cpp)

@@ -83,3 +83,17 @@ TEST(MainGuard, TerminationInsideTheJobIsReportedToo) {
 }
 
 }  // namespace
+
+namespace {
+// Recursion with a frame the optimiser cannot drop.
+int deep(int n) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(n);
+  return n == 0 ? frame[0] : deep(n - 1) + (frame[0] & 1);
+}
+}  // namespace
+
+TEST(MainGuard, TheJobHasRoomForDeepRecursion) {
+  // 400,000 frames of over 256 bytes need far more than the usual 8 MiB stack.
+  EXPECT_EQ(main_guard([] { return deep(400000) >= 0 ? 0 : 1; }), 0);
+}
