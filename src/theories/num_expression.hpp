@@ -384,10 +384,11 @@ std::string int_literal_to_par_string(const int_literal& l);
 std::string int_formula_to_par_string(const int_formula& f);
 
 // ---------------------------------------------------------------------------
-// Variable occurrences. The walks call `visit` on every variable occurrence
-// that the collections report, from left to right: the variables of integer
-// and set terms, of function terms and of both sides of every comparison.
-// Array reads and thread identifiers hold no integer variables.
+// Variable occurrences. The walks call `visit` on every variable occurrence,
+// from left to right: the variables of integer and set terms (the sets under
+// a minimum or maximum included), of function terms (the value stored by an
+// update included) and of both sides of every comparison. Array reads (of a
+// general array) and thread identifiers hold no integer variables.
 
 using var_visitor = std::function<void(const int_variable&)>;
 
