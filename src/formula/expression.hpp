@@ -1327,4 +1327,111 @@ mem unprime_mem(const mem& m);
 integer prime_int(const integer& i);
 integer unprime_int(const integer& i);
 
+// ===========================================================================
+// Normal forms and transition-system form (expression_nf.cpp)
+// ===========================================================================
+
+// A formula with its primed form, its thread vocabulary (ascending) and its
+// variables (ascending under var_compare).
+struct formula_info {
+  Expression::formula formula;
+  Expression::formula primed_formula;
+  std::vector<tid> voc;
+  std::vector<variable> vars;
+  VORN_ORDERED(formula_info);
+};
+
+// A disjunction of conjunctions (dnf) or a conjunction of clauses (cnf).
+// The inner elements are True, False, Literal l and Not over one of these.
+using normal_form = std::vector<std::vector<formula>>;
+
+// Left-nested joins: conj_list [f1; f2; f3] is And (And (f1, f2), f3).
+// The empty list gives True (conjunctions) or False (disjunctions).
+formula conj_list(const std::vector<formula>& fs);
+formula disj_list(const std::vector<formula>& fs);
+formula conj_literals(const std::vector<literal>& ls);
+formula disj_literals(const std::vector<literal>& ls);
+// The conjuncts of nested And, left to right; any other formula is one
+// conjunct.
+std::vector<formula> to_conj_list(const formula& f);
+
+// (count, width): count is the length of dnf(f), computed without building
+// it; width is 1.0.
+std::pair<double, double> dnf_count(const formula& f);
+normal_form dnf(const formula& f);
+normal_form cnf(const formula& f);
+
+// Negations pushed to the atoms, strict integer comparisons made non-strict,
+// integer disequalities split into two comparisons and the thread order read
+// as an integer order. Raises Not_implemented when an operand of the thread
+// order is not a thread variable.
+formula to_trs(const formula& f);
+
+// One top-down pass that drops True conjuncts and False disjuncts.
+formula cleanup(const formula& f);
+// Each formula rebuilt from its conjuncts not seen in it or in an earlier
+// formula of the list; a formula left with none becomes True.
+std::vector<formula> cleanup_dup(const std::vector<formula>& fs);
+
+formula_info new_formula_info(const formula& f);
+
+// The sorts that the formula needs, without repetition, in declaration
+// order.
+std::vector<sort> required_sorts(const formula& f);
+
+// ===========================================================================
+// Assignment relations and counting abstraction (expression_assign.cpp)
+// ===========================================================================
+
+// The terms an assignment changes, and the relation between next-state and
+// current-state values.
+using assignment = std::pair<std::vector<term>, formula>;
+
+// The initial-value formulas of a declared variable: none, the condition, or
+// the equation between the variable and its initial term.
+std::vector<formula> assign_var(const std::optional<std::string>& proc, const std::string& name,
+                                const var_entry& entry);
+
+// Absent when the variable under the term is global, else th.
+std::optional<tid> pres_th_param(const term& t, const std::optional<tid>& th);
+
+// The relation of the assignment of e to t by thread th. Prints its box and
+// raises Incompatible_assignment for a term that cannot be assigned or a
+// formula value for a term other than a variable term.
+assignment construct_term_eq(const term& t, const std::optional<tid>& th, const expr& e);
+// The formula saying that t keeps its value.
+formula construct_pres_term(const term& t, const std::optional<tid>& th);
+// As construct_term_eq, but a procedure variable is an array indexed by
+// thread, updated at th. Prints its box and raises Invalid_argument for a
+// procedure variable without a thread.
+assignment construct_term_eq_as_array(const term& t, const std::optional<tid>& th, const expr& e);
+
+// Counters of the counting abstraction: the prefix followed by a position or
+// a label, global, unprimed, without thread parameter.
+std::string new_num_pos_var_id(const std::string& prefix, int pos);
+std::string new_label_pos_var_id(const std::string& prefix, const std::string& label);
+integer new_num_pos_var(const std::string& prefix, int pos);
+integer new_label_pos_var(const std::string& prefix, const std::string& label);
+// The counter of a position as a bare variable (no procedure).
+variable countAbs_var(int pos);
+
+formula someone_at(int pos);
+formula someone_at_labels(const std::vector<std::string>& labels);
+// x' = e.
+formula build_assign(const integer& x, const integer& e);
+formula build_pos_change(int from, int to);
+formula build_label_change(const std::vector<std::string>& from_labels,
+                           const std::vector<std::string>& to_labels);
+// b when a is True, a when b is True, else And (a, b).
+formula expr_and_removing_true(const formula& a, const formula& b);
+
+// Accepts the sorts tid and int; prints its box and raises
+// No_numeric_variable for any other.
+void check_numeric(const std::string& name, const var_entry& entry);
+
+// The focus positions (all of 0..n when none is given) without the ignored
+// ones, ascending and without repetition.
+std::vector<int> gen_focus_list(int n, const std::vector<int>& focus,
+                                const std::vector<int>& ignore);
+
 }  // namespace Expression
