@@ -10,20 +10,13 @@
 #include "formula/global.hpp"
 #include "formula/std_errors.hpp"
 #include "theories/num_expression.hpp"
+#include "checker/spec_text.hpp"
 
 namespace {
 
 namespace NE = NumExpression;
-
-Specparser::specs read_specs(const std::string& text) {
-  Speclexer::lexbuf buf(text, "spec");
-  return Specparser::specification(Speclexer::norm, buf);
-}
-
-Specparser::invariants read_invs(const std::string& text) {
-  Speclexer::lexbuf buf(text, "invs");
-  return Specparser::invariant_list(Speclexer::norm, buf);
-}
+using spec_text::read_invs;
+using spec_text::read_specs;
 
 // The formula of a spec file holding the one entry "s: TEXT".
 NE::int_formula spec_formula(const std::string& text) {
