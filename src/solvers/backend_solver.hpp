@@ -13,17 +13,15 @@
 #include "formula/vorn_lib.hpp"
 #include "solvers/generic_model.hpp"
 #include "theories/num_expression.hpp"
+#include "theories/pos_expression.hpp"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The list-and-lock and position fragments and the list-and-lock bounds,
-// whose writers plug into the translators below.
-namespace PosExpression {
-struct expression;
-}
+// The list-and-lock fragment and its bounds, whose writers plug into the
+// list-and-lock translator below.
 namespace TllExpression {
 struct formula;
 struct literal;

@@ -1,7 +1,5 @@
 #include "solvers/yices.hpp"
 
-#include <memory>
-
 #include "formula/debug.hpp"
 #include "solvers/solver_run.hpp"
 #include "solvers/yices_num_query.hpp"

@@ -1,7 +1,5 @@
 #include "solvers/z3.hpp"
 
-#include <memory>
-
 #include "solvers/solver_run.hpp"
 
 namespace Z3 {

@@ -380,7 +380,8 @@ TEST(BackendRegistryTest, EntriesAndTranslators) {
 }
 
 TEST(BackendRegistryTest, WritersThatAreNotBuiltRaiseAClearError) {
-  // The writers are never reached, so any storage stands for a formula.
+  // The list-and-lock writers are never reached, so any storage stands for a
+  // formula.
   alignas(64) static const char storage[256] = {};
   try {
     BS::Z3().translators.tll->conjformula_to_str(
@@ -390,7 +391,7 @@ TEST(BackendRegistryTest, WritersThatAreNotBuiltRaiseAClearError) {
     EXPECT_EQ(e.arg(), "Z3: the SMT-LIB 2 list-and-lock query writer is not part of this build");
   }
   EXPECT_THROW(BS::defaultPos().translators.pos->expression(
-                   *reinterpret_cast<const PosExpression::expression*>(storage)),
+                   PosExpression::expression{PosExpression::True{}}),
                BS::Not_available);
 }
 
