@@ -1,0 +1,263 @@
+// Grammar of invariants files and spec files. The entry hands the parser a
+// first token that names the file kind; everything else comes from the
+// lexer.
+//
+// The logical operators bind in the reverse of the common order: conjunction
+// loosest, then disjunction, implication, equivalence, and negation
+// tightest. This is the file format and is kept as it is.
+
+%require "3.8"
+%language "c++"
+%define api.namespace {spec_grammar}
+%define api.parser.class {parser}
+%define api.value.type variant
+%define api.token.constructor
+%define parse.error simple
+
+%code requires {
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checker/spec_lexer.hpp"
+#include "checker/spec_parser.hpp"
+#include "theories/num_expression.hpp"
+
+namespace spec_grammar {
+struct reader_state {
+  Specparser::lexer_fn lexer;
+  Speclexer::lexbuf& buf;
+  bool spec_file;
+  bool kind_sent = false;
+  bool at_end = false;  // the last token read is the end of the input
+  Specparser::invariants invs;
+  Specparser::specs specs;
+};
+using opt_literal = std::optional<NumExpression::int_literal>;
+using literal_vec = std::vector<NumExpression::int_literal>;
+using inv_pair = std::pair<std::string, NumExpression::conjunctive_formula>;
+using spec_pair = std::pair<std::string, NumExpression::int_formula>;
+}  // namespace spec_grammar
+}
+
+%code {
+#include "formula/global.hpp"
+#include "formula/strprintf.hpp"
+
+namespace spec_grammar {
+parser::symbol_type yylex(reader_state& st);
+}
+
+namespace {
+
+namespace NE = NumExpression;
+
+template <class A>
+NE::int_formula make_formula(A a) {
+  return NE::int_formula{std::move(a)};
+}
+
+template <class A>
+spec_grammar::opt_literal atom_literal(A a) {
+  return NE::int_literal{NE::Atom{NE::int_atom{std::move(a)}}};
+}
+
+template <class Op>
+NE::int_integer make_integer(Op op) {
+  return NE::int_integer{std::move(op)};
+}
+
+NE::int_integer variable_of(const Specparser::ident& id) {
+  return make_integer(NE::VarInt{
+      NE::build_var(Specparser::get_name(id), NE::int_sort::Int, false, std::nullopt, std::nullopt)});
+}
+
+NE::int_term term_of(NE::int_integer i) { return NE::int_term{NE::IntT{std::move(i)}}; }
+
+}  // namespace
+}
+
+%parse-param {reader_state& st}
+%lex-param {reader_state& st}
+
+%token START_INVARIANTS START_SPECIFICATION
+%token END_OF_INPUT 0
+%token OPEN_PAREN CLOSE_PAREN COLON EQUALS NOT_EQUALS
+%token LOGICAL_AND LOGICAL_OR LOGICAL_NOT LOGICAL_THEN LOGICAL_IFF LOGICAL_TRUE LOGICAL_FALSE
+%token MATH_PLUS MATH_MINUS MATH_MULT MATH_DIV
+%token MATH_LESS MATH_GREATER MATH_LESS_EQ MATH_GREATER_EQ
+%token <Specparser::ident> IDENT
+%token <int> NUMBER
+
+%type <Specparser::invariants> invariant_list
+%type <Specparser::specs> specification
+%type <inv_pair> inv_entry
+%type <spec_pair> spec_entry
+%type <NumExpression::conjunctive_formula> invariant
+%type <literal_vec> literal_list
+%type <NumExpression::int_formula> formula
+%type <opt_literal> literal
+%type <NumExpression::int_integer> term integer
+
+// Loosest first.
+%right LOGICAL_AND
+%right LOGICAL_OR
+%right LOGICAL_THEN
+%right LOGICAL_IFF
+%precedence LOGICAL_NOT
+%left MATH_PLUS MATH_MINUS
+%left MATH_MULT MATH_DIV
+%precedence UMINUS
+
+%start start
+
+%%
+
+start:
+    START_INVARIANTS invariant_list    { st.invs = std::move($2); }
+  | START_SPECIFICATION specification  { st.specs = std::move($2); }
+  ;
+
+/* The lists are written left-recursive: the same language, entries in file
+   order, and a parser stack that does not grow with the number of entries. */
+specification:
+    spec_entry                { $$.push_back(std::move($1)); }
+  | specification spec_entry  { $$ = std::move($1); $$.push_back(std::move($2)); }
+  ;
+
+spec_entry:
+    IDENT COLON formula  { $$ = spec_pair(Specparser::get_name($1), std::move($3)); }
+  ;
+
+invariant_list:
+    inv_entry                 { $$.push_back(std::move($1)); }
+  | invariant_list inv_entry  { $$ = std::move($1); $$.push_back(std::move($2)); }
+  ;
+
+inv_entry:
+    IDENT COLON invariant  { $$ = inv_pair(Specparser::get_name($1), std::move($3)); }
+  ;
+
+formula:
+    OPEN_PAREN formula CLOSE_PAREN  { $$ = std::move($2); }
+  | literal                         { $$ = make_formula(NE::Literal{std::move(*$1)}); }
+  | LOGICAL_TRUE                    { $$ = make_formula(NE::True{}); }
+  | LOGICAL_FALSE                   { $$ = make_formula(NE::False{}); }
+  | LOGICAL_NOT formula             { $$ = make_formula(NE::Not{std::move($2)}); }
+  | formula LOGICAL_AND formula     { $$ = make_formula(NE::And{std::move($1), std::move($3)}); }
+  | formula LOGICAL_OR formula      { $$ = make_formula(NE::Or{std::move($1), std::move($3)}); }
+  | formula LOGICAL_THEN formula    { $$ = make_formula(NE::Implies{std::move($1), std::move($3)}); }
+  | formula LOGICAL_IFF formula     { $$ = make_formula(NE::Iff{std::move($1), std::move($3)}); }
+  ;
+
+invariant:
+    LOGICAL_FALSE  { $$ = NE::conjunctive_formula{NE::FalseConj{}}; }
+  | LOGICAL_TRUE   { $$ = NE::conjunctive_formula{NE::TrueConj{}}; }
+  | literal_list   { $$ = NE::conjunctive_formula{NE::Conj{std::move($1)}}; }
+  ;
+
+literal_list:
+    literal                           { $$.push_back(std::move(*$1)); }
+  | literal_list LOGICAL_AND literal  { $$ = std::move($1); $$.push_back(std::move(*$3)); }
+  ;
+
+literal:
+    integer MATH_LESS integer        { $$ = atom_literal(NE::Less{std::move($1), std::move($3)}); }
+  | integer MATH_GREATER integer     { $$ = atom_literal(NE::Greater{std::move($1), std::move($3)}); }
+  | integer MATH_LESS_EQ integer     { $$ = atom_literal(NE::LessEq{std::move($1), std::move($3)}); }
+  | integer MATH_GREATER_EQ integer  { $$ = atom_literal(NE::GreaterEq{std::move($1), std::move($3)}); }
+  | term EQUALS term                 { $$ = atom_literal(NE::Eq{term_of(std::move($1)), term_of(std::move($3))}); }
+  | term NOT_EQUALS term             { $$ = atom_literal(NE::InEq{term_of(std::move($1)), term_of(std::move($3))}); }
+  ;
+
+/* The value of a term is its integer; the comparison makes it a term. */
+term:
+    integer  { $$ = std::move($1); }
+  ;
+
+integer:
+    IDENT                           { $$ = variable_of($1); }
+  | OPEN_PAREN integer CLOSE_PAREN  { $$ = std::move($2); }
+  | NUMBER                          { $$ = make_integer(NE::IntVal{$1}); }
+  | MATH_MINUS integer %prec UMINUS { $$ = make_integer(NE::IntNeg{std::move($2)}); }
+  | integer MATH_PLUS integer       { $$ = make_integer(NE::IntAdd{std::move($1), std::move($3)}); }
+  | integer MATH_MINUS integer      { $$ = make_integer(NE::IntSub{std::move($1), std::move($3)}); }
+  | integer MATH_MULT integer       { $$ = make_integer(NE::IntMul{std::move($1), std::move($3)}); }
+  | integer MATH_DIV integer        { $$ = make_integer(NE::IntDiv{std::move($1), std::move($3)}); }
+  ;
+
+%%
+
+namespace spec_grammar {
+
+void parser::error(const std::string&) {}
+
+parser::symbol_type yylex(reader_state& st) {
+  if (!st.kind_sent) {
+    st.kind_sent = true;
+    return st.spec_file ? parser::make_START_SPECIFICATION() : parser::make_START_INVARIANTS();
+  }
+  Speclexer::token t = st.lexer(st.buf);
+  st.at_end = t.k == Speclexer::kind::END_OF_INPUT;
+  using Speclexer::kind;
+  switch (t.k) {
+    case kind::OPEN_PAREN: return parser::make_OPEN_PAREN();
+    case kind::CLOSE_PAREN: return parser::make_CLOSE_PAREN();
+    case kind::COLON: return parser::make_COLON();
+    case kind::EQUALS: return parser::make_EQUALS();
+    case kind::NOT_EQUALS: return parser::make_NOT_EQUALS();
+    case kind::LOGICAL_AND: return parser::make_LOGICAL_AND();
+    case kind::LOGICAL_OR: return parser::make_LOGICAL_OR();
+    case kind::LOGICAL_NOT: return parser::make_LOGICAL_NOT();
+    case kind::LOGICAL_THEN: return parser::make_LOGICAL_THEN();
+    case kind::LOGICAL_IFF: return parser::make_LOGICAL_IFF();
+    case kind::LOGICAL_TRUE: return parser::make_LOGICAL_TRUE();
+    case kind::LOGICAL_FALSE: return parser::make_LOGICAL_FALSE();
+    case kind::MATH_PLUS: return parser::make_MATH_PLUS();
+    case kind::MATH_MINUS: return parser::make_MATH_MINUS();
+    case kind::MATH_MULT: return parser::make_MATH_MULT();
+    case kind::MATH_DIV: return parser::make_MATH_DIV();
+    case kind::MATH_LESS: return parser::make_MATH_LESS();
+    case kind::MATH_GREATER: return parser::make_MATH_GREATER();
+    case kind::MATH_LESS_EQ: return parser::make_MATH_LESS_EQ();
+    case kind::MATH_GREATER_EQ: return parser::make_MATH_GREATER_EQ();
+    case kind::END_OF_INPUT: return parser::make_END_OF_INPUT();
+    case kind::IDENT: return parser::make_IDENT(Specparser::ident{std::move(t.text), t.line});
+    case kind::NUMBER: return parser::make_NUMBER(t.value);
+  }
+  return parser::make_END_OF_INPUT();
+}
+
+}  // namespace spec_grammar
+
+namespace Specparser {
+
+const std::string& get_name(const ident& id) { return id.text; }
+
+namespace {
+
+void parse(spec_grammar::reader_state& st) {
+  spec_grammar::parser p(st);
+  if (p.parse() == 0) return;
+  const std::string at =
+      st.at_end ? "end of input" : "`" + Global::last_token + "'";
+  throw Parse_error(strprintf("%s, line %d: syntax error at %s", st.buf.name().c_str(),
+                              st.buf.line(), at.c_str()));
+}
+
+}  // namespace
+
+invariants invariant_list(lexer_fn lexer, Speclexer::lexbuf& buf) {
+  spec_grammar::reader_state st{lexer, buf, false, false, false, {}, {}};
+  parse(st);
+  return std::move(st.invs);
+}
+
+specs specification(lexer_fn lexer, Speclexer::lexbuf& buf) {
+  spec_grammar::reader_state st{lexer, buf, true, false, false, {}, {}};
+  parse(st);
+  return std::move(st.specs);
+}
+
+}  // namespace Specparser
