@@ -128,14 +128,14 @@ std::vector<branch> gen_st_cond_effect_aux(const S::statement& s) {
                           x.ghost);
           },
           [&](const S::StIf& x) {
-            return add_gc({new_branch({cond_of(*x.cond)}, p, n),
-                           new_branch({neg_cond_of(*x.cond)}, p, e)},
-                          x.ghost);
+            return add_gc(
+                {new_branch({cond_of(*x.cond)}, p, n), new_branch({neg_cond_of(*x.cond)}, p, e)},
+                x.ghost);
           },
           [&](const S::StWhile& x) {
-            return add_gc({new_branch({cond_of(*x.cond)}, p, n),
-                           new_branch({neg_cond_of(*x.cond)}, p, e)},
-                          x.ghost);
+            return add_gc(
+                {new_branch({cond_of(*x.cond)}, p, n), new_branch({neg_cond_of(*x.cond)}, p, e)},
+                x.ghost);
           },
           [&](const S::StChoice& x) {
             std::vector<branch> bs;
@@ -179,64 +179,67 @@ std::vector<branch> add_gc(const std::vector<branch>& bs, const S::ghost_code& g
 
 std::vector<branch> gen_atomic_st_cond_effect(const std::vector<branch>& bs,
                                               const S::statement& s) {
-  return std::visit(
-      overloaded{
-          [&](const S::StSeq& x) {
-            std::vector<branch> cur = bs;
-            for (const auto& st : x.sts) cur = gen_atomic_st_cond_effect(cur, *st);
-            return cur;
-          },
-          [&](const S::StAssign& x) {
-            std::vector<branch> out = bs;
-            for (branch& b : out) {
-              if (b.live) b.assigns.insert(b.assigns.begin(), assignment{*x.target, *x.value});
-            }
-            return out;
-          },
-          [&](const S::StIf& x) {
-            std::vector<branch> out =
-                gen_atomic_st_cond_effect(guard_live(bs, cond_of(*x.cond)), *x.then_part);
-            const S::statement no_else{S::StSeq{}};
-            std::vector<branch> els = gen_atomic_st_cond_effect(
-                guard_live(bs, neg_cond_of(*x.cond)), x.else_part ? **x.else_part : no_else);
-            out.insert(out.end(), std::make_move_iterator(els.begin()),
-                       std::make_move_iterator(els.end()));
-            return out;
-          },
-          [&](const S::StAwait& x) {
-            // Each live branch gives its continuation followed by its blocked
-            // copy; the branches come out in the reverse of their order.
-            const E::formula c = cond_of(*x.cond);
-            const E::formula nc = neg_cond_of(*x.cond);
-            std::vector<branch> acc;
-            for (auto it = bs.rbegin(); it != bs.rend(); ++it) {
-              const branch& b = *it;
-              if (!b.live) {
-                acc.push_back(b);
-                continue;
-              }
-              branch cont = b;
-              cont.conds.insert(cont.conds.begin(), c);
-              branch blocked = b;
-              blocked.conds.insert(blocked.conds.begin(), nc);
-              blocked.next_pos = blocked.pos;
-              blocked.live = false;
-              acc.push_back(std::move(cont));
-              acc.push_back(std::move(blocked));
-            }
-            return acc;
-          },
-          [&](const auto&) { return bs; },
-      },
-      s.v);
+  return std::visit(overloaded{
+                        [&](const S::StSeq& x) {
+                          std::vector<branch> cur = bs;
+                          for (const auto& st : x.sts) cur = gen_atomic_st_cond_effect(cur, *st);
+                          return cur;
+                        },
+                        [&](const S::StAssign& x) {
+                          std::vector<branch> out = bs;
+                          for (branch& b : out) {
+                            if (b.live)
+                              b.assigns.insert(b.assigns.begin(), assignment{*x.target, *x.value});
+                          }
+                          return out;
+                        },
+                        [&](const S::StIf& x) {
+                          std::vector<branch> out = gen_atomic_st_cond_effect(
+                              guard_live(bs, cond_of(*x.cond)), *x.then_part);
+                          const S::statement no_else{S::StSeq{}};
+                          std::vector<branch> els =
+                              gen_atomic_st_cond_effect(guard_live(bs, neg_cond_of(*x.cond)),
+                                                        x.else_part ? **x.else_part : no_else);
+                          out.insert(out.end(), std::make_move_iterator(els.begin()),
+                                     std::make_move_iterator(els.end()));
+                          return out;
+                        },
+                        [&](const S::StAwait& x) {
+                          // Each live branch gives its continuation followed by its blocked
+                          // copy; the branches come out in the reverse of their order.
+                          const E::formula c = cond_of(*x.cond);
+                          const E::formula nc = neg_cond_of(*x.cond);
+                          std::vector<branch> acc;
+                          for (auto it = bs.rbegin(); it != bs.rend(); ++it) {
+                            const branch& b = *it;
+                            if (!b.live) {
+                              acc.push_back(b);
+                              continue;
+                            }
+                            branch cont = b;
+                            cont.conds.insert(cont.conds.begin(), c);
+                            branch blocked = b;
+                            blocked.conds.insert(blocked.conds.begin(), nc);
+                            blocked.next_pos = blocked.pos;
+                            blocked.live = false;
+                            acc.push_back(std::move(cont));
+                            acc.push_back(std::move(blocked));
+                          }
+                          return acc;
+                        },
+                        [&](const auto&) { return bs; },
+                    },
+                    s.v);
 }
 
 // ---------------------------------------------------------------------------
 // Assignments
 
-std::pair<std::vector<E::term>, E::formula> generic_stm_term_eq(
-    bool as_array, const fresh_context& ctx, bool mem, const S::stm_term& x,
-    const std::optional<E::tid>& th, const S::stm_expr& v) {
+std::pair<std::vector<E::term>, E::formula> generic_stm_term_eq(bool as_array,
+                                                                const fresh_context& ctx, bool mem,
+                                                                const S::stm_term& x,
+                                                                const std::optional<E::tid>& th,
+                                                                const S::stm_expr& v) {
   const E::term xt = S::term_to_expr_term(x);
   unfolded u = unfold_expression(ctx, th, v);
   const E::mem m = u.mem ? *u.mem : E::heap;
@@ -267,8 +270,8 @@ std::pair<std::vector<E::term>, E::formula> generic_stm_term_eq(
                  : E::construct_term_eq(xt, th, u.value);
     if (mem) {
       r->first.insert(r->first.begin(), E::term{E::MemT{E::heap}});
-      r->second = E::formula{
-          E::And{r->second, E::eq_mem(E::priming_mem(true, nullptr, E::heap), m)}};
+      r->second =
+          E::formula{E::And{r->second, E::eq_mem(E::priming_mem(true, nullptr, E::heap), m)}};
     }
   }
   std::vector<E::term> terms = std::move(r->first);
@@ -278,9 +281,10 @@ std::pair<std::vector<E::term>, E::formula> generic_stm_term_eq(
   return {std::move(terms), E::conj_list(fs)};
 }
 
-std::pair<std::vector<E::term>, E::formula> construct_stm_term_eq(
-    const fresh_context& ctx, bool mem, const S::stm_term& x, const std::optional<E::tid>& th,
-    const S::stm_expr& v) {
+std::pair<std::vector<E::term>, E::formula> construct_stm_term_eq(const fresh_context& ctx,
+                                                                  bool mem, const S::stm_term& x,
+                                                                  const std::optional<E::tid>& th,
+                                                                  const S::stm_expr& v) {
   return generic_stm_term_eq(false, ctx, mem, x, th, v);
 }
 
@@ -298,7 +302,9 @@ unfolded unfold_expression(const fresh_context& ctx, const std::optional<E::tid>
   if (const auto* t = std::get_if<S::Term>(&v.v)) {
     if (const auto* at = std::get_if<S::AddrT>(&t->t->v)) {
       if (const auto* m = std::get_if<S::Malloc>(&at->a->v)) {
-        return unfolded{E::expr{E::Term{E::term{E::AddrT{fresh_addr()}}}}, E::fresh_mem, {},
+        return unfolded{E::expr{E::Term{E::term{E::AddrT{fresh_addr()}}}},
+                        E::fresh_mem,
+                        {},
                         {alloc_formula(ctx, th, *m->e, *m->a, *m->t)}};
       }
     }

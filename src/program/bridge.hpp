@@ -104,7 +104,8 @@ unfolded unfold_expression(const fresh_context& ctx, const std::optional<Express
 // The allocation facts: freshaddr differs from every address of the context
 // and lies in none of its sets, freshcell is the new cell, the heap holds no
 // cell at freshaddr, and freshmem is the heap with the new cell stored there.
-Expression::formula alloc_formula(const fresh_context& ctx, const std::optional<Expression::tid>& th,
+Expression::formula alloc_formula(const fresh_context& ctx,
+                                  const std::optional<Expression::tid>& th,
                                   const Statement::stm_elem& d, const Statement::stm_addr& a,
                                   const Statement::stm_tid& t);
 // freshaddr != y for every y.

@@ -84,7 +84,8 @@ Variable_not_in_procedure::Variable_not_in_procedure(std::string var, std::strin
       proc_(std::move(proc)) {}
 
 Wrong_assignment::Wrong_assignment(S::stm_term t)
-    : VornError("Stmparser.Wrong_assignment(" + quoted(S::term_to_str(t)) + ")"), t_(std::move(t)) {}
+    : VornError("Stmparser.Wrong_assignment(" + quoted(S::term_to_str(t)) + ")"),
+      t_(std::move(t)) {}
 
 Atomic_double_assignment::Atomic_double_assignment(S::stm_expr e)
     : VornError("Stmparser.Atomic_double_assignment(" + quoted(S::expr_to_str(e)) + ")"),
@@ -187,9 +188,9 @@ S::stm_term inject_sort(const S::stm_term& t) {
 
 E::sort check_and_get_sort(const std::string& word) {
   static const std::pair<const char*, E::sort> words[] = {
-      {"addr", E::sort::Addr},     {"addrSet", E::sort::Set}, {"bool", E::sort::Bool},
-      {"cell", E::sort::Cell},     {"elem", E::sort::Elem},   {"int", E::sort::Int},
-      {"intSet", E::sort::SetInt}, {"mem", E::sort::Mem},     {"path", E::sort::Path},
+      {"addr", E::sort::Addr},     {"addrSet", E::sort::Set},  {"bool", E::sort::Bool},
+      {"cell", E::sort::Cell},     {"elem", E::sort::Elem},    {"int", E::sort::Int},
+      {"intSet", E::sort::SetInt}, {"mem", E::sort::Mem},      {"path", E::sort::Path},
       {"tid", E::sort::Thid},      {"tidSet", E::sort::SetTh},
   };
   for (const auto& [w, s] : words) {
@@ -236,16 +237,26 @@ void parser_check_compatibility(const S::stm_term& t1, const S::stm_term& t2, co
 
 const char* cond_op_word(cond_op op) {
   switch (op) {
-    case cond_op::Less: return "<";
-    case cond_op::Greater: return ">";
-    case cond_op::LessEq: return "<=";
-    case cond_op::GreaterEq: return ">=";
-    case cond_op::In: return "in";
-    case cond_op::SubsetEq: return "subseteq";
-    case cond_op::InTh: return "inTh";
-    case cond_op::SubsetEqTh: return "subseteqTh";
-    case cond_op::InInt: return "inInt";
-    case cond_op::SubsetEqInt: return "subseteqInt";
+    case cond_op::Less:
+      return "<";
+    case cond_op::Greater:
+      return ">";
+    case cond_op::LessEq:
+      return "<=";
+    case cond_op::GreaterEq:
+      return ">=";
+    case cond_op::In:
+      return "in";
+    case cond_op::SubsetEq:
+      return "subseteq";
+    case cond_op::InTh:
+      return "inTh";
+    case cond_op::SubsetEqTh:
+      return "subseteqTh";
+    case cond_op::InInt:
+      return "inInt";
+    case cond_op::SubsetEqInt:
+      return "subseteqInt";
   }
   return "";
 }
@@ -260,13 +271,27 @@ void parser_check_compatibility_with_op_cond(const S::stm_term& t1, const S::stm
     case cond_op::Less:
     case cond_op::Greater:
     case cond_op::LessEq:
-    case cond_op::GreaterEq: ok = s1 == s2; break;
-    case cond_op::In: ok = need(E::sort::Addr, E::sort::Set); break;
-    case cond_op::SubsetEq: ok = need(E::sort::Set, E::sort::Set); break;
-    case cond_op::InTh: ok = need(E::sort::Thid, E::sort::SetTh); break;
-    case cond_op::SubsetEqTh: ok = need(E::sort::SetTh, E::sort::SetTh); break;
-    case cond_op::InInt: ok = need(E::sort::Int, E::sort::SetInt); break;
-    case cond_op::SubsetEqInt: ok = need(E::sort::SetInt, E::sort::SetInt); break;
+    case cond_op::GreaterEq:
+      ok = s1 == s2;
+      break;
+    case cond_op::In:
+      ok = need(E::sort::Addr, E::sort::Set);
+      break;
+    case cond_op::SubsetEq:
+      ok = need(E::sort::Set, E::sort::Set);
+      break;
+    case cond_op::InTh:
+      ok = need(E::sort::Thid, E::sort::SetTh);
+      break;
+    case cond_op::SubsetEqTh:
+      ok = need(E::sort::SetTh, E::sort::SetTh);
+      break;
+    case cond_op::InInt:
+      ok = need(E::sort::Int, E::sort::SetInt);
+      break;
+    case cond_op::SubsetEqInt:
+      ok = need(E::sort::SetInt, E::sort::SetInt);
+      break;
   }
   if (!ok) parser_types_incompatible(t1, t2, text);
 }
@@ -335,10 +360,10 @@ void parser_check_var_assign(const std::string& name, E::sort s, E::sort expecte
                              const text_fn& text) {
   const std::string t = text();
   if (s == expected) return;
-  Interface::msg("Unexpected sort",
-                 strprintf("Variable %s has sort %s, but sort %s was expected in:\n\n%s",
-                           name.c_str(), sort_text(s).c_str(), sort_text(expected).c_str(),
-                           t.c_str()));
+  Interface::msg(
+      "Unexpected sort",
+      strprintf("Variable %s has sort %s, but sort %s was expected in:\n\n%s", name.c_str(),
+                sort_text(s).c_str(), sort_text(expected).c_str(), t.c_str()));
   throw Sort_mismatch(name, s, expected);
 }
 
@@ -426,12 +451,12 @@ void check_assignment_kind(const S::stm_term& target, const S::stm_expr& value,
 }
 
 void check_ghost_assignment_kind(const S::stm_term& target, const std::string& text) {
-  const std::vector<S::stm_term> vars =
-      S::var_kind(E::kind::Normal, S::stm_expr{S::Term{target}});
+  const std::vector<S::stm_term> vars = S::var_kind(E::kind::Normal, S::stm_expr{S::Term{target}});
   if (vars.empty()) return;
-  Interface::msg("No ghost variable in ghost assignment",
-                 strprintf("No ghost variables [%s] are assigned within the ghost assignment:\n%s\n",
-                           terms_text(vars).c_str(), text.c_str()));
+  Interface::msg(
+      "No ghost variable in ghost assignment",
+      strprintf("No ghost variables [%s] are assigned within the ghost assignment:\n%s\n",
+                terms_text(vars).c_str(), text.c_str()));
   throw Normal_vars_in_ghost_assignment(vars);
 }
 
@@ -486,26 +511,30 @@ void check_var_belongs_to_procedure(const std::string& var, const std::string& p
     return;
   }
   if (System::mem_var(p->inputs, var) || System::mem_var(p->locals, var)) return;
-  Interface::msg("Variable not declared in procedure",
-                 strprintf("Variable \"%s\" does not belong to procedure %s", var.c_str(),
-                           proc.c_str()));
+  Interface::msg(
+      "Variable not declared in procedure",
+      strprintf("Variable \"%s\" does not belong to procedure %s", var.c_str(), proc.c_str()));
   throw Variable_not_in_procedure(var, proc);
 }
 
 // ---------------------------------------------------------------------------
 // Initial conditions
 
-void global_decl_cond(E::kind k, const std::string& sort_word, const std::string& name,
-                      cond_op op, const S::stm_term& t) {
+void global_decl_cond(E::kind k, const std::string& sort_word, const std::string& name, cond_op op,
+                      const S::stm_term& t) {
   const E::sort s = check_and_get_sort(sort_word);
   const S::stm_variable v = S::build_var(name, s, std::nullopt, k);
   const S::stm_integer iv{S::VarInt{v}};
   const auto lit = [&]() -> S::stm_literal {
     switch (op) {
-      case cond_op::Less: return S::stm_literal{S::Less{iv, S::term_to_integer(t)}};
-      case cond_op::Greater: return S::stm_literal{S::Greater{iv, S::term_to_integer(t)}};
-      case cond_op::LessEq: return S::stm_literal{S::LessEq{iv, S::term_to_integer(t)}};
-      case cond_op::GreaterEq: return S::stm_literal{S::GreaterEq{iv, S::term_to_integer(t)}};
+      case cond_op::Less:
+        return S::stm_literal{S::Less{iv, S::term_to_integer(t)}};
+      case cond_op::Greater:
+        return S::stm_literal{S::Greater{iv, S::term_to_integer(t)}};
+      case cond_op::LessEq:
+        return S::stm_literal{S::LessEq{iv, S::term_to_integer(t)}};
+      case cond_op::GreaterEq:
+        return S::stm_literal{S::GreaterEq{iv, S::term_to_integer(t)}};
       case cond_op::In:
         return S::stm_literal{S::In{S::stm_addr{S::VarAddr{v}}, S::term_to_set(t)}};
       case cond_op::SubsetEq:
@@ -514,10 +543,10 @@ void global_decl_cond(E::kind k, const std::string& sort_word, const std::string
         return S::stm_literal{S::InTh{S::stm_tid{S::VarTh{v}}, S::term_to_setth(t)}};
       case cond_op::SubsetEqTh:
         return S::stm_literal{S::SubsetEqTh{S::stm_setth{S::VarSetTh{v}}, S::term_to_setth(t)}};
-      case cond_op::InInt: return S::stm_literal{S::InInt{iv, S::term_to_setint(t)}};
+      case cond_op::InInt:
+        return S::stm_literal{S::InInt{iv, S::term_to_setint(t)}};
       case cond_op::SubsetEqInt:
-        return S::stm_literal{
-            S::SubsetEqInt{S::stm_setint{S::VarSetInt{v}}, S::term_to_setint(t)}};
+        return S::stm_literal{S::SubsetEqInt{S::stm_setint{S::VarSetInt{v}}, S::term_to_setint(t)}};
     }
     return S::stm_literal{S::BoolVar{v}};
   }();

@@ -161,16 +161,16 @@ class Ghost_var_in_global_decl : public Ghost_var_in_decl {
  public:
   Ghost_var_in_global_decl(std::string name, Expression::sort s,
                            std::optional<Expression::expr> init, Expression::kind k)
-      : Ghost_var_in_decl("Stmparser.Ghost_var_in_global_decl", std::move(name), s,
-                          std::move(init), k) {}
+      : Ghost_var_in_decl("Stmparser.Ghost_var_in_global_decl", std::move(name), s, std::move(init),
+                          k) {}
 };
 
 class Ghost_var_in_local_decl : public Ghost_var_in_decl {
  public:
   Ghost_var_in_local_decl(std::string name, Expression::sort s,
                           std::optional<Expression::expr> init, Expression::kind k)
-      : Ghost_var_in_decl("Stmparser.Ghost_var_in_local_decl", std::move(name), s,
-                          std::move(init), k) {}
+      : Ghost_var_in_decl("Stmparser.Ghost_var_in_local_decl", std::move(name), s, std::move(init),
+                          k) {}
 };
 
 // Variables of the wrong kind in an assignment.
@@ -290,8 +290,8 @@ auto parser_check_type(Check check, const Statement::stm_term& t, Expression::so
 void check_sort_var(const std::string& name, const std::optional<std::string>& proc,
                     Expression::sort expected, Expression::kind k);
 // Prints "Unexpected sort" and raises Sort_mismatch when the two differ.
-void parser_check_var_assign(const std::string& name, Expression::sort s,
-                             Expression::sort expected, const text_fn& text);
+void parser_check_var_assign(const std::string& name, Expression::sort s, Expression::sort expected,
+                             const text_fn& text);
 Statement::stm_term parser_check_boolean_type(const Statement::stm_term& t, const text_fn& text);
 // Prints "Wrong type"; raises nothing.
 void wrong_sort_msg_for(const Statement::stm_term& t, Expression::sort expected);

@@ -84,16 +84,14 @@ void decl_term(declare_fn declare, const std::optional<std::string>& proc, E::ki
   const E::sort s = check_and_get_sort(sort_word);
   declare(name, s, E::expr{E::Term{S::term_to_expr_term(t)}}, k);
   parser_check_compatibility(S::stm_term{S::VarT{S::build_var(name, s, proc, k)}}, t, [&] {
-    return strprintf("%s %s := %s", E::sort_to_str(s).c_str(), name.c_str(),
-                     term_text(t).c_str());
+    return strprintf("%s %s := %s", E::sort_to_str(s).c_str(), name.c_str(), term_text(t).c_str());
   });
 }
 
 // name := f: declared with the condition name <-> f, then the variable must
 // be boolean.
 void decl_formula(declare_fn declare, const std::optional<std::string>& proc, E::kind k,
-                  const std::string& sort_word, const std::string& name,
-                  const S::stm_boolean& f) {
+                  const std::string& sort_word, const std::string& name, const S::stm_boolean& f) {
   const E::sort s = check_and_get_sort(sort_word);
   const E::formula ef = S::boolean_to_expr_formula(f);
   const E::variable b = E::build_var(name, E::sort::Bool, false, std::nullopt, proc, k);
@@ -194,21 +192,20 @@ void enter(int p, const S::statement& s) {
 
 // The position of the textually last main statement in s.
 int last_position(const S::statement& s) {
-  return std::visit(overloaded{
-                        [](const S::StSeq& x) {
-                          return x.sts.empty() ? -1 : last_position(*x.sts.back());
-                        },
-                        [&](const S::StIf& x) {
-                          return last_position(x.else_part ? **x.else_part : *x.then_part);
-                        },
-                        [](const S::StWhile& x) { return last_position(*x.body); },
-                        [&](const S::StChoice& x) {
-                          return x.alternatives.empty() ? S::get_st_pos(s)
-                                                        : last_position(*x.alternatives.back());
-                        },
-                        [&](const auto&) { return S::get_st_pos(s); },
-                    },
-                    s.v);
+  return std::visit(
+      overloaded{
+          [](const S::StSeq& x) { return x.sts.empty() ? -1 : last_position(*x.sts.back()); },
+          [&](const S::StIf& x) {
+            return last_position(x.else_part ? **x.else_part : *x.then_part);
+          },
+          [](const S::StWhile& x) { return last_position(*x.body); },
+          [&](const S::StChoice& x) {
+            return x.alternatives.empty() ? S::get_st_pos(s)
+                                          : last_position(*x.alternatives.back());
+          },
+          [&](const auto&) { return S::get_st_pos(s); },
+      },
+      s.v);
 }
 
 // The position fields through which control leaves s for the statement
@@ -305,8 +302,9 @@ S::statement build_choice(int p, const std::vector<S::statement>& branches) {
     targets.push_back(S::get_fst_st_pos(b));
     redirect_exits(b, after);
   }
-  const S::statement st{S::StChoice{std::vector<Box<S::statement>>(branches.begin(), branches.end()),
-                                    std::nullopt, S::new_info(p, p + 1, p + 1, targets)}};
+  const S::statement st{
+      S::StChoice{std::vector<Box<S::statement>>(branches.begin(), branches.end()), std::nullopt,
+                  S::new_info(p, p + 1, p + 1, targets)}};
   enter(p, st);
   return st;
 }
@@ -326,8 +324,8 @@ inner_list inner_cons(const inner_stmt& s, const inner_list& rest) {
   sts.reserve(rest.second.size() + 1);
   sts.push_back(s.second);
   sts.insert(sts.end(), rest.second.begin(), rest.second.end());
-  std::vector<S::stm_expr> assigned =
-      check_no_double_assignment(s.first, rest.first, [&sts] { return S::statement_to_str(1, seq(sts)); });
+  std::vector<S::stm_expr> assigned = check_no_double_assignment(
+      s.first, rest.first, [&sts] { return S::statement_to_str(1, seq(sts)); });
   return {std::move(assigned), std::move(sts)};
 }
 

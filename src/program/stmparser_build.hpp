@@ -45,8 +45,8 @@ Statement::stm_boolean bool_var(const std::string& name);
 
 void global_decl_term(Expression::kind k, const std::string& sort_word, const std::string& name,
                       const Statement::stm_term& t);
-void global_decl_formula(Expression::kind k, const std::string& sort_word,
-                         const std::string& name, const Statement::stm_boolean& f);
+void global_decl_formula(Expression::kind k, const std::string& sort_word, const std::string& name,
+                         const Statement::stm_boolean& f);
 void local_decl_plain(Expression::kind k, const std::string& sort_word, const std::string& name);
 void local_decl_term(Expression::kind k, const std::string& sort_word, const std::string& name,
                      const Statement::stm_term& t);
@@ -96,8 +96,8 @@ inner_list inner_cons(const inner_stmt& s, const inner_list& rest);
 inner_stmt inner_if(const Statement::stm_boolean& c, const inner_list& then_list,
                     const inner_else& else_part);
 [[noreturn]] void reject_while(const Statement::stm_boolean& c, const inner_list& body);
-[[noreturn]] void reject_choice(const std::vector<std::pair<std::vector<Statement::stm_expr>,
-                                                            Statement::statement>>& branches);
+[[noreturn]] void reject_choice(
+    const std::vector<std::pair<std::vector<Statement::stm_expr>, Statement::statement>>& branches);
 
 Statement::statement seq(const std::vector<Statement::statement>& sts);
 

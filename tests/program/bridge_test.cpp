@@ -37,15 +37,16 @@ S::statement await_(const S::stm_boolean& c, S::info_opt i = std::nullopt) {
   return S::statement{S::StAwait{c, std::nullopt, std::move(i)}};
 }
 S::statement if_(const S::stm_boolean& c, const S::statement& t,
-                 const std::optional<S::statement>& e = std::nullopt, S::info_opt i = std::nullopt) {
+                 const std::optional<S::statement>& e = std::nullopt,
+                 S::info_opt i = std::nullopt) {
   std::optional<Box<S::statement>> els;
   if (e) els = *e;
   return S::statement{S::StIf{c, t, els, std::nullopt, std::move(i)}};
 }
 S::statement atomic(const std::vector<S::statement>& body, S::info_opt i,
                     S::ghost_code g = std::nullopt) {
-  return S::statement{
-      S::StAtomic{std::vector<Box<S::statement>>(body.begin(), body.end()), std::move(g), std::move(i)}};
+  return S::statement{S::StAtomic{std::vector<Box<S::statement>>(body.begin(), body.end()),
+                                  std::move(g), std::move(i)}};
 }
 
 const S::stm_term x_t = it(ivar("x"));
@@ -56,8 +57,8 @@ S::statement assign_xy(const S::stm_term& a, const S::stm_term& b) {
 }
 
 E::tid thread(const std::string& name) {
-  return E::tid{E::VarTh{E::build_var(name, E::sort::Thid, false, std::nullopt, std::nullopt,
-                                      E::kind::Normal)}};
+  return E::tid{E::VarTh{
+      E::build_var(name, E::sort::Thid, false, std::nullopt, std::nullopt, E::kind::Normal)}};
 }
 
 }  // namespace
@@ -79,12 +80,13 @@ TEST(BridgeEffects, SimpleStatements) {
 TEST(BridgeEffects, BranchingStatements) {
   EXPECT_EQ(effects_of(if_(bvar("c"), seq({skip(info(3, 4, 4))}), std::nullopt, info(2, 3, 7))),
             "(c | me' = me | 2 -> 3)\n(~ c | me' = me | 2 -> 7)\n");
-  EXPECT_EQ(effects_of(S::statement{
-                S::StWhile{less(ivar("i"), ival(3)), seq({skip(info(6, 5, 6))}), std::nullopt,
-                           info(5, 6, 7)}}),
+  EXPECT_EQ(effects_of(S::statement{S::StWhile{less(ivar("i"), ival(3)), seq({skip(info(6, 5, 6))}),
+                                               std::nullopt, info(5, 6, 7)}}),
             "(i < 3 | me' = me | 5 -> 6)\n(~ i < 3 | me' = me | 5 -> 7)\n");
-  const S::statement choice{S::StChoice{{seq({skip(info(5, 10, 10))}), seq({skip(info(9, 10, 10))})},
-                                        std::nullopt, info(4, 5, 5, {5, 9})}};
+  const S::statement choice{
+      S::StChoice{{seq({skip(info(5, 10, 10))}), seq({skip(info(9, 10, 10))})},
+                  std::nullopt,
+                  info(4, 5, 5, {5, 9})}};
   EXPECT_EQ(effects_of(choice), "(true | me' = me | 4 -> 5)\n(true | me' = me | 4 -> 9)\n");
   // A choice given directly without position record has one branch.
   const S::statement bare{S::StChoice{{seq({skip()})}, std::nullopt, std::nullopt}};
@@ -135,8 +137,8 @@ TEST(BridgeEffects, AtomicAwaitsAndConditionals) {
 TEST(BridgeEffects, GhostCodeRunsAfterTheStatementOnEveryBranch) {
   const S::statement s{S::StAwait{bvar("c"), ghost({assign_int("g", ival(1))}), info(4, 5, 5)}};
   EXPECT_EQ(effects_of(s), "(c | g' = 1 /\\ me' = me | 4 -> 5)\n(~ c | true | 4 -> 4)\n");
-  const S::statement blk = atomic({assign_int("x", ival(1))}, info(4, 5, 5),
-                                  ghost({assign_int("g", ival(2))}));
+  const S::statement blk =
+      atomic({assign_int("x", ival(1))}, info(4, 5, 5), ghost({assign_int("g", ival(2))}));
   EXPECT_EQ(effects_of(blk), "(true | g' = 2 /\\ x' = 1 /\\ me' = me | 4 -> 5)\n");
 }
 
@@ -152,8 +154,10 @@ TEST(BridgeEffects, MemoryFlagStatesTheHeapOfEveryPlainAssignment) {
 }
 
 TEST(BridgeEffects, ThreadIdentifierMakesLocalsArrays) {
-  const S::statement s = assign_int("i", add(ivar("i", P), ival(1)), info(1, 2, 2), std::nullopt, P);
-  EXPECT_EQ(effects_of(s, false, thread("k")), "(true | p::i' = p::i{k<-p::i(k) + 1} /\\ me' = me | 1 -> 2)\n");
+  const S::statement s =
+      assign_int("i", add(ivar("i", P), ival(1)), info(1, 2, 2), std::nullopt, P);
+  EXPECT_EQ(effects_of(s, false, thread("k")),
+            "(true | p::i' = p::i{k<-p::i(k) + 1} /\\ me' = me | 1 -> 2)\n");
   // Globals stay plain; conditions get no thread parameter.
   const S::statement g{S::StAssert{less(ivar("i", P), ival(3)), std::nullopt, info(1, 2, 2)}};
   EXPECT_EQ(effects_of(g, false, thread("k")), "(p::i < 3 | me' = me | 1 -> 2)\n");
@@ -178,29 +182,26 @@ TEST(BridgeAssignments, HeapWrites) {
             "heap' = upd(heap,x,mkcell(rd(heap,x).data,b,rd(heap,x).lockid))");
   // Reads through an address at the top of a value read the heap.
   EXPECT_EQ(eq(at(avar("y")), term(at(S::stm_addr{S::PointerNext{x}}))), "y' = rd(heap,x).next");
-  EXPECT_EQ(eq(tt(tvar("t")), term(tt(S::stm_tid{S::PointerLockid{x}}))),
-            "t' = rd(heap,x).lockid");
-  const auto [terms, f] =
-      Bridge::construct_stm_term_eq(none, false, at(S::stm_addr{S::PointerNext{x}}), std::nullopt,
-                                    term(at(avar("b"))));
+  EXPECT_EQ(eq(tt(tvar("t")), term(tt(S::stm_tid{S::PointerLockid{x}}))), "t' = rd(heap,x).lockid");
+  const auto [terms, f] = Bridge::construct_stm_term_eq(
+      none, false, at(S::stm_addr{S::PointerNext{x}}), std::nullopt, term(at(avar("b"))));
   ASSERT_EQ(terms.size(), 1u);
   EXPECT_EQ(E::term_to_str(terms[0]), "heap");
 }
 
 TEST(BridgeAssignments, Allocation) {
-  const S::stm_term mal =
-      at(S::stm_addr{S::Malloc{evar("d"), S::stm_addr{S::Null{}}, tvar("t")}});
+  const S::stm_term mal = at(S::stm_addr{S::Malloc{evar("d"), S::stm_addr{S::Null{}}, tvar("t")}});
   const Bridge::fresh_context none;
   EXPECT_EQ(E::formula_to_str(
                 Bridge::construct_stm_term_eq(none, false, at(avar("x")), std::nullopt, term(mal))
                     .second),
             "x' = freshaddr /\\ freshcell = mkcell(d,null,t) /\\ rd(heap,freshaddr) = Error /\\ "
             "freshmem = upd(heap,freshaddr,freshcell)");
-  EXPECT_EQ(E::formula_to_str(
-                Bridge::construct_stm_term_eq(none, true, at(avar("x")), std::nullopt, term(mal))
-                    .second),
-            "x' = freshaddr /\\ heap' = freshmem /\\ freshcell = mkcell(d,null,t) /\\ "
-            "rd(heap,freshaddr) = Error /\\ freshmem = upd(heap,freshaddr,freshcell)");
+  EXPECT_EQ(
+      E::formula_to_str(
+          Bridge::construct_stm_term_eq(none, true, at(avar("x")), std::nullopt, term(mal)).second),
+      "x' = freshaddr /\\ heap' = freshmem /\\ freshcell = mkcell(d,null,t) /\\ "
+      "rd(heap,freshaddr) = Error /\\ freshmem = upd(heap,freshaddr,freshcell)");
   // A write of a new address through an address updates the memory after
   // the allocation.
   EXPECT_EQ(E::formula_to_str(Bridge::construct_stm_term_eq(
@@ -232,10 +233,10 @@ TEST(BridgeAssignments, AllocationAvoidsTheContext) {
 
 TEST(BridgeAssignments, ThreadParameterOfAVariable) {
   const E::tid k = thread("k");
-  const E::term local{E::IntT{E::integer{E::VarInt{E::build_var("i", E::sort::Int, false,
-                                                                std::nullopt, P, E::kind::Normal)}}}};
-  const E::term global{E::IntT{E::integer{E::VarInt{E::build_var(
-      "g", E::sort::Int, false, std::nullopt, std::nullopt, E::kind::Normal)}}}};
+  const E::term local{E::IntT{E::integer{
+      E::VarInt{E::build_var("i", E::sort::Int, false, std::nullopt, P, E::kind::Normal)}}}};
+  const E::term global{E::IntT{E::integer{E::VarInt{
+      E::build_var("g", E::sort::Int, false, std::nullopt, std::nullopt, E::kind::Normal)}}}};
   EXPECT_EQ(Bridge::pres_th_param(local, k), std::optional<E::tid>(k));
   EXPECT_EQ(Bridge::pres_th_param(global, k), std::nullopt);
 }

@@ -93,8 +93,9 @@ TEST(Parser, AFileThatCannotBeOpened) {
   } catch (const Parser::File_not_found& e) {
     EXPECT_EQ(e.arg(), name);
   }
-  EXPECT_EQ(GetCapturedStderr(),
-            "\n**** File not found ****\n\nFile \"/nonexistent/dir/prog.prg\" could not be found\n\n");
+  EXPECT_EQ(
+      GetCapturedStderr(),
+      "\n**** File not found ****\n\nFile \"/nonexistent/dir/prog.prg\" could not be found\n\n");
 }
 
 TEST(Parser, ADirectoryFailsToBeRead) {

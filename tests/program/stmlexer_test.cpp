@@ -58,7 +58,8 @@ TEST(Stmlexer, TokensAndTieBreaks) {
       {"skip assert await noncritical critical",
        "ST_SKIP ST_ASSERT ST_AWAIT ST_NONCRITICAL ST_CRITICAL EOF"},
       {"if then else endif while do endwhile choice _or_ endchoice",
-       "ST_IF ST_THEN ST_ELSE ST_ENDIF ST_WHILE ST_DO ST_ENDWHILE ST_CHOICE ST_OR ST_ENDCHOICE EOF"},
+       "ST_IF ST_THEN ST_ELSE ST_ENDIF ST_WHILE ST_DO ST_ENDWHILE ST_CHOICE ST_OR ST_ENDCHOICE "
+       "EOF"},
       {"malloc error mkcell data next lockid lock unlock rd null upd epsilon",
        "MALLOC ERROR MKCELL DATA NEXT LOCKID LOCK UNLOCK MEMORY_READ NULL UPDATE EPSILON EOF"},
       {"EmptySet Union Intr SetDiff EmptySetTh SingleTh UnionTh IntrTh SetDiffTh",
@@ -75,8 +76,9 @@ TEST(Stmlexer, TokensAndTieBreaks) {
        "OPEN_SET CLOSE_SET DOT COMMA COLON DOUBLECOLON SEMICOLON MATH_PLUS MATH_MINUS MATH_MULT "
        "MATH_DIV MATH_LESS MATH_GREATER MATH_LESS_EQ MATH_GREATER_EQ AT UNDERSCORE SHARP EOF"},
       // Keywords are reserved, longer identifiers and sort names are not.
-      {"if ifx If endwhile2 int tid", "ST_IF IDENT(ifx@1) IDENT(If@1) IDENT(endwhile2@1) "
-                                      "IDENT(int@1) IDENT(tid@1) EOF"},
+      {"if ifx If endwhile2 int tid",
+       "ST_IF IDENT(ifx@1) IDENT(If@1) IDENT(endwhile2@1) "
+       "IDENT(int@1) IDENT(tid@1) EOF"},
       // "'", "/" and "@" continue an identifier; "_" and digits cannot start one.
       {"x' a/b c@d _x 12ab 0x10 007",
        "IDENT(x'@1) IDENT(a/b@1) IDENT(c@d@1) UNDERSCORE IDENT(x@1) NUMBER(12) IDENT(ab@1) "
@@ -125,8 +127,9 @@ TEST(Stmlexer, BlanksOnlyAdvanceTheLineCounter) {
 }
 
 TEST(Stmlexer, BadBytesArePrintedAndRaised) {
-  const std::vector<std::string> bad = {"\r", "\f", "\v", "\"", "%", "&", "?", "^", "`",
-                                        "!",  "\\", "'",  "\x7f", "\x80", "\xff", std::string(1, '\0')};
+  const std::vector<std::string> bad = {
+      "\r", "\f", "\v", "\"", "%",    "&",    "?",    "^",
+      "`",  "!",  "\\", "'",  "\x7f", "\x80", "\xff", std::string(1, '\0')};
   for (const std::string& b : bad) {
     CaptureStdout();
     EXPECT_THROW(lex_all("skip " + b + " skip"), Stmlexer::LexerError) << int(b[0]);

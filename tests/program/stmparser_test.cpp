@@ -140,7 +140,8 @@ TEST(StmparserGrammar, TheStatementTableAndTheBodyShareEveryPositionRecord) {
 
 TEST(StmparserGrammar, AnAtomicBlockTakesOnePosition) {
   const Stmparser::result r = parse(
-      "global int x int y int z procedure main begin { x := 1; y := 2; if x = 1 then z := 3; endif } "
+      "global int x int y int z procedure main begin { x := 1; y := 2; if x = 1 then z := 3; endif "
+      "} "
       "end");
   EXPECT_EQ(System::get_trans_num(r.first), 1);
   const auto& blk = std::get<S::StAtomic>(statement_at(r, 1).v);
