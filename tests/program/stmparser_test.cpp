@@ -204,3 +204,33 @@ TEST(StmparserState, ResetStartsAfresh) {
   EXPECT_TRUE(System::get_labels(r.first).same(Stmparser::parsed_labels));
   EXPECT_FALSE(System::get_global(r.first).same(Stmparser::global_vars));
 }
+
+TEST(StmparserChecks, AcceptedDeclarationsAndAssignments) {
+  // A ghost declaration may use ghost variables.
+  const Stmparser::result r1 =
+      parse("global ghost int g := 1 ghost int h := g + 1 procedure main begin end");
+  EXPECT_EQ(E::expr_to_str(*System::find_var_expr(System::get_global(r1.first), "h")), "g + 1");
+  // An initial membership condition on an address.
+  const Stmparser::result r2 = parse("global addrSet s addr x in s procedure main begin end");
+  EXPECT_EQ(E::expr_to_str(*System::find_var_expr(System::get_global(r2.first), "x")), "x in s ");
+  // Both branches of one conditional in an atomic block may assign x.
+  const Stmparser::result r3 = parse(
+      "global int x int y procedure main begin { if y = 0 then x := 1; else x := 2; endif } end");
+  EXPECT_EQ(System::get_trans_num(r3.first), 1);
+  // Ghost code may read normal variables.
+  const Stmparser::result r4 =
+      parse("global ghost int g int x procedure main begin skip $ g := x; $ end");
+  EXPECT_EQ(System::get_trans_num(r4.first), 1);
+}
+
+TEST(StmparserChecks, InitialConditionSortsAreCheckedAfterTheDeclaration) {
+  try {
+    parse("global addrSet s int y in s procedure main begin end");
+    ADD_FAILURE();
+  } catch (const Global::ParserError& e) {
+    EXPECT_EQ(e.arg(),
+              "Error at line 1:\nUnexpectedly \"y\" is of type \"int\" and  \"s\" is of type "
+              "\"set\", when they should have the same type in expression \"int y in s\".");
+  }
+  EXPECT_TRUE(System::mem_var(Stmparser::global_vars, "y"));
+}
