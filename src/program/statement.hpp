@@ -891,7 +891,11 @@ int get_fst_st_pos(const statement& s);
 // One formula per way the thread th can take s: its guard (with th on the
 // guard's local variables), its program-counter atom when it has a position
 // record, the conditions of its ghost code, and for a lock, an unlock or an
-// assignment of a locked or unlocked cell the lock owner it requires.
+// assignment of a locked or unlocked cell the lock owner it requires. The
+// conditions inside the branches of an if, a while, a choice and an atomic
+// block play no part. A sequence (such as ghost code, which runs whole in its
+// statement's step) is one way: the conditions of its statements, taken
+// without positions, a statement with several ways giving their disjunction.
 std::vector<Expression::formula> enabling_condition(const std::optional<Expression::tid>& th,
                                                     const statement& s);
 

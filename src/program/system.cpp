@@ -435,8 +435,8 @@ std::vector<std::pair<std::string, std::vector<E::variable>>> get_all_local_vars
 std::vector<std::string> get_all_vars_id(const system& s) {
   std::vector<std::string> out = get_var_id_list(s.global);
   for (const auto& p : get_proc_name_list(s, false)) {
-    for (const auto& kv : get_accvars_by_name(s, p).second.entries())
-      out.push_back(E::localize_var_id(kv.first, p));
+    const var_table own = get_accvars_by_name(s, p).second;
+    for (const auto& kv : own.entries()) out.push_back(E::localize_var_id(kv.first, p));
   }
   return out;
 }
@@ -471,8 +471,10 @@ std::vector<E::term> gen_all_vars_as_terms(const system& s) {
     out.push_back(var_term(name, e, e.th, std::nullopt));
   const std::vector<std::string> procs = get_proc_name_list(s, false);
   for (const E::tid& k : E::gen_thread_list(1, s.threads)) {
-    for (const auto& p : procs)
-      for (const auto& [name, e] : own_vars(s, p).entries()) out.push_back(var_term(name, e, k, p));
+    for (const auto& p : procs) {
+      const var_table own = own_vars(s, p);
+      for (const auto& [name, e] : own.entries()) out.push_back(var_term(name, e, k, p));
+    }
   }
   return out;
 }
@@ -480,8 +482,10 @@ std::vector<E::term> gen_all_vars_as_terms(const system& s) {
 std::vector<E::term> gen_all_vars_as_array_terms(const system& s) {
   std::vector<E::term> out;
   for (const auto& [name, e] : s.global.entries()) out.push_back(array_term(name, e, std::nullopt));
-  for (const auto& p : get_proc_name_list(s, false))
-    for (const auto& [name, e] : own_vars(s, p).entries()) out.push_back(array_term(name, e, p));
+  for (const auto& p : get_proc_name_list(s, false)) {
+    const var_table own = own_vars(s, p);
+    for (const auto& [name, e] : own.entries()) out.push_back(array_term(name, e, p));
+  }
   return out;
 }
 
@@ -500,7 +504,8 @@ std::vector<std::pair<std::string, E::TermSet>> per_procedure_terms(const system
   std::vector<std::pair<std::string, E::TermSet>> out;
   for (const auto& p : get_proc_name_list(s, false)) {
     E::TermSet terms;
-    for (const auto& [name, e] : own_vars(s, p).entries()) terms.insert(term_of(name, e, p));
+    const var_table own = own_vars(s, p);
+    for (const auto& [name, e] : own.entries()) terms.insert(term_of(name, e, p));
     out.emplace(out.begin(), p, std::move(terms));
   }
   return out;

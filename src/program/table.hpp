@@ -87,8 +87,10 @@ class Table {
     return t;
   }
 
-  // The bindings in visiting order.
-  const std::vector<std::pair<K, V>>& entries() const { return d_->items; }
+  // The bindings in visiting order. Not on a temporary handle, which may be
+  // the table's last owner.
+  const std::vector<std::pair<K, V>>& entries() const& { return d_->items; }
+  void entries() const&& = delete;
 
   // Both handles name the same table.
   bool same(const Table& o) const { return d_ == o.d_; }

@@ -449,6 +449,12 @@ TEST(StatementEnabling, GhostCodeAddsItsConditionsWithoutPositions) {
   EXPECT_EQ(
       texts(S::enabling_condition(t, skip(at_pos(5), ghost({skip(), assign_int("g", ival(3))})))),
       "[pc(t)=5]");
+  // A sequence on its own is one way, its statements taken without positions.
+  const S::stm_boolean c = less(ivar("y", P), ival(10));
+  EXPECT_EQ(texts(S::enabling_condition(
+                t, seq({S::statement{S::StAwait{c, std::nullopt, at_pos(8)}}, skip(at_pos(9))}))),
+            "[p::y(t) < 10]");
+  EXPECT_EQ(texts(S::enabling_condition(t, seq({}))), "[true]");
   // Ghost code with a condition on every branch of an if statement.
   const S::statement guarded{
       S::StIf{less(ivar("y"), ival(0)), seq({skip(at_pos(7))}), std::nullopt,

@@ -1,0 +1,493 @@
+#include "analyzers/ppl_abstract_domain.hpp"
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "analyzers/ppl_internal.hpp"
+#include "analyzers/pplized_system.hpp"
+
+namespace PplAbstractDomain {
+
+namespace {
+
+using PPL::C_Polyhedron;
+using PPL::Rational_Box;
+using carray = PplUtils::constraint_array::rep;
+
+// The library sets the processor's rounding mode to upward when it starts;
+// its rational domains do not need it, and the rest of the program expects
+// rounding to nearest.
+[[maybe_unused]] const bool rounding_restored = (PPL::restore_pre_PPL_rounding(), true);
+
+// Rounds of constraint propagation for a box met with constraints that are
+// not interval constraints; propagation stops earlier once a round changes
+// nothing. Each round is monotone, so the meet is too.
+constexpr int kBoxPropagationRounds = 8;
+
+// The homogeneous part a of a constraint a.x + b >= 0.
+PPL::Linear_Expression homogeneous_part(const PPL::Constraint& c) {
+  PPL::Linear_Expression a;
+  const auto expr = c.expression();
+  for (auto it = expr.begin(); it != expr.end(); ++it) PPL::add_mul_assign(a, *it, it.variable());
+  return a;
+}
+
+// The affine hull of p: its equalities and those of its inequalities that
+// every point of p satisfies with equality (a.x + b >= 0 with max a.x = -b),
+// found by linear programming, so that no polyhedron with inequalities is
+// ever converted into generators (a box in many dimensions has
+// exponentially many vertices).
+void affine_hull(C_Polyhedron& p) {
+  const PPL::Constraint_System& cs = p.constraints();
+  PPL::Constraint_System eqs;
+  std::vector<const PPL::Constraint*> inequalities;
+  for (const PPL::Constraint& c : cs) {
+    if (c.is_equality())
+      eqs.insert(c);
+    else
+      inequalities.push_back(&c);
+  }
+  if (inequalities.empty()) return;
+  const PPL::dimension_type dim = p.space_dimension();
+  PPL::MIP_Problem lp(dim, cs, PPL::Linear_Expression(0), PPL::MAXIMIZATION);
+  if (!lp.is_satisfiable()) {
+    p = C_Polyhedron(dim, PPL::EMPTY);
+    return;
+  }
+  PPL::Coefficient num, den;
+  for (const PPL::Constraint* c : inequalities) {
+    const PPL::Linear_Expression a = homogeneous_part(*c);
+    lp.set_objective_function(a);
+    if (lp.solve() != PPL::OPTIMIZED_MIP_PROBLEM) continue;
+    lp.optimal_value(num, den);
+    // max a.x = num/den; tight when num/den = -b.
+    if (num == -c->inhomogeneous_term() * den) eqs.insert(a + c->inhomogeneous_term() == 0);
+  }
+  C_Polyhedron hull(dim, PPL::UNIVERSE);
+  hull.add_constraints(eqs);
+  p = std::move(hull);
+}
+
+// Called on every result: the linear-equality domain keeps affine hulls only.
+template <class T>
+void normalise(Kind k, T& x) {
+  if constexpr (std::is_same_v<T, C_Polyhedron>) {
+    if (k == Kind::Equalities) affine_hull(x);
+  } else {
+    (void)k;
+  }
+}
+
+template <class T>
+value make(Kind k, T&& x) {
+  normalise(k, x);
+  return value(std::make_shared<const value::rep>(value::rep{k, std::forward<T>(x)}));
+}
+
+template <class T>
+T degenerate(int dim, PPL::Degenerate_Element e) {
+  return T(static_cast<PPL::dimension_type>(dim), e);
+}
+
+value make_degenerate(Kind k, int dim, PPL::Degenerate_Element e) {
+  switch (k) {
+    case Kind::Polyhedra:
+    case Kind::Equalities:
+      return make(k, degenerate<C_Polyhedron>(dim, e));
+    case Kind::Intervals:
+      return make(k, degenerate<Rational_Box>(dim, e));
+    case Kind::Octagons:
+      break;
+  }
+  return make(k, degenerate<Octagon>(dim, e));
+}
+
+// Checks that c fits in x's dimensions; a FALSE c empties x. True when
+// nothing more is to be met.
+template <class T>
+bool meet_false(T& x, const carray& c) {
+  if (c.space_dim > x.space_dimension())
+    throw Internal_error(Glbdefs::strprintf(
+        "constraints over %zu dimensions met with a value over %zu",
+        static_cast<size_t>(c.space_dim), static_cast<size_t>(x.space_dimension())));
+  if (!c.is_false) return false;
+  x = T(x.space_dimension(), PPL::EMPTY);
+  return true;
+}
+
+// x met with the constraints c, in place.
+void meet(C_Polyhedron& x, const carray& c) {
+  if (meet_false(x, c)) return;
+  x.add_constraints(c.intervals);
+  x.add_constraints(c.others);
+}
+
+// Interval constraints are exact; the others refine the box by propagation.
+void meet(Rational_Box& x, const carray& c) {
+  if (meet_false(x, c)) return;
+  x.refine_with_constraints(c.intervals);
+  if (c.others.empty()) return;
+  for (int round = 0; round < kBoxPropagationRounds && !x.is_empty(); ++round) {
+    const Rational_Box before = x;
+    x.refine_with_constraints(c.others);
+    if (x == before) break;
+  }
+}
+
+// Octagonal constraints are exact; any other one goes through a polyhedron,
+// whose tightest octagon is then taken, so no relation is lost.
+void meet(Octagon& x, const carray& c) {
+  if (meet_false(x, c)) return;
+  x.add_constraints(c.intervals);
+  if (c.others.empty()) return;
+  if (c.others_octagonal) {
+    x.add_constraints(c.others);
+    return;
+  }
+  if (x.is_empty()) return;
+  C_Polyhedron p(x);
+  p.add_constraints(c.others);
+  x = Octagon(p, PPL::SIMPLEX_COMPLEXITY);
+}
+
+// x met with c; for equalities, then the affine hull, before any operation
+// that would need the generators of a polyhedron with inequalities.
+template <class T>
+void meet_in(Kind k, T& x, const carray& c) {
+  meet(x, c);
+  normalise(k, x);
+}
+
+// The widening of old and w, where w includes old.
+void widening(C_Polyhedron& w, const C_Polyhedron& old, bool equalities) {
+  // Equalities form chains of finite height: their join is their widening.
+  if (!equalities) w.H79_widening_assign(old);
+}
+void widening(Rational_Box& w, const Rational_Box& old, bool) {
+  // No stop points: a bound that moved goes to infinity at once.
+  const Rational_Box::interval_type::boundary_type* none = nullptr;
+  w.CC76_widening_assign(old, none, none);
+}
+void widening(Octagon& w, const Octagon& old, bool) {
+  w.BHMZ05_widening_assign(old);
+}
+
+PPL::Variables_Set dimensions_below(int n) {
+  PPL::Variables_Set vs;
+  for (int i = 0; i < n; ++i) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(i)));
+  return vs;
+}
+
+template <class T>
+const T& as(const value& a) {
+  return std::get<T>(a.get().v);
+}
+
+// Calls f with the library object of a (all values of one instance hold the
+// same alternative).
+template <class F>
+decltype(auto) visit(const value& a, F&& f) {
+  return std::visit(std::forward<F>(f), a.get().v);
+}
+
+// The dimension map that ends an image: every variable that the update
+// leaves unmodified stays in place, the new dimension n + j becomes the
+// modified variable modified[j], and the old values of the modified
+// variables are projected away.
+class image_map {
+ public:
+  image_map(int n, const std::vector<int>& modified) : to_(n + modified.size(), kNone), n_(n) {
+    for (int v = 0; v < n; ++v) to_[v] = static_cast<PPL::dimension_type>(v);
+    for (size_t j = 0; j < modified.size(); ++j) {
+      to_[modified[j]] = kNone;
+      to_[n + j] = static_cast<PPL::dimension_type>(modified[j]);
+    }
+  }
+  bool has_empty_codomain() const { return n_ == 0; }
+  PPL::dimension_type max_in_codomain() const { return static_cast<PPL::dimension_type>(n_ - 1); }
+  bool maps(PPL::dimension_type i, PPL::dimension_type& j) const {
+    if (i >= to_.size() || to_[i] == kNone) return false;
+    j = to_[i];
+    return true;
+  }
+
+ private:
+  static constexpr PPL::dimension_type kNone = static_cast<PPL::dimension_type>(-1);
+  std::vector<PPL::dimension_type> to_;
+  int n_;
+};
+
+// The image of x (over n dimensions) through the update of f: a new
+// dimension for each modified variable, the meet with the image form of the
+// update, the new dimensions in place of the old ones, and the variables
+// that the update neither modifies nor preserves forgotten. The same as
+// adding n primed dimensions, meeting the whole relation and removing the
+// unprimed dimensions, without dimensions for the preserved variables.
+template <class T>
+void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
+  const size_t k = f.modified.size();
+  if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+  meet_in(kind, x, f.image.get());
+  if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
+  if (!f.havoc.empty()) {
+    PPL::Variables_Set vs;
+    for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+    x.unconstrain(vs);
+  }
+}
+
+// The minimised constraints of a non-empty octagon. Its own minimal form
+// may spell out a point as three inequalities; so its equalities (the bounds
+// that meet in its closed form) are reduced to a basis, and its minimal
+// inequalities follow, but for those that the equalities already imply. No
+// polyhedron with inequalities is built: that would need its vertices.
+PPL::Constraint_System octagon_constraints(const Octagon& x) {
+  PPL::Constraint_System eqs;
+  for (const PPL::Constraint& c : x.constraints())
+    if (c.is_equality()) eqs.insert(c);
+  C_Polyhedron hull(x.space_dimension(), PPL::UNIVERSE);
+  hull.add_constraints(eqs);
+  PPL::Constraint_System out = hull.minimized_constraints();
+  for (const PPL::Constraint& c : x.minimized_constraints())
+    if (!c.is_equality() && !hull.relation_with(c).implies(PPL::Poly_Con_Relation::is_included()))
+      out.insert(c);
+  return out;
+}
+
+// The minimised constraints of a non-empty x (for an octagon, one whose
+// is_empty() has closed it).
+template <class T>
+PPL::Constraint_System minimal_constraints(const T& x) {
+  if constexpr (std::is_same_v<T, Octagon>) {
+    return octagon_constraints(x);
+  } else {
+    return x.minimized_constraints();
+  }
+}
+
+}  // namespace
+
+int value::dimension() const {
+  return static_cast<int>(std::visit([](const auto& x) { return x.space_dimension(); }, rep_->v));
+}
+
+Kind value::kind() const {
+  return rep_->kind;
+}
+
+void AD::domain_init(int n) {
+  if (n < 0) throw Internal_error(Glbdefs::strprintf("domain_init with %d dimensions", n));
+  PPL::restore_pre_PPL_rounding();
+  n_ = n;
+}
+
+void AD::check_init() const {
+  if (n_ < 0) throw Internal_error("domain operation before domain_init");
+}
+
+void AD::check(const value& a, int dim) const {
+  check_init();
+  if (!a.valid()) throw Internal_error("use of an unset domain value");
+  if (a.kind() != kind_) throw Internal_error("domain value of another domain");
+  if (dim >= 0 && a.dimension() != dim)
+    throw Internal_error(Glbdefs::strprintf("domain value over %d dimensions where %d are expected",
+                                            a.dimension(), dim));
+}
+
+value AD::bot() const {
+  check_init();
+  return make_degenerate(kind_, n_, PPL::EMPTY);
+}
+
+value AD::top() const {
+  check_init();
+  return make_degenerate(kind_, n_, PPL::UNIVERSE);
+}
+
+value AD::abstract(const Cpoly::cpoly& c) const {
+  return abstract(PplUtils::to_constraint_system(c));
+}
+
+value AD::abstract(const PplUtils::constraint_array& c) const {
+  return intersect(c, top());
+}
+
+Cpoly::cpoly AD::concrete(const value& a) const {
+  check(a, -1);
+  return visit(a, [&a](const auto& x) {
+    if (x.is_empty()) return Cpoly::empty_poly(a.dimension());
+    return PplUtils::of_ppl_constraints(a.dimension(), minimal_constraints(x));
+  });
+}
+
+int AD::size(const value& a) const {
+  check(a, -1);
+  return visit(a, [](const auto& x) {
+    int k = 0;
+    if (x.is_empty()) return k;  // the FALSE conjunction holds no constraint
+    for (const PPL::Constraint& c : minimal_constraints(x)) {
+      (void)c;
+      ++k;
+    }
+    return k;
+  });
+}
+
+value AD::join(const value& a, const value& b) const {
+  check(a, -1);
+  check(b, a.dimension());
+  if (is_empty(b)) return a;
+  if (is_empty(a)) return b;
+  return visit(a, [&](const auto& x) {
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
+    r.upper_bound_assign(as<T>(b));
+    return make(kind_, std::move(r));
+  });
+}
+
+value AD::widen(const value& old, const value& nw) const {
+  check(old, -1);
+  check(nw, old.dimension());
+  if (is_empty(old)) return nw;
+  const value w = join(old, nw);
+  return visit(w, [&](const auto& x) {
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
+    widening(r, as<T>(old), kind_ == Kind::Equalities);
+    return make(kind_, std::move(r));
+  });
+}
+
+value AD::narrow(const value& old, const value& nw) const {
+  check(old, -1);
+  check(nw, old.dimension());
+  return nw;
+}
+
+value AD::forget(const std::vector<int>& dims, const value& a) const {
+  check(a, -1);
+  PPL::Variables_Set vs;
+  for (int d : dims) {
+    if (d < 0 || d >= a.dimension())
+      throw Internal_error(
+          Glbdefs::strprintf("forget of dimension %d of a value over %d", d, a.dimension()));
+    vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(d)));
+  }
+  return visit(a, [&](const auto& x) {
+    std::decay_t<decltype(x)> r = x;
+    r.unconstrain(vs);
+    return make(kind_, std::move(r));
+  });
+}
+
+value AD::intersect(const Cpoly::cpoly& c, const value& a) const {
+  return intersect(PplUtils::to_constraint_system(c), a);
+}
+
+value AD::intersect(const PplUtils::constraint_array& c, const value& a) const {
+  check(a, -1);
+  return visit(a, [&](const auto& x) {
+    std::decay_t<decltype(x)> r = x;
+    meet_in(kind_, r, c.get());
+    return make(kind_, std::move(r));
+  });
+}
+
+value AD::transfer(const value&, const value&) const {
+  throw Internal_error("transfer is not a domain operation");
+}
+
+value AD::transferUpdate(const Trs::transition& t, const value& a) const {
+  check(a, n_);
+  const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
+  return visit(a, [&](const auto& x) {
+    std::decay_t<decltype(x)> r = x;
+    meet_in(kind_, r, f.guard.get());
+    if (r.is_empty()) return bot();
+    if (!f.preserves_all) image(kind_, r, f, n_);
+    return make(kind_, std::move(r));
+  });
+}
+
+value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const value& g) const {
+  check(a, n_);
+  check(g, n_);
+  const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
+  return visit(a, [&](const auto& x) {
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
+    r.intersection_assign(as<T>(g));
+    if (r.is_empty()) return bot();
+    image(kind_, r, f, n_);
+    return make(kind_, std::move(r));
+  });
+}
+
+value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
+  check(a, n_);
+  check(rel, 2 * n_);
+  return visit(a, [&](const auto& x) {
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
+    r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
+    r.intersection_assign(as<T>(rel));
+    r.remove_space_dimensions(dimensions_below(n_));
+    return make(kind_, std::move(r));
+  });
+}
+
+AD::relation AD::buildMirrorTrs(const value& a, const Trs::transition& t) const {
+  check(a, n_);
+  const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
+  PPL::Variables_Set locals;
+  for (int d : PplizedSystem::getLocalDimensions())
+    locals.insert(PPL::Variable(static_cast<PPL::dimension_type>(d)));
+  const carray& preserved = PplizedSystem::getLocalsPreserved().get();
+  return visit(a, [&](const auto& x) {
+    std::decay_t<decltype(x)> r = x;
+    meet_in(kind_, r, f.guard.get());
+    r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
+    meet_in(kind_, r, f.update.get());
+    r.unconstrain(locals);
+    meet_in(kind_, r, preserved);
+    return make(kind_, std::move(r));
+  });
+}
+
+bool AD::leq(const value& a, const value& b) const {
+  check(a, -1);
+  check(b, a.dimension());
+  return visit(a, [&](const auto& x) { return as<std::decay_t<decltype(x)>>(b).contains(x); });
+}
+
+bool AD::eq(const value& a, const value& b) const {
+  check(a, -1);
+  check(b, a.dimension());
+  return visit(a, [&](const auto& x) { return x == as<std::decay_t<decltype(x)>>(b); });
+}
+
+bool AD::is_empty(const value& a) const {
+  check(a, -1);
+  return visit(a, [](const auto& x) { return x.is_empty(); });
+}
+
+AD& polyhedra() {
+  static AD d(Kind::Polyhedra);
+  return d;
+}
+AD& intervals() {
+  static AD d(Kind::Intervals);
+  return d;
+}
+AD& octagons() {
+  static AD d(Kind::Octagons);
+  return d;
+}
+AD& equalities() {
+  static AD d(Kind::Equalities);
+  return d;
+}
+
+}  // namespace PplAbstractDomain

@@ -1,0 +1,56 @@
+#pragma once
+
+// The domain form of the transition system, built once per run after every
+// problem file has been read: for each transition its guard (over n
+// dimensions) and its update relation (over 2n dimensions) as constraint
+// arrays, and the l' = l constraints of the local variables with their
+// dimensions in both copies, used by the mirror relations.
+
+#include <vector>
+
+#include "analyzers/glbdefs.hpp"
+#include "analyzers/ppl_utils.hpp"
+
+namespace Trs {
+struct transition;
+}
+
+namespace PplizedSystem {
+
+struct domain_form {
+  int id = 0;                         // the transition's identifier
+  PplUtils::constraint_array guard;   // over n dimensions
+  PplUtils::constraint_array update;  // over 2n dimensions
+  bool preserves_all = false;         // every variable is preserved
+  // The image form of the update, for the image of a set of states: the
+  // primed copy of modified[j] is dimension n + j, the primed copy of a
+  // preserved variable is the variable itself, so only the modified
+  // variables get a new dimension.
+  std::vector<int> modified;         // the variables primed in the relation, ascending
+  std::vector<int> havoc;            // neither modified nor preserved: any value after
+  PplUtils::constraint_array image;  // over n + modified.size() dimensions
+};
+
+// Fills the table from every transition of the system (System's tables) and
+// takes the locals' constraints; n is System::num_variables() at this moment.
+// A second call rebuilds the table from the tables as they are then.
+void pplizeSystem();
+
+// The number of variables the domain form was built for; -1 before
+// pplizeSystem.
+int num_variables();
+
+// The domain form of t by its identifier; an internal error of the domains
+// (PplAbstractDomain::Internal_error) when t has none.
+const domain_form& getTransition(const Trs::transition& t);
+
+// l' = l for every local variable l (over 2n dimensions).
+const PplUtils::constraint_array& getLocalsPreserved();
+// The local variables and their primed copies (System's local array with
+// primed copies).
+const std::vector<int>& getLocalDimensions();
+
+// Empties the table (a fresh run within one process: tests only).
+void clear();
+
+}  // namespace PplizedSystem

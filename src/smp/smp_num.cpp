@@ -1,0 +1,92 @@
+#include "smp/smp_num.hpp"
+
+namespace SmpNum {
+
+namespace N = NumExpression;
+
+namespace {
+
+// The running count of the current cut_off call.
+int count = 0;
+
+void walk(const N::int_integer& i);
+
+void walk_both(const N::int_integer& x, const N::int_integer& y) {
+  walk(x);
+  walk(y);
+}
+
+void walk(const N::int_integer& i) {
+  std::visit(overloaded{
+                 // A minimum or a maximum counts; its set is not walked.
+                 [](const N::IntSetMin&) { ++count; },
+                 [](const N::IntSetMax&) { ++count; },
+                 [](const N::IntNeg& x) { walk(*x.i); },
+                 [](const N::IntAdd& x) { walk_both(*x.x, *x.y); },
+                 [](const N::IntSub& x) { walk_both(*x.x, *x.y); },
+                 [](const N::IntMul& x) { walk_both(*x.x, *x.y); },
+                 [](const N::IntDiv& x) { walk_both(*x.x, *x.y); },
+                 // Constants, variables and array reads.
+                 [](const auto&) {},
+             },
+             i.v);
+}
+
+// A set-valued array: a variable of sort SetInt, or an update storing a set.
+bool set_array(const N::funterm& f) {
+  return std::visit(
+      overloaded{
+          [](const N::VarArray& x) { return x.v->sort == N::int_sort::SetInt; },
+          [](const N::ArrayUp& x) { return std::holds_alternative<N::SetIntT>(x.e->v); },
+      },
+      f.v);
+}
+
+void walk(const N::int_atom& a) {
+  std::visit(overloaded{
+                 [](const N::Less& x) { walk_both(*x.x, *x.y); },
+                 [](const N::Greater& x) { walk_both(*x.x, *x.y); },
+                 [](const N::LessEq& x) { walk_both(*x.x, *x.y); },
+                 [](const N::GreaterEq& x) { walk_both(*x.x, *x.y); },
+                 [](const N::InInt& x) { walk(*x.i); },
+                 [](const N::SubsetEqInt&) { ++count; },
+                 [](const N::InEq& x) {
+                   if (std::holds_alternative<N::SetIntT>(x.x->v) &&
+                       std::holds_alternative<N::SetIntT>(x.y->v))
+                     ++count;
+                 },
+                 [](const N::FunInEq& x) {
+                   if (set_array(*x.x)) ++count;
+                 },
+                 [](const auto&) {},
+             },
+             a.v);
+}
+
+void walk(const N::int_formula& f) {
+  auto both = [](const auto& x) {
+    walk(*x.x);
+    walk(*x.y);
+  };
+  std::visit(overloaded{
+                 [](const N::True&) {},
+                 [](const N::False&) {},
+                 [](const N::Literal& x) { std::visit([](const auto& l) { walk(*l.a); }, x.l->v); },
+                 [&](const N::And& x) { both(x); },
+                 [&](const N::Or& x) { both(x); },
+                 [](const N::Not& x) { walk(*x.f); },
+                 [&](const N::Implies& x) { both(x); },
+                 [&](const N::Iff& x) { both(x); },
+             },
+             f.v);
+}
+
+}  // namespace
+
+int cut_off(const N::int_formula& f) {
+  count = 1;
+  walk(f);
+  return count;
+}
+
+}  // namespace SmpNum

@@ -1,0 +1,704 @@
+#include "theories/pos_expression.hpp"
+
+#include "formula/vorn_lib.hpp"
+
+#include <cassert>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string_view>
+#include <type_traits>
+
+namespace PosExpression {
+
+// ---------------------------------------------------------------------------
+// Traversals. Formulas can be nested very deeply (a long conjunction, a wide
+// position range expanded), so no traversal here recurses: each keeps its own
+// stack.
+
+namespace {
+
+template <class T>
+constexpr bool is_binary = std::is_same_v<T, And> || std::is_same_v<T, Or> ||
+                           std::is_same_v<T, Implies> || std::is_same_v<T, Iff>;
+
+// The operands of a node, in the order they are to be visited; none for an
+// atom or a constant.
+template <class Node>
+struct Kids {
+  const Node* k[2] = {nullptr, nullptr};
+  int n = 0;
+};
+
+Kids<expression> operands(const expression& e) {
+  return std::visit(
+      [](const auto& x) -> Kids<expression> {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (is_binary<T>) {
+          return {{&*x.x, &*x.y}, 2};
+        } else if constexpr (std::is_same_v<T, Not>) {
+          return {{&*x.x, nullptr}, 1};
+        } else {
+          return {};
+        }
+      },
+      e.v);
+}
+
+// Evaluates a tree bottom-up: leaf(n) is the result of a node without
+// operands, build(n, rs) that of an inner node from the results rs of its
+// operands, in the order kids(n) gives them (which is also the order in which
+// the nodes are visited).
+template <class R, class Node, class KidsOf, class Leaf, class Build>
+R postorder(const Node& root, KidsOf kids, Leaf leaf, Build build) {
+  struct Frame {
+    const Node* n;
+    bool ready;  // its operands are done
+  };
+  std::vector<Frame> todo{{&root, false}};
+  std::vector<R> done;
+  while (!todo.empty()) {
+    const Frame f = todo.back();
+    todo.pop_back();
+    const auto ks = kids(*f.n);
+    if (ks.n == 0) {
+      done.push_back(leaf(*f.n));
+    } else if (!f.ready) {
+      todo.push_back({f.n, true});
+      for (int i = ks.n - 1; i >= 0; --i) todo.push_back({ks.k[i], false});
+    } else {
+      const auto first = done.end() - ks.n;
+      R r = build(*f.n, &*first);
+      done.erase(first, done.end());
+      done.push_back(std::move(r));
+    }
+  }
+  return std::move(done.back());
+}
+
+// Calls f on every atom and constant of e.
+template <class F>
+void for_each_atom(const expression& root, F& f) {
+  std::vector<const expression*> todo{&root};
+  while (!todo.empty()) {
+    const expression* e = todo.back();
+    todo.pop_back();
+    const auto ks = operands(*e);
+    if (ks.n == 0) std::visit(f, e->v);
+    for (int i = ks.n - 1; i >= 0; --i) todo.push_back(ks.k[i]);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Concrete text. Every printer appends to one output string, so the text of
+// an expression is built in time linear in its length.
+
+namespace {
+
+// The parameter form of a thread identifier, as a part of a pattern.
+struct Param {
+  const tid& t;
+};
+// The thread-parameter text of an optional thread, as a part of a pattern.
+struct OptParam {
+  const std::optional<tid>& t;
+};
+
+void text(std::string& out, const std::string& s) {
+  out += s;
+}
+void text(std::string& out, int n) {
+  out += std::to_string(n);
+}
+void text(std::string& out, const variable& v);
+void text(std::string& out, const tid& t);
+void text(std::string& out, Param p);
+void text(std::string& out, OptParam p);
+void text(std::string& out, const expression& root);
+template <class T>
+void text(std::string& out, const Box<T>& b) {
+  text(out, *b);
+}
+
+// Appends the pattern f with each "%s" or "%i" replaced by the text of the
+// next part, in order.
+void fmt(std::string& out, const char* f) {
+  out += f;
+}
+template <class P, class... Ps>
+void fmt(std::string& out, const char* f, const P& part, const Ps&... parts) {
+  const char* at = std::strchr(f, '%');
+  assert(at && (at[1] == 's' || at[1] == 'i'));
+  out.append(f, at);
+  text(out, part);
+  fmt(out, at + 2, parts...);
+}
+
+template <class T>
+std::string str(const T& x) {
+  std::string out;
+  text(out, x);
+  return out;
+}
+
+// The program-counter name, primed when the atom is.
+std::string pc_prefix(bool primed) {
+  return primed ? Expression::pc_name + "'" : Expression::pc_name;
+}
+
+void text(std::string& out, const variable& v) {
+  out += loc_var_option(v.id, v.proc);
+  text(out, OptParam{v.th});
+  if (v.primed) out += "'";
+}
+
+void text(std::string& out, const tid& t) {
+  std::visit(overloaded{
+                 [&](const NoThid&) { out += "#"; },
+                 [&](const VarTh& x) { text(out, x.v); },
+                 [&](const CellLockId& x) { fmt(out, "%s.lockid", x.v); },
+             },
+             t.v);
+}
+
+void text(std::string& out, Param p) {
+  std::visit(overloaded{
+                 [&](const NoThid&) { out += "(#)"; },
+                 [&](const VarTh& x) {
+                   if (auto n = Expression::read_int(x.v->id)) {
+                     fmt(out, "[%i]", *n);
+                   } else {
+                     fmt(out, "(%s)", x.v);
+                   }
+                 },
+                 [&](const CellLockId&) { fmt(out, "(%s)", p.t); },
+             },
+             p.t.v);
+}
+
+void text(std::string& out, OptParam p) {
+  if (p.t) text(out, Param{*p.t});
+}
+
+// The text of an atom or a constant.
+struct AtomText {
+  std::string& out;
+  void operator()(const True&) const { out += "true"; }
+  void operator()(const False&) const { out += "false"; }
+  void operator()(const TidEq& x) const { fmt(out, "%s = %s", x.x, x.y); }
+  void operator()(const TidInEq& x) const { fmt(out, "%s != %s", x.x, x.y); }
+  void operator()(const Pred& x) const { out += x.name; }
+  void operator()(const PC& x) const {
+    // The thread of a primed atom is shown primed as well.
+    const auto th = x.primed ? priming_option_tid(true, x.th) : x.th;
+    fmt(out, "%s%s=%i", pc_prefix(x.primed), OptParam{th}, x.pos);
+  }
+  void operator()(const PCUpdate& x) const {
+    fmt(out, "%s' = %s{%s<-%i}", Expression::pc_name, Expression::pc_name, x.th, x.pos);
+  }
+  void operator()(const PCRange& x) const {
+    const auto th = x.primed ? priming_option_tid(true, x.th) : x.th;
+    fmt(out, "%i <= %s%s <=%i", x.lo, pc_prefix(x.primed), OptParam{th}, x.hi);
+  }
+  template <class T>
+  void operator()(const T&) const {
+    assert(false && "not an atom");
+  }
+};
+
+// A piece of text still to print: an expression, or a fixed text when e is
+// null.
+struct Piece {
+  const expression* e;
+  std::string_view s;
+};
+
+// Pushes the pieces of the pattern f, each "%s" standing for the next
+// operand, so that they are printed in order.
+void push_pattern(std::vector<Piece>& todo, const char* f, const Kids<expression>& ks) {
+  Piece parts[5];
+  int n = 0, k = 0;
+  for (const char* at; (at = std::strstr(f, "%s")) != nullptr; f = at + 2) {
+    assert(k < ks.n);
+    parts[n++] = {nullptr, std::string_view(f, static_cast<std::size_t>(at - f))};
+    parts[n++] = {ks.k[k++], {}};
+  }
+  parts[n++] = {nullptr, f};
+  while (n > 0) todo.push_back(parts[--n]);
+}
+
+void text(std::string& out, const expression& root) {
+  std::vector<Piece> todo{{&root, {}}};
+  while (!todo.empty()) {
+    const Piece p = todo.back();
+    todo.pop_back();
+    if (!p.e) {
+      out += p.s;
+      continue;
+    }
+    const auto ks = operands(*p.e);
+    std::visit(overloaded{
+                   [&](const And&) { push_pattern(todo, "(%s /\\ %s)", ks); },
+                   [&](const Or&) { push_pattern(todo, "(%s \\/ %s)", ks); },
+                   [&](const Not&) { push_pattern(todo, "(~ %s)", ks); },
+                   [&](const Implies&) { push_pattern(todo, "(%s -> %s)", ks); },
+                   [&](const Iff&) { push_pattern(todo, "(%s <-> %s)", ks); },
+                   [&](const auto& x) { AtomText{out}(x); },
+               },
+               p.e->v);
+  }
+}
+
+}  // namespace
+
+std::string loc_var_option(const std::string& name, const std::optional<std::string>& proc) {
+  if (!proc) return name;
+  std::string out;
+  fmt(out, "%s::%s", *proc, name);
+  return out;
+}
+
+std::string variable_to_str(const variable& v) {
+  return str(v);
+}
+std::string tid_to_str(const tid& t) {
+  return str(t);
+}
+std::string param_tido_str(const tid& t) {
+  return str(Param{t});
+}
+std::string th_option_to_str(const std::optional<tid>& t) {
+  return str(OptParam{t});
+}
+std::string expr_to_str(const expression& e) {
+  return str(e);
+}
+
+// ---------------------------------------------------------------------------
+// Priming
+
+variable prime_variable(bool flag, const variable& v) {
+  variable r = v;
+  r.primed = flag;
+  return r;
+}
+
+tid priming_tid(bool flag, const tid& t) {
+  return std::visit(
+      overloaded{
+          [&](const NoThid&) { return t; },
+          [&](const VarTh& x) { return tid{VarTh{prime_variable(flag, *x.v)}}; },
+          [&](const CellLockId& x) { return tid{CellLockId{prime_variable(flag, *x.v)}}; },
+      },
+      t.v);
+}
+
+std::optional<tid> priming_option_tid(bool flag, const std::optional<tid>& t) {
+  if (!t) return t;
+  return priming_tid(flag, *t);
+}
+
+// ---------------------------------------------------------------------------
+// Lists and collections
+
+namespace {
+
+template <class C>
+expression fold_list(const std::vector<expression>& xs, expression empty) {
+  if (xs.empty()) return empty;
+  expression r = xs.front();
+  for (std::size_t i = 1; i < xs.size(); ++i) r = expression{C{xs[i], r}};
+  return r;
+}
+
+template <class T>
+std::vector<T> to_vector(const std::set<T>& s) {
+  return std::vector<T>(s.begin(), s.end());
+}
+
+}  // namespace
+
+expression conj_list(const std::vector<expression>& xs) {
+  return fold_list<And>(xs, expression{True{}});
+}
+
+expression disj_list(const std::vector<expression>& xs) {
+  return fold_list<Or>(xs, expression{False{}});
+}
+
+std::vector<std::string> all_preds(const expression& e) {
+  std::set<std::string> names;
+  auto f = overloaded{
+      [&](const Pred& x) { names.insert(x.name); },
+      [](const auto&) {},
+  };
+  for_each_atom(e, f);
+  return to_vector(names);
+}
+
+std::vector<tid> voc(const expression& e) {
+  std::set<tid> threads;
+  auto add = [&](const std::optional<tid>& t) {
+    if (t) threads.insert(*t);
+  };
+  auto f = overloaded{
+      [&](const TidEq& x) { threads.insert(x.x), threads.insert(x.y); },
+      [&](const TidInEq& x) { threads.insert(x.x), threads.insert(x.y); },
+      [&](const PC& x) { add(x.th); },
+      [&](const PCUpdate& x) { threads.insert(x.th); },
+      [&](const PCRange& x) { add(x.th); },
+      [](const auto&) {},
+  };
+  for_each_atom(e, f);
+  return to_vector(threads);
+}
+
+std::vector<int> pos(const expression& e) {
+  std::set<int> positions;
+  auto f = overloaded{
+      [&](const PC& x) { positions.insert(x.pos); },
+      [&](const PCUpdate& x) { positions.insert(x.pos); },
+      [&](const PCRange& x) {
+        for (int k : VornLib::rangeList(x.lo, x.hi)) positions.insert(k);
+      },
+      [](const auto&) {},
+  };
+  for_each_atom(e, f);
+  return to_vector(positions);
+}
+
+// ---------------------------------------------------------------------------
+// Normal forms
+
+namespace {
+
+// The same connective over new operands rs (in operand order).
+expression rebuild(const expression& e, const expression* rs) {
+  return std::visit(
+      [&](const auto& x) -> expression {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (is_binary<T>) {
+          return expression{T{rs[0], rs[1]}};
+        } else if constexpr (std::is_same_v<T, Not>) {
+          return expression{Not{rs[0]}};
+        } else {
+          return e;
+        }
+      },
+      e.v);
+}
+
+expression expand_atom(const expression& e) {
+  const auto* r = std::get_if<PCRange>(&e.v);
+  if (!r) return e;
+  // An empty range holds no position: no thread stands in it.
+  if (r->hi < r->lo) return expression{False{}};
+  expression out{PC{r->lo, r->th, r->primed}};
+  // Counted in 64 bits so that hi = INT_MAX ends the loop.
+  for (long long k = static_cast<long long>(r->lo) + 1; k <= r->hi; ++k)
+    out = expression{Or{out, expression{PC{static_cast<int>(k), r->th, r->primed}}}};
+  return out;
+}
+
+}  // namespace
+
+expression expand_pc_range(const expression& e) {
+  return postorder<expression>(e, operands, expand_atom, rebuild);
+}
+
+namespace {
+
+expression mk_not(const expression& e) {
+  return expression{Not{e}};
+}
+
+// Appends to out every clause of a joined with every clause of b, the last
+// ones first. A clause used only once is moved rather than copied.
+void product(clause_list& a, clause_list& b, clause_list& out) {
+  const bool a_once = b.size() == 1, b_once = a.size() == 1;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    for (std::size_t j = b.size(); j-- > 0;) {
+      clause c = a_once ? std::move(a[i]) : a[i];
+      if (b_once) {
+        c.insert(c.end(), std::make_move_iterator(b[j].begin()),
+                 std::make_move_iterator(b[j].end()));
+      } else {
+        c.insert(c.end(), b[j].begin(), b[j].end());
+      }
+      out.push_back(std::move(c));
+    }
+  }
+}
+
+// One step of the clause form: the expression e, negated when neg, is to
+// have its clauses appended to buffer `target`; or, for a Combine step, the
+// two topmost buffers are to be joined into `target`.
+struct CnfStep {
+  bool combine;
+  expression e;
+  bool neg;
+  std::size_t target;
+};
+
+// The shape of (e, neg) for the clause form: the clauses of both operands
+// one after the other (Conj), every clause of the first joined with every
+// clause of the second (Disj), those of one operand (Pass) or one clause
+// holding the literal (Lit).
+struct CnfShape {
+  enum { Lit, Pass, Conj, Disj } kind = Lit;
+  expression x, y;
+  bool nx = false, ny = false;
+};
+
+CnfShape shape(const expression& e, bool neg) {
+  using S = CnfShape;
+  return std::visit(
+      overloaded{
+          [&](const And& a) {
+            return neg ? S{S::Disj, *a.x, *a.y, true, true} : S{S::Conj, *a.x, *a.y, false, false};
+          },
+          [&](const Or& a) {
+            return neg ? S{S::Conj, *a.x, *a.y, true, true} : S{S::Disj, *a.x, *a.y, false, false};
+          },
+          [&](const Not& a) {
+            return S{S::Pass, *a.x, {}, !neg, false};
+          },
+          [&](const Implies& a) {
+            return neg ? S{S::Conj, *a.x, *a.y, false, true} : S{S::Disj, *a.x, *a.y, true, false};
+          },
+          [&](const Iff& a) {
+            if (neg)
+              return S{S::Disj, expression{And{*a.x, mk_not(*a.y)}},
+                       expression{And{mk_not(*a.x), *a.y}}, false, false};
+            return S{S::Conj, expression{Implies{*a.x, *a.y}}, expression{Implies{*a.y, *a.x}},
+                     false, false};
+          },
+          [&](const auto&) {
+            return S{S::Lit, neg ? mk_not(e) : e, {}, false, false};
+          },
+      },
+      e.v);
+}
+
+}  // namespace
+
+clause_list cnf(const expression& e) {
+  std::vector<clause_list> buffers(1);
+  std::vector<CnfStep> todo;
+  todo.push_back({false, e, false, 0});
+  while (!todo.empty()) {
+    CnfStep step = std::move(todo.back());
+    todo.pop_back();
+    if (step.combine) {
+      clause_list b = std::move(buffers.back());
+      buffers.pop_back();
+      clause_list a = std::move(buffers.back());
+      buffers.pop_back();
+      product(a, b, buffers[step.target]);
+      continue;
+    }
+    CnfShape s = shape(step.e, step.neg);
+    switch (s.kind) {
+      case CnfShape::Lit:
+        buffers[step.target].push_back(clause{std::move(s.x)});
+        break;
+      case CnfShape::Pass:
+        todo.push_back({false, std::move(s.x), s.nx, step.target});
+        break;
+      case CnfShape::Conj:
+        todo.push_back({false, std::move(s.y), s.ny, step.target});
+        todo.push_back({false, std::move(s.x), s.nx, step.target});
+        break;
+      case CnfShape::Disj: {
+        // The operands fill two new buffers, joined once both are done.
+        const std::size_t first = buffers.size();
+        buffers.resize(first + 2);
+        todo.push_back({true, {}, false, step.target});
+        todo.push_back({false, std::move(s.y), s.ny, first + 1});
+        todo.push_back({false, std::move(s.x), s.nx, first});
+        break;
+      }
+    }
+  }
+  return std::move(buffers.front());
+}
+
+// ---------------------------------------------------------------------------
+// Abstraction of general formulas
+
+namespace {
+
+// The fresh variable "<prefix><n>", n the number of the thread term t in the
+// process-wide term pool.
+variable fresh_thread_var(const char* prefix, const Expression::tid& t) {
+  const int n = Expression::tag(Expression::TermPool, Expression::term{Expression::TidT{t}});
+  return variable{prefix + std::to_string(n), false, std::nullopt, std::nullopt};
+}
+
+std::optional<tid> conv_option_th(const std::optional<Expression::tid>& t) {
+  if (!t) return std::nullopt;
+  return conv_th(*t);
+}
+
+// The position atom of a literal that stays one: a program-counter atom, or
+// an equality or disequality of two thread terms (negated, the other one).
+std::optional<expression> kept_atom(const Expression::literal& l) {
+  namespace E = Expression;
+  const bool positive = std::holds_alternative<E::Atom>(l.v);
+  const E::atom& a = positive ? *std::get<E::Atom>(l.v).a : *std::get<E::NegAtom>(l.v).a;
+  auto equality = [](const E::term& x, const E::term& y, bool equal) -> std::optional<expression> {
+    const auto* tx = std::get_if<E::TidT>(&x.v);
+    const auto* ty = std::get_if<E::TidT>(&y.v);
+    if (!tx || !ty) return std::nullopt;
+    tid cx = conv_th(*tx->t);  // the left one first
+    tid cy = conv_th(*ty->t);
+    if (equal) return expression{TidEq{std::move(cx), std::move(cy)}};
+    return expression{TidInEq{std::move(cx), std::move(cy)}};
+  };
+  return std::visit(
+      overloaded{
+          [&](const E::Eq& x) { return equality(x.e->left, x.e->right, positive); },
+          [&](const E::InEq& x) { return equality(x.d->left, x.d->right, !positive); },
+          [&](const E::PC& x) -> std::optional<expression> {
+            if (!positive) return std::nullopt;
+            return expression{PC{x.pos, conv_option_th(x.th), x.primed}};
+          },
+          [&](const E::PCUpdate& x) -> std::optional<expression> {
+            if (!positive) return std::nullopt;
+            return expression{PCUpdate{x.pos, conv_th(*x.th)}};
+          },
+          [&](const E::PCRange& x) -> std::optional<expression> {
+            if (!positive) return std::nullopt;
+            return expression{PCRange{x.lo, x.hi, conv_option_th(x.th), x.primed}};
+          },
+          [](const auto&) -> std::optional<expression> { return std::nullopt; },
+      },
+      a.v);
+}
+
+// The operands of a general formula in the order they are converted: the
+// second before the first, but for Iff, whose first operand comes first.
+Kids<Expression::formula> conversion_order(const Expression::formula& f) {
+  namespace E = Expression;
+  return std::visit(overloaded{
+                        [](const E::Iff& x) -> Kids<E::formula> {
+                          return {{&*x.x, &*x.y}, 2};
+                        },
+                        [](const E::Not& x) -> Kids<E::formula> {
+                          return {{&*x.f, nullptr}, 1};
+                        },
+                        [](const auto& x) -> Kids<E::formula> {
+                          using T = std::decay_t<decltype(x)>;
+                          if constexpr (std::is_same_v<T, E::And> || std::is_same_v<T, E::Or> ||
+                                        std::is_same_v<T, E::Implies>) {
+                            return {{&*x.y, &*x.x}, 2};
+                          } else {
+                            return {};
+                          }
+                        },
+                    },
+                    f.v);
+}
+
+// The connective of f over converted operands rs (in conversion order).
+expression convert_connective(const Expression::formula& f, const expression* rs) {
+  namespace E = Expression;
+  return std::visit(overloaded{
+                        [&](const E::And&) {
+                          return expression{And{rs[1], rs[0]}};
+                        },
+                        [&](const E::Or&) {
+                          return expression{Or{rs[1], rs[0]}};
+                        },
+                        [&](const E::Implies&) {
+                          return expression{Implies{rs[1], rs[0]}};
+                        },
+                        [&](const E::Not&) { return expression{Not{rs[0]}}; },
+                        // As And(Implies(a, b), Implies(b, a)), each operand
+                        // converted once and shared.
+                        [&](const E::Iff&) {
+                          return expression{And{expression{Implies{rs[0], rs[1]}},
+                                                expression{Implies{rs[1], rs[0]}}}};
+                        },
+                        [](const auto&) -> expression {
+                          assert(false && "not a connective");
+                          return expression{True{}};
+                        },
+                    },
+                    f.v);
+}
+
+// The state of one keep_locations call: the proposition counter (the number
+// of names made) and the table from literals to their names.
+class Abstraction {
+ public:
+  expression leaf(const Expression::formula& f) {
+    namespace E = Expression;
+    return std::visit(overloaded{
+                          [](const E::True&) { return expression{True{}}; },
+                          [](const E::False&) { return expression{False{}}; },
+                          [&](const E::Literal& x) { return literal(*x.l); },
+                          [](const auto&) -> expression {
+                            assert(false && "not a leaf");
+                            return expression{True{}};
+                          },
+                      },
+                      f.v);
+  }
+
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  expression literal(const Expression::literal& l) {
+    if (auto kept = kept_atom(l)) return *kept;
+    auto [it, added] = table_.try_emplace(l);
+    if (added) {
+      it->second = "pred" + std::to_string(names_.size());
+      names_.push_back(it->second);
+    }
+    return expression{Pred{it->second}};
+  }
+
+  std::map<Expression::literal, std::string> table_;
+  std::vector<std::string> names_;  // in the order of their numbers
+};
+
+}  // namespace
+
+variable build_fresh_lockid_var(const Expression::cell& c) {
+  return fresh_thread_var("abs_cell_lock_", Expression::tid{Expression::CellLockId{c}});
+}
+
+variable build_fresh_tid_array_var(const Expression::arrays& a, const Expression::tid& t) {
+  return fresh_thread_var("abs_tid_array_", Expression::tid{Expression::ThidArrayRd{a, t}});
+}
+
+tid conv_th(const Expression::tid& t) {
+  namespace E = Expression;
+  return std::visit(
+      overloaded{
+          [](const E::NoThid&) { return tid{NoThid{}}; },
+          [](const E::VarTh& x) { return tid{VarTh{conv_variable(*x.v)}}; },
+          [](const E::CellLockId& x) { return tid{VarTh{build_fresh_lockid_var(*x.c)}}; },
+          [](const E::ThidArrayRd& x) { return tid{VarTh{build_fresh_tid_array_var(*x.a, *x.t)}}; },
+      },
+      t.v);
+}
+
+variable conv_variable(const Expression::variable& v) {
+  std::optional<tid> th;
+  if (v.th) th = conv_th(*v.th);
+  return variable{v.id, v.primed, std::move(th), v.proc};
+}
+
+std::pair<expression, std::vector<std::string>> keep_locations(const Expression::formula& f) {
+  Abstraction abs;
+  expression e = postorder<expression>(
+      f, conversion_order, [&](const Expression::formula& x) { return abs.leaf(x); },
+      convert_connective);
+  return {std::move(e), abs.names()};
+}
+
+}  // namespace PosExpression
