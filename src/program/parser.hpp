@@ -24,7 +24,9 @@ std::string remove_comments_from_str(std::string_view text);
 std::string remove_comments(std::FILE* in);
 
 // The entry applied to a lexer buffer (of type Lexbuf, made from a text)
-// over the channel's text without comments. The channel is not closed.
+// over the channel's text without comments. The channel is not closed. For
+// a program description file:
+//   Parser::parse<Stmlexer::lexbuf>(in, Stmparser::program)
 template <class Lexbuf, class Entry>
 auto parse(std::FILE* in, Entry&& entry) {
   Lexbuf buf(remove_comments(in));
