@@ -1,0 +1,6 @@
+global
+  int x
+procedure main
+begin
+  { assert (x > 0); }
+end

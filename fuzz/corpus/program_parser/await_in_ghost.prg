@@ -1,0 +1,6 @@
+global
+  ghost int g
+procedure main
+begin
+  skip $ await (g > 0); $
+end

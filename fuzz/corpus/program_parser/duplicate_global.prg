@@ -1,0 +1,6 @@
+global
+  int x
+  tid x
+procedure main
+begin
+end

@@ -1,0 +1,7 @@
+global
+procedure main
+begin
+end
+procedure main
+begin
+end

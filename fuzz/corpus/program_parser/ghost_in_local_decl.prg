@@ -1,0 +1,6 @@
+global
+  ghost int g := 1
+procedure main
+  int x := g
+begin
+end

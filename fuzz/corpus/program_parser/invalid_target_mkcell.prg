@@ -1,0 +1,6 @@
+global
+  elem e
+procedure main
+begin
+  mkcell(e, null, me).next := null;
+end

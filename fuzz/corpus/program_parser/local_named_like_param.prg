@@ -1,0 +1,5 @@
+global
+procedure main (x:int)
+  int x
+begin
+end

@@ -1,0 +1,4 @@
+global
+procedure main
+begin
+end

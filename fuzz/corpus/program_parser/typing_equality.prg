@@ -1,0 +1,7 @@
+global
+  int x
+  tid t
+procedure main
+begin
+  await x = t;
+end

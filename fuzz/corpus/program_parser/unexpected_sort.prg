@@ -1,0 +1,5 @@
+global
+  int b := (p)
+procedure main
+begin
+end

@@ -1,0 +1,5 @@
+global
+  Int x
+procedure main
+begin
+end

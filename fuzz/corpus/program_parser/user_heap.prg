@@ -1,0 +1,5 @@
+global
+  mem heap
+procedure main
+begin
+end

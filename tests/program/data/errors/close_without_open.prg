@@ -1,0 +1,6 @@
+global
+procedure main
+begin
+  skip;
+  :a] skip;
+end

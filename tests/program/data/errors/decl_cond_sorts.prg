@@ -1,0 +1,5 @@
+global
+  tid x < 5
+procedure main
+begin
+end

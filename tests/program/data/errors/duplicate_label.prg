@@ -1,0 +1,6 @@
+global
+procedure main
+begin
+  :a skip;
+  :a skip;
+end

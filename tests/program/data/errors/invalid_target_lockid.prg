@@ -1,0 +1,6 @@
+global
+  cell c
+procedure main
+begin
+  c.lockid := me;
+end

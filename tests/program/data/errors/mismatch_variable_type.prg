@@ -1,0 +1,6 @@
+global
+  int x
+procedure main
+begin
+  x := null;
+end

@@ -1,0 +1,5 @@
+global
+procedure worker
+begin
+  skip;
+end

@@ -1,0 +1,6 @@
+global
+  int x
+procedure main
+begin
+  x := 1073741824;
+end

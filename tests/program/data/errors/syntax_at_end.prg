@@ -1,0 +1,5 @@
+global
+procedure main
+begin
+  skip;
+

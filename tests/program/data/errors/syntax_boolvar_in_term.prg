@@ -1,0 +1,6 @@
+global
+  int x
+procedure main
+begin
+  assert ((x) + 1 < 5);
+end

@@ -1,0 +1,6 @@
+global
+  int a
+procedure main
+begin
+  assert (a = a = a);
+end

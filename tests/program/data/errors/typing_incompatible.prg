@@ -1,0 +1,8 @@
+global
+  cell c
+  addr a
+procedure main
+begin
+  c.data :=
+    a;
+end

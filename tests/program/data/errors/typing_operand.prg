@@ -1,0 +1,7 @@
+global
+  int x
+  addr y
+procedure main
+begin
+  x := y + 1;
+end

@@ -1,0 +1,104 @@
+// Loading program description files: comment removal and reading whole
+// channels and files.
+
+#include "program/parser.hpp"
+
+#include "formula/std_errors.hpp"
+#include "program/stmparser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+const char* const program = "global int x // the counter\nprocedure main begin\n x := 1; end\n";
+
+// The program read from the channel by a fresh parser.
+Stmparser::result load(std::FILE* f) {
+  Stmparser::reset_state();
+  return Parser::parse<Stmlexer::lexbuf>(f, Stmparser::program);
+}
+
+}  // namespace
+
+TEST(Parser, RemovesCommentsAndKeepsLines) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {"x := 1; // note", "x := 1; "},
+      {"x := 1;", "x := 1;"},
+      {"a//b", "a"},
+      {"// one\n// two\nskip;", "\n\nskip;"},
+      {"a /// b\nc // d // e\n", "a \nc \n"},
+      {"/ / /", "/ / /"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parser::remove_comments_from_str(c.in), c.out) << c.in;
+}
+
+TEST(Parser, ReadsAPipeToItsEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string text = program;
+  ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fds[1]);
+  std::FILE* f = ::fdopen(fds[0], "r");
+  ASSERT_NE(f, nullptr);
+  const Stmparser::result r = load(f);
+  std::fclose(f);
+  EXPECT_EQ(System::get_trans_num(r.first), 1);
+  EXPECT_TRUE(System::mem_var(System::get_global(r.first), "x"));
+}
+
+TEST(Parser, ReadsFromTheChannelsPosition) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  const std::string junk = "this is no program\n";
+  std::fputs((junk + program).c_str(), f);
+  std::fseek(f, static_cast<long>(junk.size()), SEEK_SET);
+  const Stmparser::result r = load(f);
+  std::fclose(f);
+  EXPECT_EQ(System::get_trans_num(r.first), 1);
+}
+
+TEST(Parser, ALargeFileIsReadWhole) {
+  std::string text = "global int x procedure main begin\n";
+  for (int i = 0; i < 20000; ++i) text += "x := x + 1; // " + std::to_string(i) + "\n";
+  text += "end\n";
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  const Stmparser::result r = load(f);
+  std::fclose(f);
+  EXPECT_EQ(System::get_trans_num(r.first), 20000);
+}
+
+TEST(Parser, AFileThatCannotBeOpened) {
+  const std::string name = "/nonexistent/dir/prog.prg";
+  CaptureStderr();
+  try {
+    Parser::open_and_parse<Stmlexer::lexbuf>(name, Stmparser::program);
+    ADD_FAILURE();
+  } catch (const Parser::File_not_found& e) {
+    EXPECT_EQ(e.arg(), name);
+  }
+  EXPECT_EQ(
+      GetCapturedStderr(),
+      "\n**** File not found ****\n\nFile \"/nonexistent/dir/prog.prg\" could not be found\n\n");
+}
+
+TEST(Parser, ADirectoryFailsToBeRead) {
+  const std::string dir = std::filesystem::temp_directory_path().string();
+  EXPECT_THROW(Parser::open_and_parse<Stmlexer::lexbuf>(dir, Stmparser::program), Sys::Error);
+}
