@@ -5,6 +5,7 @@
 
 #include "formula/interface.hpp"
 #include "formula/strprintf.hpp"
+#include "formula/term_part.hpp"
 
 #include <type_traits>
 #include <utility>
@@ -194,22 +195,10 @@ struct Walk {
   }
 
   void operator()(const term& t) {
-    std::visit(overloaded{
-                   [&](const VarT& x) { p.var(x, *this); },
-                   [&](const SetT& x) { (*this)(x.s); },
-                   [&](const ElemT& x) { (*this)(x.e); },
-                   [&](const TidT& x) { (*this)(x.t); },
-                   [&](const AddrT& x) { (*this)(x.a); },
-                   [&](const CellT& x) { (*this)(x.c); },
-                   [&](const SetThT& x) { (*this)(x.s); },
-                   [&](const SetIntT& x) { (*this)(x.s); },
-                   [&](const SetElemT& x) { (*this)(x.s); },
-                   [&](const PathT& x) { (*this)(x.p); },
-                   [&](const MemT& x) { (*this)(x.m); },
-                   [&](const IntT& x) { (*this)(x.i); },
-                   [&](const ArrayT& x) { (*this)(x.a); },
-               },
-               t.v);
+    visit_term_part(t, overloaded{
+                           [&](const VarT& x) { p.var(x, *this); },
+                           [&](const auto& part) { (*this)(part); },
+                       });
   }
 
   void operator()(const expr& e) {
