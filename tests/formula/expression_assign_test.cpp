@@ -1,4 +1,4 @@
-#include "formula/nf_builders.hpp"
+#include "formula/expression_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
