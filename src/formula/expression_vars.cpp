@@ -697,10 +697,6 @@ const atom* positive_atom(const formula& f) {
   return pos ? &*pos->a : nullptr;
 }
 
-formula literal_of(atom a) {
-  return formula{Literal{literal{Atom{std::move(a)}}}};
-}
-
 }  // namespace
 
 std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays& a,
@@ -712,12 +708,12 @@ std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays
       Interface::msg("Invalid argument", "By now it is impossible to build an array of arrays.");
       throw Invalid_argument();
     }
-    return {literal_of(atom{Eq{eq{*r, *t->t}}})};
+    return {atom_form(atom{Eq{eq{*r, *t->t}}})};
   }
   // A condition: the array comes from the condition itself.
   const formula& g = *std::get<Formula>(init->v).f;
   if (const atom* q = positive_atom(g)) {
-    if (std::optional<atom> moved = condition_on_array(*q, k)) return {literal_of(*moved)};
+    if (std::optional<atom> moved = condition_on_array(*q, k)) return {atom_form(*moved)};
     return {g};
   }
   if (const auto* x = std::get_if<Iff>(&g.v)) {
@@ -725,7 +721,7 @@ std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays
     const auto* b = q ? std::get_if<BoolVar>(&q->v) : nullptr;
     if (b) {
       arrays w{VarArray{clean_var_th(*b->v)}};
-      return {formula{Iff{literal_of(atom{BoolArrayRd{w, k}}), x->y}}};
+      return {formula{Iff{atom_form(atom{BoolArrayRd{w, k}}), x->y}}};
     }
   }
   return {g};
