@@ -10,10 +10,6 @@ using namespace nfx;
 
 namespace {
 
-std::string str(const E::formula& f) {
-  return E::formula_to_str(f);
-}
-
 const std::string P = "p";
 const E::tid k = th("k");
 

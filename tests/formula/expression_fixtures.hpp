@@ -203,6 +203,10 @@ inline E::formula b(const std::string& id) {
   return E::boolvar(var(id, E::sort::Bool));
 }
 
+inline std::string str(const E::formula& f) {
+  return E::formula_to_str(f);
+}
+
 // "[a; b]" of formulas.
 inline std::string list_to_str(const std::vector<E::formula>& fs) {
   std::string r = "[";

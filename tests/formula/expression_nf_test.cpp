@@ -17,10 +17,6 @@ const E::integer z = ivar("z");
 const E::tid ti = th("i");
 const E::tid tj = th("j");
 
-std::string str(const E::formula& f) {
-  return E::formula_to_str(f);
-}
-
 // ---------------------------------------------------------------------------
 // Joining and splitting
 
