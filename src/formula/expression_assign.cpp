@@ -15,22 +15,14 @@ namespace Expression {
 
 namespace {
 
-formula lit(atom a) {
-  return formula{Literal{literal{Atom{std::move(a)}}}};
-}
-
-formula int_eq(integer x, integer y) {
-  return lit(atom{Eq{eq{term{IntT{std::move(x)}}, term{IntT{std::move(y)}}}}});
-}
-
 // N_p' = N_p op c, with op IntSub or IntAdd.
 template <class Op>
 formula counter_update(const integer& n, int c) {
-  return int_eq(prime_int(n), integer{Op{n, integer{IntVal{c}}}});
+  return eq_int(prime_int(n), integer{Op{n, integer{IntVal{c}}}});
 }
 
 formula counter_present(const integer& n) {
-  return lit(atom{GreaterEq{n, integer{IntVal{1}}}});
+  return atom_form(atom{GreaterEq{n, integer{IntVal{1}}}});
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& x) {
@@ -261,7 +253,7 @@ formula someone_at_labels(const std::vector<std::string>& labels) {
 }
 
 formula build_assign(const integer& x, const integer& e) {
-  return int_eq(prime_int(x), e);
+  return eq_int(prime_int(x), e);
 }
 
 formula build_pos_change(int from, int to) {
@@ -283,7 +275,7 @@ formula build_label_change(const std::vector<std::string>& from_labels,
       fs.push_back(counter_update<IntAdd>(new_label_pos_var(count_prefix, l), 1));
   for (const std::string& l : both) {
     integer n = new_label_pos_var(count_prefix, l);
-    fs.push_back(int_eq(prime_int(n), n));
+    fs.push_back(eq_int(prime_int(n), n));
   }
   return conj_list(fs);
 }

@@ -3,6 +3,7 @@
 // operands and repeated conjuncts, formula information and required sorts.
 
 #include "formula/expression.hpp"
+#include "formula/term_part.hpp"
 
 #include <iterator>
 #include <utility>
@@ -421,22 +422,10 @@ struct Sorts {
     }
   }
   void operator()(const term& t) const {
-    std::visit(overloaded{
-                   [&](const VarT& x) { s.insert(x.v->sort); },
-                   [&](const SetT& x) { (*this)(x.s); },
-                   [&](const ElemT& x) { (*this)(x.e); },
-                   [&](const TidT& x) { (*this)(x.t); },
-                   [&](const AddrT& x) { (*this)(x.a); },
-                   [&](const CellT& x) { (*this)(x.c); },
-                   [&](const SetThT& x) { (*this)(x.s); },
-                   [&](const SetIntT& x) { (*this)(x.s); },
-                   [&](const SetElemT& x) { (*this)(x.s); },
-                   [&](const PathT& x) { (*this)(x.p); },
-                   [&](const MemT& x) { (*this)(x.m); },
-                   [&](const IntT& x) { (*this)(x.i); },
-                   [&](const ArrayT& x) { (*this)(x.a); },
-               },
-               t.v);
+    visit_term_part(t, overloaded{
+                           [&](const VarT& x) { s.insert(x.v->sort); },
+                           [&](const auto& part) { (*this)(part); },
+                       });
   }
   void operator()(const expr& e) const {
     std::visit(overloaded{

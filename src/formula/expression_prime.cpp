@@ -2,6 +2,7 @@
 
 #include "formula/expression.hpp"
 
+#include "formula/component_map.hpp"
 #include "formula/strprintf.hpp"
 
 namespace Expression {
@@ -335,104 +336,25 @@ arrays priming_array(bool flag, const VariableSet* only, const arrays& a) {
 }
 
 term priming_term(bool flag, const VariableSet* only, const term& t) {
-  const Priming p{flag, only};
-  return std::visit(overloaded{
-                        [&](const VarT& x) { return term{VarT{p(x.v)}}; },
-                        [&](const SetT& x) { return term{SetT{p(x.s)}}; },
-                        [&](const ElemT& x) { return term{ElemT{p(x.e)}}; },
-                        [&](const TidT& x) { return term{TidT{p(x.t)}}; },
-                        [&](const AddrT& x) { return term{AddrT{p(x.a)}}; },
-                        [&](const CellT& x) { return term{CellT{p(x.c)}}; },
-                        [&](const SetThT& x) { return term{SetThT{p(x.s)}}; },
-                        [&](const SetIntT& x) { return term{SetIntT{p(x.s)}}; },
-                        [&](const SetElemT& x) { return term{SetElemT{p(x.s)}}; },
-                        [&](const PathT& x) { return term{PathT{p(x.p)}}; },
-                        [&](const MemT& x) { return term{MemT{p(x.m)}}; },
-                        [&](const IntT& x) { return term{IntT{p(x.i)}}; },
-                        [&](const ArrayT& x) { return term{ArrayT{p(x.a)}}; },
-                    },
-                    t.v);
+  return map_components(t, Priming{flag, only});
 }
 
 expr priming_expr(bool flag, const VariableSet* only, const expr& e) {
-  const Priming p{flag, only};
-  return std::visit(overloaded{
-                        [&](const Term& x) { return expr{Term{p(x.t)}}; },
-                        [&](const Formula& x) { return expr{Formula{p(x.f)}}; },
-                    },
-                    e.v);
+  return map_components(e, Priming{flag, only});
 }
 
 eq priming_eq(bool flag, const VariableSet* only, const eq& e) {
-  const Priming p{flag, only};
-  return eq{p(e.left), p(e.right)};
+  return map_components(e, Priming{flag, only});
 }
 
 diseq priming_ineq(bool flag, const VariableSet* only, const diseq& d) {
-  const Priming p{flag, only};
-  return diseq{p(d.left), p(d.right)};
+  return map_components(d, Priming{flag, only});
 }
 
 atom priming_atom(bool flag, const VariableSet* only, const atom& a) {
   const Priming p{flag, only};
   return std::visit(overloaded{
-                        [&](const Append& x) {
-                          return atom{Append{p(x.p), p(x.q), p(x.r)}};
-                        },
-                        [&](const Reach& x) {
-                          return atom{Reach{p(x.m), p(x.a), p(x.b), p(x.p)}};
-                        },
-                        [&](const OrderList& x) {
-                          return atom{OrderList{p(x.m), p(x.a), p(x.b)}};
-                        },
-                        [&](const In& x) {
-                          return atom{In{p(x.a), p(x.s)}};
-                        },
-                        [&](const SubsetEq& x) {
-                          return atom{SubsetEq{p(x.x), p(x.y)}};
-                        },
-                        [&](const InTh& x) {
-                          return atom{InTh{p(x.t), p(x.s)}};
-                        },
-                        [&](const SubsetEqTh& x) {
-                          return atom{SubsetEqTh{p(x.x), p(x.y)}};
-                        },
-                        [&](const InInt& x) {
-                          return atom{InInt{p(x.i), p(x.s)}};
-                        },
-                        [&](const SubsetEqInt& x) {
-                          return atom{SubsetEqInt{p(x.x), p(x.y)}};
-                        },
-                        [&](const InElem& x) {
-                          return atom{InElem{p(x.e), p(x.s)}};
-                        },
-                        [&](const SubsetEqElem& x) {
-                          return atom{SubsetEqElem{p(x.x), p(x.y)}};
-                        },
-                        [&](const Less& x) {
-                          return atom{Less{p(x.x), p(x.y)}};
-                        },
-                        [&](const Greater& x) {
-                          return atom{Greater{p(x.x), p(x.y)}};
-                        },
-                        [&](const LessEq& x) {
-                          return atom{LessEq{p(x.x), p(x.y)}};
-                        },
-                        [&](const GreaterEq& x) {
-                          return atom{GreaterEq{p(x.x), p(x.y)}};
-                        },
-                        [&](const LessTid& x) {
-                          return atom{LessTid{p(x.x), p(x.y)}};
-                        },
-                        [&](const LessElem& x) {
-                          return atom{LessElem{p(x.x), p(x.y)}};
-                        },
-                        [&](const GreaterElem& x) {
-                          return atom{GreaterElem{p(x.x), p(x.y)}};
-                        },
-                        [&](const Eq& x) { return atom{Eq{p(x.e)}}; },
-                        [&](const InEq& x) { return atom{InEq{p(x.d)}}; },
-                        [&](const BoolVar& x) { return atom{BoolVar{p(x.v)}}; },
+                        PredicateMap{p},
                         [&](const BoolArrayRd& x) {
                           return atom{BoolArrayRd{p(x.a), p(x.t)}};
                         },
@@ -450,51 +372,16 @@ atom priming_atom(bool flag, const VariableSet* only, const atom& a) {
 }
 
 literal priming_literal(bool flag, const VariableSet* only, const literal& l) {
-  const Priming p{flag, only};
-  return std::visit(overloaded{
-                        [&](const Atom& x) { return literal{Atom{p(x.a)}}; },
-                        [&](const NegAtom& x) { return literal{NegAtom{p(x.a)}}; },
-                    },
-                    l.v);
+  return map_components(l, Priming{flag, only});
 }
 
 conjunctive_formula priming_conjunctive_formula(bool flag, const VariableSet* only,
                                                 const conjunctive_formula& cf) {
-  const Priming p{flag, only};
-  return std::visit(overloaded{
-                        [&](const FalseConj&) { return cf; },
-                        [&](const TrueConj&) { return cf; },
-                        [&](const Conj& x) {
-                          std::vector<literal> ls;
-                          ls.reserve(x.ls.size());
-                          for (const literal& l : x.ls) ls.push_back(p(l));
-                          return conjunctive_formula{Conj{std::move(ls)}};
-                        },
-                    },
-                    cf.v);
+  return map_components(cf, Priming{flag, only});
 }
 
 formula priming_formula(bool flag, const VariableSet* only, const formula& f) {
-  const Priming p{flag, only};
-  return std::visit(overloaded{
-                        [&](const True&) { return f; },
-                        [&](const False&) { return f; },
-                        [&](const Literal& x) { return formula{Literal{p(x.l)}}; },
-                        [&](const And& x) {
-                          return formula{And{p(x.x), p(x.y)}};
-                        },
-                        [&](const Or& x) {
-                          return formula{Or{p(x.x), p(x.y)}};
-                        },
-                        [&](const Not& x) { return formula{Not{p(x.f)}}; },
-                        [&](const Implies& x) {
-                          return formula{Implies{p(x.x), p(x.y)}};
-                        },
-                        [&](const Iff& x) {
-                          return formula{Iff{p(x.x), p(x.y)}};
-                        },
-                    },
-                    f.v);
+  return map_components(f, Priming{flag, only});
 }
 
 // ---------------------------------------------------------------------------

@@ -4,9 +4,7 @@
 // in time linear in its length however deep the value is nested.
 
 #include "formula/expression.hpp"
-
-#include <cassert>
-#include <cstring>
+#include "formula/text_format.hpp"
 
 namespace Expression {
 
@@ -17,12 +15,7 @@ struct Param {
   const tid& t;
 };
 
-void text(std::string& out, const std::string& s) {
-  out += s;
-}
-void text(std::string& out, int n) {
-  out += std::to_string(n);
-}
+using TextFormat::text;
 void text(std::string& out, const variable& v);
 void text(std::string& out, Param p);
 // The thread-parameter text of an optional thread: nothing when absent.
@@ -52,25 +45,12 @@ void text(std::string& out, const Box<T>& b) {
   text(out, *b);
 }
 
-// Appends the pattern f with each "%s" or "%i" replaced by the text of the
-// next part, in order.
-void fmt(std::string& out, const char* f) {
-  out += f;
-}
-template <class P, class... Ps>
-void fmt(std::string& out, const char* f, const P& part, const Ps&... parts) {
-  const char* at = std::strchr(f, '%');
-  assert(at && (at[1] == 's' || at[1] == 'i'));
-  out.append(f, at);
-  text(out, part);
-  fmt(out, at + 2, parts...);
-}
+// Fills a pattern, each part printed by the text overloads above.
+constexpr TextFormat::Formatter fmt{[](std::string& out, const auto& part) { text(out, part); }};
 
 template <class T>
 std::string str(const T& x) {
-  std::string out;
-  text(out, x);
-  return out;
+  return fmt.str(x);
 }
 
 // "%s%s": an array read, the array followed by the parameter form of the

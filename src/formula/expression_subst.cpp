@@ -3,6 +3,7 @@
 
 #include "formula/expression.hpp"
 
+#include "formula/component_map.hpp"
 #include "formula/std_errors.hpp"
 #include "formula/vorn_lib.hpp"
 
@@ -252,96 +253,17 @@ struct Rebuild {
                       a.v);
   }
 
-  term operator()(const term& t) const {
-    return std::visit(overloaded{
-                          [&](const VarT& x) { return term{VarT{(*this)(x.v)}}; },
-                          [&](const SetT& x) { return term{SetT{(*this)(x.s)}}; },
-                          [&](const ElemT& x) { return term{ElemT{(*this)(x.e)}}; },
-                          [&](const TidT& x) { return term{TidT{(*this)(x.t)}}; },
-                          [&](const AddrT& x) { return term{AddrT{(*this)(x.a)}}; },
-                          [&](const CellT& x) { return term{CellT{(*this)(x.c)}}; },
-                          [&](const SetThT& x) { return term{SetThT{(*this)(x.s)}}; },
-                          [&](const SetIntT& x) { return term{SetIntT{(*this)(x.s)}}; },
-                          [&](const SetElemT& x) { return term{SetElemT{(*this)(x.s)}}; },
-                          [&](const PathT& x) { return term{PathT{(*this)(x.p)}}; },
-                          [&](const MemT& x) { return term{MemT{(*this)(x.m)}}; },
-                          [&](const IntT& x) { return term{IntT{(*this)(x.i)}}; },
-                          [&](const ArrayT& x) { return term{ArrayT{(*this)(x.a)}}; },
-                      },
-                      t.v);
-  }
+  term operator()(const term& t) const { return map_components(t, *this); }
 
-  expr operator()(const expr& e) const {
-    return std::visit(overloaded{
-                          [&](const Term& x) { return expr{Term{(*this)(x.t)}}; },
-                          [&](const Formula& x) { return expr{Formula{(*this)(x.f)}}; },
-                      },
-                      e.v);
-  }
+  expr operator()(const expr& e) const { return map_components(e, *this); }
 
-  eq operator()(const eq& e) const { return eq{(*this)(e.left), (*this)(e.right)}; }
-  diseq operator()(const diseq& d) const { return diseq{(*this)(d.left), (*this)(d.right)}; }
+  eq operator()(const eq& e) const { return map_components(e, *this); }
+  diseq operator()(const diseq& d) const { return map_components(d, *this); }
 
   atom operator()(const atom& a) const {
     const Rebuild& r = *this;
     return std::visit(overloaded{
-                          [&](const Append& x) {
-                            return atom{Append{r(x.p), r(x.q), r(x.r)}};
-                          },
-                          [&](const Reach& x) {
-                            return atom{Reach{r(x.m), r(x.a), r(x.b), r(x.p)}};
-                          },
-                          [&](const OrderList& x) {
-                            return atom{OrderList{r(x.m), r(x.a), r(x.b)}};
-                          },
-                          [&](const In& x) {
-                            return atom{In{r(x.a), r(x.s)}};
-                          },
-                          [&](const SubsetEq& x) {
-                            return atom{SubsetEq{r(x.x), r(x.y)}};
-                          },
-                          [&](const InTh& x) {
-                            return atom{InTh{r(x.t), r(x.s)}};
-                          },
-                          [&](const SubsetEqTh& x) {
-                            return atom{SubsetEqTh{r(x.x), r(x.y)}};
-                          },
-                          [&](const InInt& x) {
-                            return atom{InInt{r(x.i), r(x.s)}};
-                          },
-                          [&](const SubsetEqInt& x) {
-                            return atom{SubsetEqInt{r(x.x), r(x.y)}};
-                          },
-                          [&](const InElem& x) {
-                            return atom{InElem{r(x.e), r(x.s)}};
-                          },
-                          [&](const SubsetEqElem& x) {
-                            return atom{SubsetEqElem{r(x.x), r(x.y)}};
-                          },
-                          [&](const Less& x) {
-                            return atom{Less{r(x.x), r(x.y)}};
-                          },
-                          [&](const Greater& x) {
-                            return atom{Greater{r(x.x), r(x.y)}};
-                          },
-                          [&](const LessEq& x) {
-                            return atom{LessEq{r(x.x), r(x.y)}};
-                          },
-                          [&](const GreaterEq& x) {
-                            return atom{GreaterEq{r(x.x), r(x.y)}};
-                          },
-                          [&](const LessTid& x) {
-                            return atom{LessTid{r(x.x), r(x.y)}};
-                          },
-                          [&](const LessElem& x) {
-                            return atom{LessElem{r(x.x), r(x.y)}};
-                          },
-                          [&](const GreaterElem& x) {
-                            return atom{GreaterElem{r(x.x), r(x.y)}};
-                          },
-                          [&](const Eq& x) { return atom{Eq{r(x.e)}}; },
-                          [&](const InEq& x) { return atom{InEq{r(x.d)}}; },
-                          [&](const BoolVar& x) { return atom{BoolVar{r(x.v)}}; },
+                          PredicateMap{r},
                           [&](const BoolArrayRd& x) {
                             return atom{BoolArrayRd{r(x.a), x.t}};
                           },
@@ -358,44 +280,13 @@ struct Rebuild {
                       a.v);
   }
 
-  literal operator()(const literal& l) const {
-    return std::visit(overloaded{
-                          [&](const Atom& x) { return literal{Atom{(*this)(x.a)}}; },
-                          [&](const NegAtom& x) { return literal{NegAtom{(*this)(x.a)}}; },
-                      },
-                      l.v);
-  }
+  literal operator()(const literal& l) const { return map_components(l, *this); }
 
   conjunctive_formula operator()(const conjunctive_formula& cf) const {
-    const auto* x = std::get_if<Conj>(&cf.v);
-    if (!x) return cf;
-    std::vector<literal> ls;
-    ls.reserve(x->ls.size());
-    for (const literal& l : x->ls) ls.push_back((*this)(l));
-    return conjunctive_formula{Conj{std::move(ls)}};
+    return map_components(cf, *this);
   }
 
-  formula operator()(const formula& f) const {
-    return std::visit(overloaded{
-                          [&](const True&) { return f; },
-                          [&](const False&) { return f; },
-                          [&](const Literal& x) { return formula{Literal{(*this)(x.l)}}; },
-                          [&](const And& x) {
-                            return formula{And{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const Or& x) {
-                            return formula{Or{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const Not& x) { return formula{Not{(*this)(x.f)}}; },
-                          [&](const Implies& x) {
-                            return formula{Implies{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const Iff& x) {
-                            return formula{Iff{(*this)(x.x), (*this)(x.y)}};
-                          },
-                      },
-                      f.v);
-  }
+  formula operator()(const formula& f) const { return map_components(f, *this); }
 };
 
 // Parametrisation: every variable occurrence, thread variables included,

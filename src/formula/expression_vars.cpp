@@ -5,6 +5,7 @@
 
 #include "formula/interface.hpp"
 #include "formula/strprintf.hpp"
+#include "formula/term_part.hpp"
 
 #include <type_traits>
 #include <utility>
@@ -194,22 +195,10 @@ struct Walk {
   }
 
   void operator()(const term& t) {
-    std::visit(overloaded{
-                   [&](const VarT& x) { p.var(x, *this); },
-                   [&](const SetT& x) { (*this)(x.s); },
-                   [&](const ElemT& x) { (*this)(x.e); },
-                   [&](const TidT& x) { (*this)(x.t); },
-                   [&](const AddrT& x) { (*this)(x.a); },
-                   [&](const CellT& x) { (*this)(x.c); },
-                   [&](const SetThT& x) { (*this)(x.s); },
-                   [&](const SetIntT& x) { (*this)(x.s); },
-                   [&](const SetElemT& x) { (*this)(x.s); },
-                   [&](const PathT& x) { (*this)(x.p); },
-                   [&](const MemT& x) { (*this)(x.m); },
-                   [&](const IntT& x) { (*this)(x.i); },
-                   [&](const ArrayT& x) { (*this)(x.a); },
-               },
-               t.v);
+    visit_term_part(t, overloaded{
+                           [&](const VarT& x) { p.var(x, *this); },
+                           [&](const auto& part) { (*this)(part); },
+                       });
   }
 
   void operator()(const expr& e) {
@@ -708,10 +697,6 @@ const atom* positive_atom(const formula& f) {
   return pos ? &*pos->a : nullptr;
 }
 
-formula literal_of(atom a) {
-  return formula{Literal{literal{Atom{std::move(a)}}}};
-}
-
 }  // namespace
 
 std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays& a,
@@ -723,12 +708,12 @@ std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays
       Interface::msg("Invalid argument", "By now it is impossible to build an array of arrays.");
       throw Invalid_argument();
     }
-    return {literal_of(atom{Eq{eq{*r, *t->t}}})};
+    return {atom_form(atom{Eq{eq{*r, *t->t}}})};
   }
   // A condition: the array comes from the condition itself.
   const formula& g = *std::get<Formula>(init->v).f;
   if (const atom* q = positive_atom(g)) {
-    if (std::optional<atom> moved = condition_on_array(*q, k)) return {literal_of(*moved)};
+    if (std::optional<atom> moved = condition_on_array(*q, k)) return {atom_form(*moved)};
     return {g};
   }
   if (const auto* x = std::get_if<Iff>(&g.v)) {
@@ -736,7 +721,7 @@ std::vector<formula> cons_arrayRd_eq_from_var(sort s, const tid& k, const arrays
     const auto* b = q ? std::get_if<BoolVar>(&q->v) : nullptr;
     if (b) {
       arrays w{VarArray{clean_var_th(*b->v)}};
-      return {formula{Iff{literal_of(atom{BoolArrayRd{w, k}}), x->y}}};
+      return {formula{Iff{atom_form(atom{BoolArrayRd{w, k}}), x->y}}};
     }
   }
   return {g};

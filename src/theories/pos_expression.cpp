@@ -1,5 +1,6 @@
 #include "theories/pos_expression.hpp"
 
+#include "formula/text_format.hpp"
 #include "formula/vorn_lib.hpp"
 
 #include <cassert>
@@ -106,12 +107,7 @@ struct OptParam {
   const std::optional<tid>& t;
 };
 
-void text(std::string& out, const std::string& s) {
-  out += s;
-}
-void text(std::string& out, int n) {
-  out += std::to_string(n);
-}
+using TextFormat::text;
 void text(std::string& out, const variable& v);
 void text(std::string& out, const tid& t);
 void text(std::string& out, Param p);
@@ -122,25 +118,12 @@ void text(std::string& out, const Box<T>& b) {
   text(out, *b);
 }
 
-// Appends the pattern f with each "%s" or "%i" replaced by the text of the
-// next part, in order.
-void fmt(std::string& out, const char* f) {
-  out += f;
-}
-template <class P, class... Ps>
-void fmt(std::string& out, const char* f, const P& part, const Ps&... parts) {
-  const char* at = std::strchr(f, '%');
-  assert(at && (at[1] == 's' || at[1] == 'i'));
-  out.append(f, at);
-  text(out, part);
-  fmt(out, at + 2, parts...);
-}
+// Fills a pattern, each part printed by the text overloads above.
+constexpr TextFormat::Formatter fmt{[](std::string& out, const auto& part) { text(out, part); }};
 
 template <class T>
 std::string str(const T& x) {
-  std::string out;
-  text(out, x);
-  return out;
+  return fmt.str(x);
 }
 
 // The program-counter name, primed when the atom is.

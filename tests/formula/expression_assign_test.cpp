@@ -1,4 +1,4 @@
-#include "formula/nf_builders.hpp"
+#include "formula/expression_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,6 @@
 using namespace nfx;
 
 namespace {
-
-std::string str(const E::formula& f) {
-  return E::formula_to_str(f);
-}
 
 const std::string P = "p";
 const E::tid k = th("k");

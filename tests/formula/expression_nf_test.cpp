@@ -1,4 +1,4 @@
-#include "formula/nf_builders.hpp"
+#include "formula/expression_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,6 @@ const E::integer y = ivar("y");
 const E::integer z = ivar("z");
 const E::tid ti = th("i");
 const E::tid tj = th("j");
-
-std::string str(const E::formula& f) {
-  return E::formula_to_str(f);
-}
 
 // ---------------------------------------------------------------------------
 // Joining and splitting
@@ -94,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         NfCase{"TrueStays", And(T(), a_), "[[true; a]]"},
         NfCase{"NegatedLiteralStays", Not(a_), "[[~ a]]"},
         NfCase{"NegatedTrueStays", Not(T()), "[[~ true]]"},
-        NfCase{"NegAtomStays", neglit(E::atom{E::BoolVar{var("a", E::sort::Bool)}}), "[[~ a]]"},
+        NfCase{"NegAtomStays", neg(E::atom{E::BoolVar{var("a", E::sort::Bool)}}), "[[~ a]]"},
         NfCase{"Disjunction", Or(a_, Or(b_, c_)), "[[a]; [b]; [c]]"},
         NfCase{"ConjunctionKeepsLeftFirst", And(And(a_, b_), Or(c_, d_)), "[[a; b; d]; [a; b; c]]"},
         NfCase{"RepeatsStay", And(Or(a_, a_), a_), "[[a; a]; [a; a]]"},
@@ -222,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TrsTable,
     testing::Values(
         TrsCase{"Less", x_lt_y, "x + 1 <= y"}, TrsCase{"NotLess", Not(x_lt_y), "x >= y"},
-        TrsCase{"NegAtomLess", neglit(less(x, y)), "x >= y"},
+        TrsCase{"NegAtomLess", neg(less(x, y)), "x >= y"},
         TrsCase{"Greater", lit(greater(x, y)), "x >= y + 1"},
         TrsCase{"NotGreater", Not(lit(greater(x, y))), "x <= y"},
         TrsCase{"LessEq", lit(lesseq(x, y)), "x <= y"},
@@ -231,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrsCase{"NotGreaterEq", Not(lit(greatereq(x, y))), "x + 1 <= y"},
         TrsCase{"IntEq", lit(eq(tx, ty)), "x = y"},
         TrsCase{"NotIntEq", Not(lit(eq(tx, ty))), "x + 1 <= y \\/ x >= y + 1"},
-        TrsCase{"NegAtomIntEq", neglit(eq(tx, ty)), "x + 1 <= y \\/ x >= y + 1"},
+        TrsCase{"NegAtomIntEq", neg(eq(tx, ty)), "x + 1 <= y \\/ x >= y + 1"},
         TrsCase{"IntDiseq", lit(ineq(tx, ty)), "x + 1 <= y \\/ x >= y + 1"},
         TrsCase{"NotIntDiseq", Not(lit(ineq(tx, ty))), "x = y"},
         TrsCase{"CompoundSides", lit(less(add(x, ival(2)), ival(-3))), "x + 2 + 1 <= -3"},
@@ -239,9 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrsCase{"TidLess", lit(E::atom{E::LessTid{ti, tj}}), "i + 1 <= j"},
         TrsCase{"NotTidLess", Not(lit(E::atom{E::LessTid{ti, tj}})), "i >= j"},
         TrsCase{"BoolVar", b("b"), "b"}, TrsCase{"NotBoolVar", Not(b("b")), "~ b"},
-        TrsCase{"NegAtomBoolVar", neglit(E::atom{E::BoolVar{var("b", E::sort::Bool)}}), "~ b"},
-        TrsCase{"NotNegAtomBoolVar", Not(neglit(E::atom{E::BoolVar{var("b", E::sort::Bool)}})),
-                "b"},
+        TrsCase{"NegAtomBoolVar", neg(E::atom{E::BoolVar{var("b", E::sort::Bool)}}), "~ b"},
+        TrsCase{"NotNegAtomBoolVar", Not(neg(E::atom{E::BoolVar{var("b", E::sort::Bool)}})), "b"},
         TrsCase{"TidEq", lit(eq(tt(ti), tt(tj))), "i = j"},
         TrsCase{"NotTidEq", Not(lit(eq(tt(ti), tt(tj)))), "~ i = j"},
         TrsCase{"TidDiseq", lit(ineq(tt(ti), tt(tj))), "i != j"},
@@ -270,7 +265,7 @@ TEST(ToTrs, Structure) {
   EXPECT_EQ(E::to_trs(lit(ineq(tx, ty))),
             Or(lit(lesseq(add(x, ival(1)), y)), lit(greatereq(x, add(y, ival(1))))));
   // A passed-through atom under a negation is wrapped in Not, never NegAtom.
-  EXPECT_EQ(E::to_trs(neglit(eq(tt(ti), tt(tj)))), Not(lit(eq(tt(ti), tt(tj)))));
+  EXPECT_EQ(E::to_trs(neg(eq(tt(ti), tt(tj)))), Not(lit(eq(tt(ti), tt(tj)))));
   // The guard's connectives keep their order.
   EXPECT_EQ(E::to_trs(And(b("p"), Or(b("q"), b("r")))), And(b("p"), Or(b("q"), b("r"))));
 }

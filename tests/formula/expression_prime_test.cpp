@@ -211,8 +211,8 @@ TEST(ExpressionPrimed, OnlyTheVariablesOfASet) {
   E::integer x = ivar("x"), xk = ivar("x", th("k")), x2 = ivar("x", num(2));
   E::integer xm{E::VarInt{var("x", E::sort::Int, false, std::nullopt, "main")}};
   E::integer y = ivar("y");
-  E::formula f = conj(conj(conj(E::eq_int(x, xk), E::eq_int(x2, xm)), E::eq_int(y, ival(0))),
-                      lit(E::atom{E::PC{3, th("k"), false}}));
+  E::formula f = And(And(And(E::eq_int(x, xk), E::eq_int(x2, xm)), E::eq_int(y, ival(0))),
+                     lit(E::atom{E::PC{3, th("k"), false}}));
   ASSERT_EQ(E::formula_to_str(f), "x = x(k) /\\ x[2] = main::x /\\ y = 0 /\\ pc(k)=3");
 
   EXPECT_EQ(E::formula_to_str(E::prime_only({}, f)),

@@ -1,7 +1,7 @@
 #include "formula/expression.hpp"
 
+#include "formula/expression_fixtures.hpp"
 #include "formula/std_errors.hpp"
-#include "vars_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,7 @@
 #include <vector>
 
 using namespace Expression;
-using vx::eqi;
-using vx::i;
-using vx::j;
-using vx::k;
-using vx::V;
+using namespace vx::common;
 
 namespace {
 
@@ -262,10 +258,10 @@ TEST(ExpressionSubst, Atoms) {
 
 TEST(ExpressionSubst, FromTheExamples) {
   const formula f =
-      vx::land(vx::land(eqi(vx::iv({.id = "x", .th = k}), vx::num(0)), pc_form(3, k, false)),
-               vx::land(eq_tid(k, vx::th(V{.id = "t", .th = k})),
-                        eq_tid(tid{ThidArrayRd{vx::arr({"a"}), k}},
-                               tid{ThidArrayRd{vx::arr({"a"}), vx::th("2")}})));
+      vx::And(vx::And(eqi(vx::iv({.id = "x", .th = k}), vx::num(0)), pc_form(3, k, false)),
+              vx::And(eq_tid(k, vx::th(V{.id = "t", .th = k})),
+                      eq_tid(tid{ThidArrayRd{vx::arr({"a"}), k}},
+                             tid{ThidArrayRd{vx::arr({"a"}), vx::th("2")}})));
   EXPECT_EQ(formula_to_str(f), "x(k) = 0 /\\ pc(k)=3 /\\ k = t(k) /\\ a(k) = a[2]");
   EXPECT_EQ(subst_tid({}, f), f);
   EXPECT_EQ(formula_to_str(subst_tid({{k, i}}, f)),
@@ -273,7 +269,7 @@ TEST(ExpressionSubst, FromTheExamples) {
   // The first pair with a matching from is the one used.
   EXPECT_EQ(subst_tid({{k, i}, {k, j}}, f), subst_tid({{k, i}}, f));
   // Simultaneous: i and j exchange; a replacement is not looked up again.
-  const formula ij = vx::land(eq_tid(i, j), eqi(vx::iv({.id = "x", .th = i}), vx::num(1)));
+  const formula ij = vx::And(eq_tid(i, j), eqi(vx::iv({.id = "x", .th = i}), vx::num(1)));
   EXPECT_EQ(formula_to_str(subst_tid({{i, j}, {j, i}}, ij)), "j = i /\\ x(j) = 1");
   EXPECT_EQ(formula_to_str(subst_tid({{k, vx::th(V{.id = "t", .th = k})}}, eq_tid(k, j))),
             "t(k) = j");

@@ -432,7 +432,7 @@ TEST(ExpressionConversions, InitialValueRestriction) {
       neg(less(x, i)),
       E::eq_int(x, i),
       E::formula{E::Not{lit(less(x, i))}},
-      conj(lit(less(x, i)), lit(less(x, i))),
+      And(lit(less(x, i)), lit(less(x, i))),
   };
   for (const E::formula& f : rejected) {
     SCOPED_TRACE(E::formula_to_str(f));

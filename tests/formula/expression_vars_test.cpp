@@ -1,6 +1,6 @@
 #include "formula/expression.hpp"
 
-#include "vars_fixtures.hpp"
+#include "formula/expression_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,7 @@
 #include <vector>
 
 using namespace Expression;
-using vx::eqi;
-using vx::i;
-using vx::j;
-using vx::k;
-using vx::V;
+using namespace vx::common;
 
 namespace {
 
@@ -60,7 +56,7 @@ std::vector<QueryCase> query_cases() {
       {"pc without thread", pc_form(3, std::nullopt, true), "", "", "", "", "", ""},
       {"k' = j", eq_tid(vx::prime_th(k), j), "j, k", "k", "", "j, k", "j, k'", "j"},
       {"parameters, procedures and primes",
-       vx::land(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
+       vx::And(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
        "a, i, k, k2, t(k2), main::x(k), y(i)", "main::x(k)", "main::x(k)",
        "a, i, k, k2, t(k2), y(i)", "i, k, t(k2)", "i, k, t(k2)"},
       {"thread term with parameter", eq_tid(t_k2, vx::prime_th(j)), "j, k2, t(k2)", "j", "",
@@ -118,8 +114,8 @@ TEST(ExpressionVars, WalkerListsFollowTraversalOrder) {
   const arrays a = vx::arr({"a"});
   const integer upd_read{IntArrayRd{arrays{ArrayUp{a, j, expr{Term{term{IntT{y_i}}}}}}, k}};
   const tid t_k2 = vx::th(V{.id = "t", .th = vx::th("k2")});
-  const formula f = vx::land(vx::land(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
-                             eqi(x, vx::iv({.id = "x", .primed = true})));
+  const formula f = vx::And(vx::And(eqi(mx_k_primed, upd_read), pc_form(3, t_k2, false)),
+                            eqi(x, vx::iv({.id = "x", .primed = true})));
   EXPECT_EQ(vx::text(get_vars_formula(f, keep_all)),
             "main::x(k)', k, a, y(i), i, t(k2), k2, x, x'");
   EXPECT_EQ(vx::text(voc_formula(f)), "k, i, t(k2)");
@@ -148,14 +144,14 @@ TEST(ExpressionVars, SelectorSeesOccurrences) {
   EXPECT_TRUE(get_vars(eqi(xp, x), spy).empty());
   EXPECT_EQ(seen, (std::vector<std::string>{"x'", "x"}));
   // The first occurrence under var_compare is the one kept.
-  const formula f = vx::land(eqi(vx::iv({.id = "y", .k = kind::Ghost}), vx::num(1)),
-                             boolvar(vx::var({.id = "y", .s = sort::Bool})));
+  const formula f = vx::And(eqi(vx::iv({.id = "y", .k = kind::Ghost}), vx::num(1)),
+                            boolvar(vx::var({.id = "y", .s = sort::Bool})));
   std::vector<variable> vs = all_vars(f);
   ASSERT_EQ(vs.size(), 1u);
   EXPECT_EQ(vs[0].sort, sort::Int);
   EXPECT_EQ(vs[0].kind, kind::Ghost);
   const formula g =
-      vx::land(boolvar(vx::var({.id = "y", .s = sort::Bool})), eqi(vx::iv({"y"}), vx::num(1)));
+      vx::And(boolvar(vx::var({.id = "y", .s = sort::Bool})), eqi(vx::iv({"y"}), vx::num(1)));
   vs = all_vars(g);
   ASSERT_EQ(vs.size(), 1u);
   EXPECT_EQ(vs[0].sort, sort::Bool);
@@ -170,10 +166,10 @@ TEST(ExpressionVars, ParametersOfEveryThreadKind) {
   const tid read{ThidArrayRd{ap, k}};
   const tid read_unprimed{ThidArrayRd{vx::arr({"a"}), k}};
   const formula f =
-      vx::land(vx::land(eqi(vx::iv({.id = "x", .th = lock}), vx::iv({.id = "y", .th = read})),
-                        eqi(vx::iv({.id = "z", .th = tid{NoThid{}}}),
-                            vx::iv({.id = "w", .th = vx::prime_th(j)}))),
-               eqi(vx::iv({.id = "u", .th = read_unprimed}), vx::num(0)));
+      vx::And(vx::And(eqi(vx::iv({.id = "x", .th = lock}), vx::iv({.id = "y", .th = read})),
+                      eqi(vx::iv({.id = "z", .th = tid{NoThid{}}}),
+                          vx::iv({.id = "w", .th = vx::prime_th(j)}))),
+              eqi(vx::iv({.id = "u", .th = read_unprimed}), vx::num(0)));
   EXPECT_EQ(vx::text(voc_formula(f)), "c.lockid, a'(k), #, j', a(k)");
   EXPECT_EQ(vx::text(voc(f)), "#, j', c.lockid, a(k), a'(k)");
   EXPECT_EQ(vx::text(unprimed_voc(f)), "#, c.lockid, a(k)");
@@ -188,7 +184,7 @@ TEST(ExpressionVars, VariablesOfAKind) {
   const variable z = vx::var({.id = "z", .k = kind::Ghost});
   const variable x = vx::var({"x"});
   const expr e{
-      Formula{vx::land(eqi(integer{VarInt{z}}, vx::num(1)), eqi(integer{VarInt{x}}, vx::num(2)))}};
+      Formula{vx::And(eqi(integer{VarInt{z}}, vx::num(1)), eqi(integer{VarInt{x}}, vx::num(2)))}};
   EXPECT_EQ(var_kind(kind::Ghost, e), (std::vector<term>{term{IntT{integer{VarInt{z}}}}}));
   EXPECT_EQ(var_kind(kind::Normal, e), (std::vector<term>{term{IntT{integer{VarInt{x}}}}}));
 
@@ -199,10 +195,10 @@ TEST(ExpressionVars, VariablesOfAKind) {
   // repetitions go; thread parameters and array indices are not entered.
   const variable gk = vx::var({.id = "g", .s = sort::Thid, .k = kind::Ghost});
   const variable g = vx::var({.id = "g", .k = kind::Ghost});
-  const formula f = vx::land(
-      vx::land(eqi(integer{VarInt{g}}, integer{IntArrayRd{vx::arr({"a"}), tid{VarTh{gk}}}}),
-               vx::lit(atom{Eq{eq{term{VarT{g}}, term{VarT{g}}}}})),
-      eqi(vx::iv({.id = "x", .th = tid{VarTh{gk}}}), vx::num(0)));
+  const formula f =
+      vx::And(vx::And(eqi(integer{VarInt{g}}, integer{IntArrayRd{vx::arr({"a"}), tid{VarTh{gk}}}}),
+                      vx::lit(atom{Eq{eq{term{VarT{g}}, term{VarT{g}}}}})),
+              eqi(vx::iv({.id = "x", .th = tid{VarTh{gk}}}), vx::num(0)));
   EXPECT_EQ(var_kind(kind::Ghost, expr{Formula{f}}),
             (std::vector<term>{term{VarT{g}}, term{IntT{integer{VarInt{g}}}}}));
   EXPECT_EQ(vx::text(var_kind_formula(kind::Ghost, f)), "g, g, g");
