@@ -1,0 +1,47 @@
+#pragma once
+
+// The lexer of program description files. Its tokens are those of the
+// program grammar (stm_grammar::parser::symbol_type, generated from
+// stmparser.y); every token records its text as Global's last token, and
+// every newline advances Global's line counter.
+
+#include "formula/vorn_error.hpp"
+#include "stmparser_gen.hpp"
+
+#include <functional>
+#include <string_view>
+
+namespace Stmlexer {
+
+using token = stm_grammar::parser::symbol_type;
+using token_kind = stm_grammar::parser::symbol_kind_type;
+
+// A byte at which no token starts; "Bad token: " and the byte have been
+// printed on standard output.
+VORN_EXCEPTION(LexerError, "Stmlexer.LexerError");
+
+// The largest integer constant a program may write.
+inline constexpr int max_int = 1073741823;
+
+// The input of one lexer run: a copy of the text and the position reached.
+class lexbuf {
+ public:
+  explicit lexbuf(std::string_view text);
+  ~lexbuf();
+  lexbuf(const lexbuf&) = delete;
+  lexbuf& operator=(const lexbuf&) = delete;
+
+  void* scanner() { return scanner_; }
+
+ private:
+  void* scanner_ = nullptr;
+};
+
+// The next token; EOF at the end of the text, and again at every later
+// call. A NUMBER above max_int raises Global::ParserError.
+token norm(lexbuf& buf);
+
+// A lexer entry, as the parser takes it.
+using lexer = std::function<token(lexbuf&)>;
+
+}  // namespace Stmlexer
