@@ -180,10 +180,10 @@ struct model_term {
 using id = int;
 
 struct model {
-  id fresh_id = 0;                                 // the last identifier handed out
-  IdMap<std::string, id> consts;                   // constant name -> identifier
-  std::map<std::string, IdMap<params, id>> funs;   // function -> argument list -> identifier
-  std::map<id, value> values;                      // identifier -> value
+  id fresh_id = 0;                                // the last identifier handed out
+  IdMap<std::string, id> consts;                  // constant name -> identifier
+  std::map<std::string, IdMap<params, id>> funs;  // function -> argument list -> identifier
+  std::map<id, value> values;                     // identifier -> value
 };
 
 // A model shared between its holder and those it was handed to: the

@@ -150,35 +150,34 @@ class Printer {
   }
 
   void integer(const N::int_integer& i) {
-    std::visit(overloaded{
-                   [&](const N::IntVal& x) { out_ += strprintf(" %i", x.n); },
-                   [&](const N::VarInt& x) { out_ += invocation(*x.v); },
-                   [&](const N::IntNeg& x) {
-                     const auto* c = std::get_if<N::IntVal>(&x.i->v);
-                     if (!c) throw NotSupportedInYices(N::int_integer_to_string(*x.i));
-                     // The negation of a negative constant is its absolute value.
-                     const long long n = -static_cast<long long>(c->n);
-                     out_ += strprintf(" %lld", n);
-                   },
-                   [&](const N::IntAdd& x) { comparison(" (+ ", *x.x, *x.y); },
-                   [&](const N::IntSub& x) { comparison(" (- ", *x.x, *x.y); },
-                   [&](const N::IntMul& x) { comparison(" (* ", *x.x, *x.y); },
-                   [&](const N::IntDiv& x) { comparison(" (/ ", *x.x, *x.y); },
-                   [&](const N::IntArrayRd&) {
-                     throw NotSupportedInYices(N::int_integer_to_string(i));
-                   },
-                   [&](const N::IntSetMin& x) {
-                     out_ += " (setmin ";
-                     set(*x.s);
-                     out_ += ")";
-                   },
-                   [&](const N::IntSetMax& x) {
-                     out_ += " (setmax ";
-                     set(*x.s);
-                     out_ += ")";
-                   },
-               },
-               i.v);
+    std::visit(
+        overloaded{
+            [&](const N::IntVal& x) { out_ += strprintf(" %i", x.n); },
+            [&](const N::VarInt& x) { out_ += invocation(*x.v); },
+            [&](const N::IntNeg& x) {
+              const auto* c = std::get_if<N::IntVal>(&x.i->v);
+              if (!c) throw NotSupportedInYices(N::int_integer_to_string(*x.i));
+              // The negation of a negative constant is its absolute value.
+              const long long n = -static_cast<long long>(c->n);
+              out_ += strprintf(" %lld", n);
+            },
+            [&](const N::IntAdd& x) { comparison(" (+ ", *x.x, *x.y); },
+            [&](const N::IntSub& x) { comparison(" (- ", *x.x, *x.y); },
+            [&](const N::IntMul& x) { comparison(" (* ", *x.x, *x.y); },
+            [&](const N::IntDiv& x) { comparison(" (/ ", *x.x, *x.y); },
+            [&](const N::IntArrayRd&) { throw NotSupportedInYices(N::int_integer_to_string(i)); },
+            [&](const N::IntSetMin& x) {
+              out_ += " (setmin ";
+              set(*x.s);
+              out_ += ")";
+            },
+            [&](const N::IntSetMax& x) {
+              out_ += " (setmax ";
+              set(*x.s);
+              out_ += ")";
+            },
+        },
+        i.v);
   }
 
   void set(const N::int_set& s) {
@@ -317,16 +316,15 @@ std::string nested_choice(const std::vector<std::string>& terms, const char* tes
 // ---- Names --------------------------------------------------------------------
 
 std::string thread_text(const E::tid& t) {
-  return std::visit(overloaded{
-                        [](const E::NoThid&) -> std::string { return "NoThid"; },
-                        [](const E::VarTh& x) -> std::string {
-                          return declared_name(N::variable_to_int_variable(*x.v));
-                        },
-                        [&](const auto&) -> std::string {
-                          throw NotSupportedInYices(E::tid_to_str(t));
-                        },
-                    },
-                    t.v);
+  return std::visit(
+      overloaded{
+          [](const E::NoThid&) -> std::string { return "NoThid"; },
+          [](const E::VarTh& x) -> std::string {
+            return declared_name(N::variable_to_int_variable(*x.v));
+          },
+          [&](const auto&) -> std::string { throw NotSupportedInYices(E::tid_to_str(t)); },
+      },
+      t.v);
 }
 
 std::string declared_name(const N::int_variable& v) {
@@ -455,8 +453,9 @@ std::string int_formula_with_lines_to_str(const N::int_formula& f, int lines) {
   for (const auto& x : terms)
     out += strprintf("\n         (if (set_v %s) (>= int_v %s) true)", x.c_str(), x.c_str());
   out += ")))\n";
-  out += "(define is_in::(-> int set bool)\n   (lambda (int_v::int set_v::set)\n       (set_v "
-         "int_v)))\n";
+  out +=
+      "(define is_in::(-> int set bool)\n   (lambda (int_v::int set_v::set)\n       (set_v "
+      "int_v)))\n";
   out += "(define setmin::(-> set int)\n   (lambda (set_v::set)\n";
   out += nested_choice(terms, "is_min");
   out += "))\n";
@@ -503,14 +502,13 @@ std::string tid_decl_to_str(const std::vector<E::tid>& ts) {
   std::string names;
   for (std::size_t i = 0; i < ts.size(); ++i) {
     if (i > 0) names += " ";
-    names += std::visit(overloaded{
-                            [](const E::NoThid&) -> std::string { return "NoThread"; },
-                            [](const E::VarTh& x) -> std::string { return x.v->id; },
-                            [](const auto&) -> std::string {
-                              throw Not_implemented("sort type in tid_decl");
-                            },
-                        },
-                        ts[i].v);
+    names += std::visit(
+        overloaded{
+            [](const E::NoThid&) -> std::string { return "NoThread"; },
+            [](const E::VarTh& x) -> std::string { return x.v->id; },
+            [](const auto&) -> std::string { throw Not_implemented("sort type in tid_decl"); },
+        },
+        ts[i].v);
   }
   return strprintf("(define-type thid (scalar %s))\n", names.c_str());
 }

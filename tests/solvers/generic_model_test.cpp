@@ -190,9 +190,9 @@ enum class ListSort { Set, Elem, Thid, Addr, Cell, SetTh, SetElem, Path, Mem, Un
 
 TEST(SortMapTest, ListSortsMapToModelSortNames) {
   const std::pair<ListSort, const char*> cases[] = {
-      {ListSort::Set, "Set"},         {ListSort::Elem, "Elem"},       {ListSort::Thid, "Thid"},
-      {ListSort::Addr, "Address"},    {ListSort::Cell, "Cell"},       {ListSort::SetTh, "Setth"},
-      {ListSort::SetElem, "SetElem"}, {ListSort::Path, "Path"},       {ListSort::Mem, "Heap"},
+      {ListSort::Set, "Set"},         {ListSort::Elem, "Elem"}, {ListSort::Thid, "Thid"},
+      {ListSort::Addr, "Address"},    {ListSort::Cell, "Cell"}, {ListSort::SetTh, "Setth"},
+      {ListSort::SetElem, "SetElem"}, {ListSort::Path, "Path"}, {ListSort::Mem, "Heap"},
       {ListSort::Unknown, "Unknown"},
   };
   for (const auto& [s, text] : cases) EXPECT_EQ(GM::conv_sort(s), text);

@@ -68,13 +68,13 @@ TEST(YicesNumQueryTest, Negation) {
 }
 
 TEST(YicesNumQueryTest, UnsupportedThreadsAndArrayReads) {
-  const E::tid owner{E::CellLockId{E::cell{E::VarCell{E::build_var(
-      "c", E::sort::Cell, false, std::nullopt, std::nullopt, E::kind::Normal)}}}};
+  const E::tid owner{E::CellLockId{E::cell{E::VarCell{
+      E::build_var("c", E::sort::Cell, false, std::nullopt, std::nullopt, E::kind::Normal)}}}};
   EXPECT_THROW(Q::thread_text(owner), Q::NotSupportedInYices);
-  const N::int_integer rd{N::IntArrayRd{
-      E::arrays{E::VarArray{E::build_var("a", E::sort::Array, false, std::nullopt, std::nullopt,
-                                         E::kind::Normal)}},
-      th("i")}};
+  const N::int_integer rd{
+      N::IntArrayRd{E::arrays{E::VarArray{E::build_var("a", E::sort::Array, false, std::nullopt,
+                                                       std::nullopt, E::kind::Normal)}},
+                    th("i")}};
   EXPECT_THROW(Q::yices_string_of_formula(lit(less(rd, num(0)))), Q::NotSupportedInYices);
   EXPECT_THROW(Q::tid_decl_to_str({owner}), Q::Not_implemented);
 }
@@ -109,14 +109,13 @@ TEST(YicesNumQueryTest, ExpressionTexts) {
       {lit(tid_eq), " (= i NoThid)"},
       {lit(N::int_atom{N::TidInEq{th("i"), th("j")}}), " (/= i j)"},
       {lit(N::int_atom{N::FunEq{a, b}}), " (= (main_a i) b)"},
-      {lit(N::int_atom{N::FunInEq{
-           N::funterm{N::ArrayUp{b, th("j"), N::int_term{N::IntT{num(3)}}}}, b}}),
+      {lit(N::int_atom{
+           N::FunInEq{N::funterm{N::ArrayUp{b, th("j"), N::int_term{N::IntT{num(3)}}}}, b}}),
        " (/= (update b (j)  3) b)"},
       {lit(N::int_atom{N::PC{3, th("i"), false}}), " (= (pc i) 3) "},
       {lit(N::int_atom{N::PC{3, std::nullopt, true}}), " (= (pc' ) 3) "},
       {lit(N::int_atom{N::PCUpdate{4, th("i")}}), " (= pc' (update pc (i) 4)) "},
-      {lit(N::int_atom{N::PCRange{1, 5, th("j"), true}}),
-       " (and (<= 1 (pc' j)) (<= (pc' j) 5)) "},
+      {lit(N::int_atom{N::PCRange{1, 5, th("j"), true}}), " (and (<= 1 (pc' j)) (<= (pc' j) 5)) "},
       {lit(less(N::int_integer{N::IntSub{var(x), num(1)}},
                 N::int_integer{N::IntMul{num(2), N::int_integer{N::IntDiv{var(x), num(3)}}}})),
        " (<  (-  x 1) (*  2 (/  x 3)))"},
@@ -225,13 +224,13 @@ TEST(YicesNumQueryTest, QueryWithLinesOrdersValueTermsAndLegalValues) {
   const auto y = [](const char* t) { return iv("y", "main", th(t)); };
   const auto xi = [](const char* t) { return iv("x", "main", th(t)); };
   // g > h and main::x(i) < main::y(j) and s = s, with the pc of i at 2.
-  const N::int_formula f = f_and(
-      f_and(lit(greater(var("g"), var("h"))), lit(less(var(xi("i")), var(y("j"))))),
-      f_and(lit(N::int_atom{N::Eq{N::int_term{N::SetIntT{setvar("s")}},
-                                  N::int_term{N::SetIntT{setvar("s")}}}}),
-            lit(N::int_atom{N::PC{2, th("i"), false}})));
-  const std::vector<std::string> terms = {" g", " h", " (main_x i)", " (main_y i)",
-                                          " (main_x j)", " (main_y j)", " ai_1"};
+  const N::int_formula f =
+      f_and(f_and(lit(greater(var("g"), var("h"))), lit(less(var(xi("i")), var(y("j"))))),
+            f_and(lit(N::int_atom{N::Eq{N::int_term{N::SetIntT{setvar("s")}},
+                                        N::int_term{N::SetIntT{setvar("s")}}}}),
+                  lit(N::int_atom{N::PC{2, th("i"), false}})));
+  const std::vector<std::string> terms = {
+      " g", " h", " (main_x i)", " (main_y i)", " (main_x j)", " (main_y j)", " ai_1"};
   const std::string expected =
       "(define-type thid)\n(define-type set (-> int bool))\n(define-type loc (subrange 1 3))\n"
       "(define i::thid)\n(define j::thid)\n"
@@ -251,8 +250,7 @@ TEST(YicesNumQueryTest, QueryWithLinesOrdersValueTermsAndLegalValues) {
 
 TEST(YicesNumQueryTest, QueryWithLinesCountsAuxiliaryConstants) {
   // Every set minimum adds an auxiliary constant.
-  const N::int_formula f =
-      lit(less(N::int_integer{N::IntSetMin{setvar("s")}}, num(0)));
+  const N::int_formula f = lit(less(N::int_integer{N::IntSetMin{setvar("s")}}, num(0)));
   const std::string q = Q::int_formula_with_lines_to_str(f, 1);
   EXPECT_NE(q.find("(define ai_1::int)\n(define ai_2::int)\n(define emp::set"), std::string::npos);
   EXPECT_NE(q.find("\n         (if (s1  ai_1) (s2  ai_1))\n         (if (s1  ai_2) (s2  ai_2)))))"),
@@ -265,8 +263,7 @@ TEST(YicesNumQueryTest, RestOfTheInterface) {
   N::IntVarSet vs{iv("y", "main"), iv("x", "main")};
   EXPECT_EQ(Q::int_locVarlist_to_str(vs),
             "(define main_x::(-> thid int))\n(define main_y::(-> thid int))\n");
-  EXPECT_EQ(Q::var_to_str(iv("s", {}, th("i"), true, N::int_sort::SetInt)),
-            "(define s_i'::set)\n");
+  EXPECT_EQ(Q::var_to_str(iv("s", {}, th("i"), true, N::int_sort::SetInt)), "(define s_i'::set)\n");
   EXPECT_EQ(Q::local_var_to_str(iv("t", "p", {}, false, N::int_sort::Thid)),
             "(define p_t::(-> thid thid))\n");
 }

@@ -1,0 +1,59 @@
+#include "solvers/minisat.hpp"
+
+#include "solvers/solver_run.hpp"
+
+namespace Minisat {
+
+namespace {
+
+constexpr const char* kName = "Minisat";
+constexpr SolverRun::solver_kind kKind{kName, "Invoking minisat... ", "SATISFIABLE",
+                                       "UNSATISFIABLE"};
+
+void start_up(BackendSolvers::solver_state& s) {
+  s.calls.reset();
+  s.prog_lines = 0;
+  s.command = SolverRun::tools_command("minisat", " -verb=0 ");
+  s.compute_model = false;
+}
+
+SolverRun::backend_cells& cells() {
+  static SolverRun::backend_cells c(start_up);
+  return c;
+}
+
+}  // namespace
+
+const BackendSolvers::solver_state& state() {
+  return cells().state;
+}
+
+void reset() {
+  start_up(cells().state);
+}
+
+bool sat(const std::string& query) {
+  return run_minisat(SolverRun::write_query_file(".sat", "SAT Formula", query));
+}
+
+Process::Command command_line(const std::string& file) {
+  Process::Command cmd = SolverRun::command_start();
+  cmd.fixed(cells().state.command.c_str()).quoted(file);
+  return cmd;
+}
+
+bool run_minisat(const std::string& file) {
+  return SolverRun::run_and_count(kKind, cells().state, command_line(file), file, nullptr);
+}
+
+BackendSolvers::translator_set translators() {
+  BackendSolvers::translator_set t;
+  t.pos = BackendSolvers::unavailable_pos(kName, "DIMACS position query writer");
+  return t;
+}
+
+BackendSolvers::backend_solver backend() {
+  return SolverRun::record(kName, cells(), reset, sat, translators());
+}
+
+}  // namespace Minisat

@@ -1,0 +1,107 @@
+#pragma once
+
+// The steps that the three solver back ends share: the query file, the run
+// of the outside solver through "/bin/sh -c" with an empty environment, and
+// the reading of its verdict line.
+//
+// Verdicts: the solver's positive word ("sat", for the SAT solver
+// "SATISFIABLE") means satisfiable and its negative word ("unsat",
+// "UNSATISFIABLE") unsatisfiable. Any other first line (an error message,
+// "unknown", an empty line) proves nothing, so it counts as satisfiable: no
+// validity test succeeds on it. It is reported on standard error with the
+// solver's line and the query file. A solver that prints nothing at all, or
+// cannot be started, raises BackendSolvers::No_answer naming the command.
+
+#include "formula/process.hpp"
+#include "solvers/backend_solver.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace SolverRun {
+
+// What tells one solver's runs from another's.
+struct solver_kind {
+  const char* name;        // the back end's identifier, in messages
+  const char* invoking;    // "Invoking yices... ", shown while Debug::show_smt is on
+  const char* sat_word;    // the first line of a satisfiable verdict
+  const char* unsat_word;  // the first line of an unsatisfiable verdict
+};
+
+enum class verdict { Sat, Unsat, Other };
+
+// How a run answered: its verdict and the output after the verdict line.
+struct answer {
+  verdict v = verdict::Other;
+  std::string line;  // the verdict line, without its line end
+  std::string rest;
+  bool satisfiable() const { return v != verdict::Unsat; }
+};
+
+// The verdict of a first line.
+verdict classify(const solver_kind& k, std::string_view line);
+
+// The first line of an output (without its line end) and what follows it;
+// nothing when the output is empty.
+std::optional<std::pair<std::string, std::string>> split_first_line(std::string_view out);
+
+// Creates a new query file "vorn_XXXXXX" + suffix in the directory of
+// temporary files, reports its name under the subject (Debug::print_file_name)
+// and writes the text to it. The file is left in place.
+std::string write_query_file(const char* suffix, const char* subject, const std::string& text);
+
+// The start of every solver command line: empty, unless a test set a prefix.
+Process::Command command_start();
+
+// The directory under which "/tools/" holds the Z3 and MiniSat executables:
+// that of the running program, unless a test set another.
+std::string exec_dir();
+// The shell-quoted path of a tool under exec_dir(), then the fixed options.
+std::string tools_command(const char* tool, const char* options);
+
+// Runs the command line of one query file and reads its verdict: shows the
+// invocation and the verdict while Debug::show_smt is on, reports an
+// unexpected first line on standard error, and raises
+// BackendSolvers::No_answer when there is none. Then `model_step`, when
+// given, is applied to the answer; then the run is counted and
+// Debug::print_smt_result shows the verdict. Returns whether the query may
+// be satisfiable.
+bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
+                   const Process::Command& cmd, const std::string& file,
+                   const std::function<void(const answer&)>& model_step);
+
+// A back end's state and its current model.
+struct backend_cells {
+  // The cells with the settings of start-up, as `start_up` gives them.
+  explicit backend_cells(void (*start_up)(BackendSolvers::solver_state&)) { start_up(state); }
+  BackendSolvers::solver_state state;
+  GenericModel::model_ref model = std::make_shared<GenericModel::model>(GenericModel::new_model());
+};
+
+// The record of a back end whose run counter, program positions, model
+// switch and current model are the cells', with its own reset and sat;
+// unsat is the negation of sat.
+BackendSolvers::backend_solver record(const char* identifier, backend_cells& cells,
+                                      std::function<void()> reset,
+                                      std::function<bool(const std::string&)> sat,
+                                      BackendSolvers::translator_set translators);
+
+// The model step of run_and_count for a back end that reads models: while
+// models are on, the reader's model of the output after "sat" becomes the
+// current model, and any other answer empties the current model in place.
+std::function<void(const answer&)> model_step(
+    backend_cells& cells, std::function<GenericModel::model(const std::string&)> reader);
+
+// Only for tests: what solver runs are made with.
+namespace testing {
+// Fixed text put in front of every solver command line, such as
+// "PATH=/some/dir; " to run stand-in solvers.
+void set_command_prefix(const std::string& prefix);
+// The directory that exec_dir() gives; nothing for that of the program.
+void set_exec_dir(const std::optional<std::string>& dir);
+}  // namespace testing
+
+}  // namespace SolverRun

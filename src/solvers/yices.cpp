@@ -1,0 +1,82 @@
+#include "solvers/yices.hpp"
+
+#include <memory>
+
+#include "formula/debug.hpp"
+#include "solvers/solver_run.hpp"
+#include "solvers/yices_num_query.hpp"
+
+namespace Yices {
+
+namespace {
+
+constexpr int kTimeout = 3600;
+constexpr const char* kName = "Yices";
+constexpr SolverRun::solver_kind kKind{kName, "Invoking yices... ", "sat", "unsat"};
+
+void start_up(BackendSolvers::solver_state& s) {
+  s.prog_lines = 0;
+  s.command = "yices";
+  s.timeout = kTimeout;
+  s.compute_model = false;
+}
+
+SolverRun::backend_cells& cells() {
+  static SolverRun::backend_cells c(start_up);
+  return c;
+}
+
+// The evidence that follows "sat", as a model.
+GenericModel::model read_model(const std::string& /*evidence*/) {
+  BackendSolvers::missing(kName, "model reader of Yices evidence");
+}
+
+}  // namespace
+
+const BackendSolvers::solver_state& state() {
+  return cells().state;
+}
+
+void reset() {
+  start_up(cells().state);
+}
+
+bool sat(const std::string& query) {
+  const std::string text = cells().state.compute_model ? "(set-evidence! true)\n" + query : query;
+  return run_yices(SolverRun::write_query_file(".ys", "VC", text));
+}
+
+Process::Command command_line(const std::string& file) {
+  const auto& s = cells().state;
+  Process::Command cmd = SolverRun::command_start();
+  cmd.fixed(s.command.c_str());
+  if (Debug::debug) cmd.fixed(" -tc ");
+  cmd.fixed(" --timeout=").number(*s.timeout).fixed(" ").quoted(file);
+  return cmd;
+}
+
+bool run_yices(const std::string& file) {
+  return SolverRun::run_and_count(kKind, cells().state, command_line(file), file,
+                                  SolverRun::model_step(cells(), read_model));
+}
+
+BackendSolvers::translator_set translators() {
+  BackendSolvers::translator_set t;
+  t.pos = BackendSolvers::unavailable_pos(kName, "Yices position query writer");
+  t.tll = BackendSolvers::unavailable_tll(kName, "Yices list-and-lock query writer");
+  BackendSolvers::num_translator num;
+  num.int_varlist_to_str = YicesNumQuery::int_varlist_to_str;
+  num.yices_string_of_formula = YicesNumQuery::yices_string_of_formula;
+  num.yices_string_of_literal = YicesNumQuery::yices_string_of_literal;
+  num.int_formula_to_str = YicesNumQuery::int_formula_to_str;
+  num.int_formula_with_lines_to_str = YicesNumQuery::int_formula_with_lines_to_str;
+  num.standard_widening = YicesNumQuery::standard_widening;
+  t.num = std::move(num);
+  return t;
+}
+
+BackendSolvers::backend_solver backend() {
+  return SolverRun::record(kName, cells(), reset, sat, translators());
+}
+
+}  // namespace Yices

@@ -1,0 +1,36 @@
+#pragma once
+
+// The Yices back end: queries in the Yices input language, written to
+// "vorn_XXXXXX.ys" files and decided by the outside solver "yices", found
+// on the shell's default search path. It offers the position, list-and-lock
+// and numeric translators. Its other operations are those of its record.
+
+#include "formula/process.hpp"
+#include "solvers/backend_solver.hpp"
+
+#include <string>
+
+namespace Yices {
+
+// Its state, which every registry view of it shares.
+const BackendSolvers::solver_state& state();
+
+// Settings back to those of start-up: no program positions, command
+// "yices", time limit 3600 s, no models. The run counter keeps its value.
+void reset();
+// Writes the query (after "(set-evidence! true)\n" while models are on) to
+// a new query file and runs the solver on it.
+bool sat(const std::string& query);
+
+// "yices", " -tc " while Debug::debug is on, " --timeout=3600 " and the
+// quoted file name.
+Process::Command command_line(const std::string& file);
+// Runs the solver on a query file and reads its verdict (and, while models
+// are on, the model after "sat").
+bool run_yices(const std::string& file);
+
+BackendSolvers::translator_set translators();
+// The complete back end.
+BackendSolvers::backend_solver backend();
+
+}  // namespace Yices

@@ -1,0 +1,86 @@
+#include "solvers/z3.hpp"
+
+#include <memory>
+
+#include "solvers/solver_run.hpp"
+
+namespace Z3 {
+
+namespace {
+
+constexpr int kTimeout = 3600;
+constexpr const char* kName = "Z3";
+constexpr SolverRun::solver_kind kKind{kName, "Invoking z3... ", "sat", "unsat"};
+
+void start_up(BackendSolvers::solver_state& s) {
+  s.calls.reset();
+  s.prog_lines = 0;
+  s.command = SolverRun::tools_command("z3", " -m");
+  s.timeout = kTimeout;
+  s.compute_model = false;
+}
+
+SolverRun::backend_cells& cells() {
+  static SolverRun::backend_cells c(start_up);
+  return c;
+}
+
+GenericModel::model read_model(const std::string& /*text*/) {
+  BackendSolvers::missing(kName, "model reader of Z3 models");
+}
+
+}  // namespace
+
+const BackendSolvers::solver_state& state() {
+  return cells().state;
+}
+
+void reset() {
+  start_up(cells().state);
+}
+
+bool sat(const std::string& query) {
+  const std::string text = cells().state.compute_model ? query + "\n(get-model)\n" : query;
+  return run_z3(SolverRun::write_query_file(".smt2", "VC", text));
+}
+
+Process::Command command_line(const std::string& file) {
+  const auto& s = cells().state;
+  Process::Command cmd = SolverRun::command_start();
+  cmd.fixed(s.command.c_str()).fixed(" -t:").number(*s.timeout).fixed(" ").quoted(file);
+  cmd.fixed(" CASE_SPLIT=4 ");
+  return cmd;
+}
+
+std::string model_text(std::string_view rest) {
+  std::string out;
+  out.reserve(1024);
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    out += line.substr(0, line.find(";;"));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+bool run_z3(const std::string& file) {
+  return SolverRun::run_and_count(kKind, cells().state, command_line(file), file,
+                                  SolverRun::model_step(cells(), [](const std::string& rest) {
+                                    return read_model(model_text(rest));
+                                  }));
+}
+
+BackendSolvers::translator_set translators() {
+  BackendSolvers::translator_set t;
+  t.pos = BackendSolvers::unavailable_pos(kName, "SMT-LIB 2 position query writer");
+  t.tll = BackendSolvers::unavailable_tll(kName, "SMT-LIB 2 list-and-lock query writer");
+  return t;
+}
+
+BackendSolvers::backend_solver backend() {
+  return SolverRun::record(kName, cells(), reset, sat, translators());
+}
+
+}  // namespace Z3

@@ -1,0 +1,36 @@
+#pragma once
+
+// The Z3 back end: SMT-LIB 2 queries, written to "vorn_XXXXXX.smt2" files
+// and decided by the executable "tools/z3" under the program's directory.
+// It offers the position and list-and-lock translators. Its other
+// operations are those of its record.
+
+#include "formula/process.hpp"
+#include "solvers/backend_solver.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace Z3 {
+
+const BackendSolvers::solver_state& state();
+
+// Everything back to start-up: run counter 0, no program positions, command
+// "tools/z3 -m" under the program's directory (asked again), time limit
+// 3600 s, no models.
+void reset();
+// Writes the query (followed by "\n(get-model)\n" while models are on) to a
+// new query file and runs the solver on it.
+bool sat(const std::string& query);
+
+// The command head, " -t:3600 ", the quoted file name and " CASE_SPLIT=4 ".
+Process::Command command_line(const std::string& file);
+bool run_z3(const std::string& file);
+// The model text of the output lines after the verdict: each line without
+// its ";;" comment, the lines joined with nothing between them.
+std::string model_text(std::string_view rest);
+
+BackendSolvers::translator_set translators();
+BackendSolvers::backend_solver backend();
+
+}  // namespace Z3
