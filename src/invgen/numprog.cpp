@@ -7,7 +7,7 @@
 #include "formula/interface.hpp"
 #include "formula/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
-#include "invgen/branches.hpp"
+#include "program/bridge.hpp"
 #include "program/init_cond.hpp"
 
 #include <algorithm>
@@ -240,18 +240,19 @@ trans_info_table build_trans_info(const System::system& s, int statements, bool 
     E::formula presence = use_labels ? E::someone_at_labels(System::get_labels_for_pos(labels, p))
                                      : E::someone_at(p);
     int branch = 0;
-    for (const detail::branch& ce : detail::statement_branches(s, p)) {
+    const Statement::statement& st = System::get_statement_at(s, p).second;
+    for (const Bridge::cond_effect& ce : Bridge::gen_st_cond_effect_for_th(false, st, std::nullopt)) {
       E::formula move = f_true();
-      if (ce.pos != ce.next) {
+      if (ce.pos != ce.next_pos) {
         move = use_labels ? E::build_label_change(System::get_labels_for_pos(labels, ce.pos),
-                                                  System::get_labels_for_pos(labels, ce.next))
-                          : E::build_pos_change(ce.pos, ce.next);
+                                                  System::get_labels_for_pos(labels, ce.next_pos))
+                          : E::build_pos_change(ce.pos, ce.next_pos);
       }
       for (const std::vector<E::formula>& d : E::dnf(E::to_trs(TidAsInt::formula(ce.cond)))) {
         E::formula guard = E::expr_and_removing_true(presence, E::conj_list(d));
         E::formula relat = E::expr_and_removing_true(move, ce.effect);
-        table.emplace(trans_key{ce.pos, ce.next, branch},
-                      new_trans_info({ce.pos}, {ce.next}, guard, relat));
+        table.emplace(trans_key{ce.pos, ce.next_pos, branch},
+                      new_trans_info({ce.pos}, {ce.next_pos}, guard, relat));
         ++branch;
       }
     }
@@ -315,11 +316,6 @@ std::vector<location> gen_visit_order(const std::vector<num_transition>& transit
 // only of problem variables; a statement that cannot be written is named.
 void check_problem(const System::system& s, const num_problem& p) {
   check_variable_names(p.vars);
-  auto undeclared = [&](const E::formula& f) -> std::optional<E::variable> {
-    for (const E::variable& v : E::all_vars(f))
-      if (!var_set().count(E::unprime_variable(v))) return v;
-    return std::nullopt;
-  };
   auto statement_error = [&](int pos, const std::string& why) {
     std::string text = "The statement at position " + std::to_string(pos);
     if (const auto* st = System::get_statements(s).find_opt(pos))
@@ -328,30 +324,27 @@ void check_problem(const System::system& s, const num_problem& p) {
     Interface::msg("Statement not expressible", text);
     throw Unreadable_formula(why);
   };
-  for (const auto& [key, info] : p.trans_infos) {
-    int pos = std::get<0>(key);
+  auto check = [&](int pos, const trans_info& info) {
     try {
-      trs_formula_to_str(info.guard, false, "its condition");
-      trs_formula_to_str(info.relat, true, "its effect");
+      trs_formula_to_str(info.guard, false, "its condition", &var_set());
+      trs_formula_to_str(info.relat, true, "its effect", &var_set());
     } catch (const Unreadable_formula& e) {
       statement_error(pos, e.arg());
     } catch (const No_numerical_expression& e) {
       statement_error(pos, "the thread identifier " + e.arg() + " has no name");
     }
+  };
+  // Without composed threads the branches are the problem's only formulas
+  // over procedure variables; with them, the transitions are.
+  if (p.transitions.empty()) {
+    for (const auto& [key, info] : p.trans_infos) check(std::get<0>(key), info);
   }
-  for (const num_transition& t : p.transitions) {
-    for (const E::formula* f : {&t.info.guard, &t.info.relat})
-      if (auto v = undeclared(*f))
-        statement_error(t.origin.pos, "the variable " + E::variable_to_str(*v) +
-                                          " is not a variable of the problem");
-  }
+  for (const num_transition& t : p.transitions) check(t.origin.pos, t.info);
   for (const num_location& l : p.locations) {
     if (std::holds_alternative<E::False>(l.second.v)) continue;
     std::string why;
     try {
-      num_location_to_str(l);
-      if (auto v = undeclared(l.second))
-        why = "the variable " + E::variable_to_str(*v) + " is not a variable of the problem";
+      trs_formula_to_str(l.second, false, "the initial condition", &var_set());
     } catch (const Unreadable_formula& e) {
       why = e.arg();
     }

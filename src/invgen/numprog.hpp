@@ -178,9 +178,10 @@ std::string num_integer_to_str(const Expression::integer& i);
 // the others are rewritten into an equivalent linear form. Raises
 // Unreadable_formula (with `what` in its text) when f has no such form:
 // a disjunction, a negated equality, a non-linear term, a primed variable
-// where primes are not allowed.
+// where primes are not allowed, a variable outside `declared` (when given).
 std::string trs_formula_to_str(const Expression::formula& f, bool primes_allowed,
-                               const std::string& what);
+                               const std::string& what,
+                               const Expression::VariableSet* declared = nullptr);
 
 std::string num_location_to_str(const num_location& l);
 std::string num_trans_info_to_str(const trans_info& info);

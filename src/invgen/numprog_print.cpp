@@ -328,6 +328,7 @@ enum class rel { le, ge, eq };
 
 struct TrsWriter {
   bool primes_allowed;
+  const E::VariableSet* declared;
 
   [[noreturn]] void fail(const std::string& why) const { throw Unreadable_formula(why); }
 
@@ -342,6 +343,11 @@ struct TrsWriter {
     std::string why;
     auto e = L::linear_term(t, L::division::exact_only, &why);
     if (!e) fail(why + " is not linear");
+    if (declared) {
+      for (const auto& [v, q] : e->terms)
+        if (!declared->count(E::unprime_variable(v)))
+          fail("the variable " + numvariable_to_str(v) + " is not a variable of the problem");
+    }
     return *e;
   }
 
@@ -377,12 +383,26 @@ struct TrsWriter {
     return normalised(a, rel::eq, b);
   }
 
+  // The sides are linear when the atom is readable as it stands.
+  void check_declared(const E::atom& a) const {
+    std::visit(overloaded{
+                   [&](const E::LessEq& x) { side(it(x.x)), side(it(x.y)); },
+                   [&](const E::GreaterEq& x) { side(it(x.x)), side(it(x.y)); },
+                   [&](const E::Eq& x) { side(x.e->left), side(x.e->right); },
+                   [](const auto&) {},
+               },
+               a.v);
+  }
+
   static E::term it(const Box<E::integer>& i) { return E::term{E::IntT{i}}; }
   static E::term th(const Box<E::tid>& t) { return E::term{E::TidT{t}}; }
 
   std::string atom_text(const E::atom& a, bool neg) const {
     try {
-      if (!neg && readable_atom(a)) return num_atom_to_str(a);
+      if (!neg && readable_atom(a)) {
+        if (declared) check_declared(a);
+        return num_atom_to_str(a);
+      }
       return std::visit(
           overloaded{
               [&](const E::Less& x) { return compare(it(x.x), it(x.y), "<", neg); },
@@ -479,9 +499,10 @@ struct TrsWriter {
 
 }  // namespace
 
-std::string trs_formula_to_str(const E::formula& f, bool primes_allowed, const std::string& what) {
+std::string trs_formula_to_str(const E::formula& f, bool primes_allowed, const std::string& what,
+                               const E::VariableSet* declared) {
   try {
-    return TrsWriter{primes_allowed}.text(f);
+    return TrsWriter{primes_allowed, declared}.text(f);
   } catch (const Unreadable_formula& e) {
     throw Unreadable_formula(what + ": " + e.arg());
   }

@@ -151,19 +151,19 @@ void parse(tavikr_grammar::reader_state& st, const Trslexer::name_table* names) 
 }  // namespace
 
 E::formula exists_projector(const std::string& text, const Trslexer::name_table* names) {
-  tavikr_grammar::reader_state st{tavikr_grammar::entry::projection, text};
+  tavikr_grammar::reader_state st(tavikr_grammar::entry::projection, text);
   parse(st, names);
   return st.projection;
 }
 
 Numprog::inv_table invariant_info(const std::string& text, const Trslexer::name_table* names) {
-  tavikr_grammar::reader_state st{tavikr_grammar::entry::invariants, text};
+  tavikr_grammar::reader_state st(tavikr_grammar::entry::invariants, text);
   parse(st, names);
   return std::move(st.table);
 }
 
 std::vector<E::formula> conj_list(const std::string& text, const Trslexer::name_table* names) {
-  tavikr_grammar::reader_state st{tavikr_grammar::entry::conjunction, text};
+  tavikr_grammar::reader_state st(tavikr_grammar::entry::conjunction, text);
   parse(st, names);
   return std::move(st.conjunction);
 }

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef void* yyscan_t;
@@ -15,6 +16,10 @@ typedef void* yyscan_t;
 namespace tavikr_grammar {
 
 struct reader_state {
+  reader_state(entry w, std::string t) : what(w), text(std::move(t)) {}
+  reader_state(const reader_state&) = delete;
+  reader_state& operator=(const reader_state&) = delete;
+
   entry what;
   std::string text;  // the whole answer
   yyscan_t scanner = nullptr;
