@@ -1,0 +1,163 @@
+#include "analyzers/interference_analysis.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "analyzers/mirror.hpp"
+
+namespace Analysis::Interference {
+
+AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
+    : engine_base(d),
+      delay(wideningDelay),
+      newValues(g_.locations.size()),
+      new_cache_(g_.locations.size()) {
+  for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
+    if (Mirror::isInterferingTransition(*g_.transitions[e].t))
+      mirrors_.push_back({e, {}, false, 1});
+  if (!lazyMode) mirror_images_.resize(g_.locations.size() * mirrors_.size());
+  seed_initial_values([](int) {});
+}
+
+// The new value of i, from the values at the start of the iteration: the
+// join of its initial value, the images through its incoming transitions
+// and, unless lazy, its images through the mirror transitions.
+value AbstractInterpretation::processLocation(int i) {
+  stamp newest = newest_source(i);
+  if (!lazyMode) newest = std::max({newest, stamps[i], mirrors_changed_at});
+  cached& c = new_cache_[i];
+  if (c.fresh(newest)) return c.v;
+  value acc = join_incoming(i);
+  if (!lazyMode) acc = transferAcrossMirrorTransitions(i, std::move(acc));
+  c.v = std::move(acc);
+  c.at = ++clock;
+  return c.v;
+}
+
+// acc joined with the images of i's own value through every mirror
+// transition, in ascending transition order; none while that value is
+// bottom. Mirror images are not met with the invariant.
+value AbstractInterpretation::transferAcrossMirrorTransitions(int i, value acc) {
+  const value& v = values[i];
+  if (!v.valid() || d_.is_empty(v)) return acc;
+  for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
+    if (mirrors_[k].present) acc = d_.join(acc, mirror_image(i, k).v);
+  return acc;
+}
+
+cached& AbstractInterpretation::mirror_image(int i, int slot) {
+  cached& c = mirror_images_[static_cast<size_t>(i) * mirrors_.size() + slot];
+  const mirror_slot& s = mirrors_[slot];
+  if (c.fresh(std::max(stamps[i], s.changed_at))) return c;
+  c.v = d_.transferMirrorUpdateNew(s.relation.v, values[i]);
+  c.at = ++clock;
+  return c;
+}
+
+void AbstractInterpretation::iterNew(phase p) {
+  for (int i = 0; i < g_.size(); ++i) newValues[i] = processLocation(i);
+  changed = false;
+  for (int i = 0; i < g_.size(); ++i) p == phase::widening ? hWiden(i) : hNarrow(i);
+}
+
+// Stored values grow: a new value is either included in the old one, or is
+// the image of values that include the earlier ones (the domain operations
+// are monotone), or is widened, and widening includes both its arguments.
+void AbstractInterpretation::hWiden(int i) {
+  const value& old = value_at(i);
+  const value& nw = newValues[i];
+  if (same(nw, old) || d_.leq(nw, old)) return;
+  changed = true;
+  value v = g_.locations[i]->widen && iteration > delay ? d_.widen(old, nw) : nw;
+  replaceAbstractValueAtLoc(i, std::move(v));
+}
+
+// Stored values shrink: narrowing starts at a post-fixpoint, and the images
+// of smaller values are smaller.
+void AbstractInterpretation::hNarrow(int i) {
+  const value& old = value_at(i);
+  const value& nw = newValues[i];
+  if (same(nw, old) || d_.leq(old, nw)) return;
+  changed = true;
+  replaceAbstractValueAtLoc(i, d_.narrow(old, nw));
+}
+
+void AbstractInterpretation::initForAnalysisPass() {
+  clear_values();
+  std::fill(newValues.begin(), newValues.end(), value());
+  iteration = 0;
+  changed = true;
+}
+
+void AbstractInterpretation::set_mirror(mirror_slot& s, const value& r) {
+  const bool present = !d_.is_empty(r);
+  const bool differs = present != s.present || (present && !same(r, s.relation.v));
+  s.relation.v = r;
+  s.relation.at = ++clock;
+  s.present = present;
+  if (differs) mirrors_changed_at = s.changed_at = ++clock;
+}
+
+void AbstractInterpretation::clear_mirrors() {
+  for (mirror_slot& s : mirrors_) {
+    if (s.present) mirrors_changed_at = s.changed_at = ++clock;
+    s.present = false;
+    s.relation = cached();
+  }
+}
+
+// The mirror transition of every interfering transition whose source value
+// is not bottom, from that value; kept unless it is bottom. A relation
+// whose source value has not changed since it was built is kept as it is.
+void AbstractInterpretation::rebuildMirrorTransitions() {
+  if (lazyMode || interferenceOnly) return;
+  for (mirror_slot& s : mirrors_) {
+    const edge& e = g_.transitions[s.edge];
+    if (s.relation.fresh(stamps[e.src])) continue;
+    const value& src = values[e.src];
+    if (!src.valid() || d_.is_empty(src)) {
+      set_mirror(s, bot_);
+      continue;
+    }
+    set_mirror(s, d_.buildMirrorTrs(src, *e.t));
+  }
+}
+
+// The interference transitions: the mirror transitions of the top value.
+void AbstractInterpretation::buildMirrorForInterferenceAbstr() {
+  clear_mirrors();
+  const value top = d_.top();
+  for (mirror_slot& s : mirrors_) set_mirror(s, d_.buildMirrorTrs(top, *g_.transitions[s.edge].t));
+}
+
+void AbstractInterpretation::buildMirror(bool rebuild) {
+  initForAnalysisPass();
+  while (changed) {
+    changed = false;
+    iterNew(phase::widening);
+    ++iteration;
+    if (changed && rebuild) rebuildMirrorTransitions();
+  }
+  std::printf("Widening terminated in %d iteration \n", iteration);
+  std::printf("Narrowing... \n");
+  std::fflush(stdout);
+
+  changed = true;
+  iteration = 0;
+  if (rebuild) rebuildMirrorTransitions();
+  while (changed && iteration <= narrowingLimit) {
+    changed = false;
+    iterNew(phase::narrowing);
+    ++iteration;
+    if (changed && iteration <= narrowingLimit && rebuild) rebuildMirrorTransitions();
+  }
+  std::printf("         ... done after %d iterations of narrowing.\n", iteration);
+}
+
+void AbstractInterpretation::doIt() {
+  if (interferenceOnly) buildMirrorForInterferenceAbstr();
+  buildMirror(!interferenceOnly);
+  if (!interferenceOnly && eagerPlus) buildMirror(false);
+}
+
+}  // namespace Analysis::Interference

@@ -1,0 +1,72 @@
+#pragma once
+
+// serrow's fixpoint engine. The system is the code of one thread among many
+// that run the same code over shared variables and one copy each of the
+// local variables. Each iteration computes every location's new value from
+// the values at its start and then updates every location. The moves of the
+// other threads enter as mirror transitions: for every transition that
+// modifies a shared variable, the relation its step, taken by another thread
+// from the states its source location allows, induces on the shared
+// variables while the analysed thread's locals stay as they are. Every
+// location's value is closed under all mirror transitions.
+//
+// Modes (Analysis settings): eager (the default) rebuilds the mirror
+// transitions from the current values after every iteration that changed
+// something; "-lazy" uses none; "-interf-only" builds them once from the top
+// value; "-eager+" follows the eager pass with a pass over the last mirror
+// transitions, fixed. Each pass prints three progress lines.
+
+#include <vector>
+
+#include "analyzers/analysis.hpp"
+
+namespace Analysis::Interference {
+
+class AbstractInterpretation : public engine_base {
+ public:
+  // Analysis.init: starts the domain, seeds the initial values.
+  explicit AbstractInterpretation(PplAbstractDomain::AD& d);
+
+  // The whole fixpoint computation.
+  void doIt();
+
+  int narrowingLimit = 20;  // bound on the narrowing iterations, less one
+
+ private:
+  enum class phase { widening, narrowing };
+
+  // One mirror (or interference) transition: the relation of an interfering
+  // transition, present unless it is bottom.
+  struct mirror_slot {
+    int edge = 0;          // index in g_.transitions
+    cached relation;       // built from the source value of that stamp
+    bool present = false;  // in mirrorTransitions
+    stamp changed_at = 1;  // the last time presence or relation changed
+  };
+
+  value processLocation(int i);
+  value transferAcrossMirrorTransitions(int i, value acc);
+  void iterNew(phase p);
+  void hWiden(int i);
+  void hNarrow(int i);
+  void initForAnalysisPass();
+  void buildMirror(bool rebuild);
+  void rebuildMirrorTransitions();
+  void buildMirrorForInterferenceAbstr();
+  void set_mirror(mirror_slot& s, const value& r);
+  void clear_mirrors();
+  cached& mirror_image(int i, int slot);
+
+  int delay;
+  bool changed = true;
+  int iteration = 0;
+  std::vector<value> newValues;
+  // mirrorTransitions: a slot per interfering transition, in ascending
+  // identifier order; the present ones are the current mirror transitions.
+  std::vector<mirror_slot> mirrors_;
+  stamp mirrors_changed_at = 1;
+  std::vector<cached> new_cache_;      // per location
+  std::vector<cached> mirror_images_;  // per location and slot
+};
+
+}  // namespace Analysis::Interference
