@@ -7,6 +7,7 @@
 #include "invgen/linear_form.hpp"
 #include "invgen/numprog.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -579,9 +580,22 @@ std::string num_problem_to_str(const num_problem& p) {
 // ---------------------------------------------------------------------------
 // Invariants, projection request, statistics
 
+namespace {
+
+// The entries by ascending location; several entries of one location in
+// the order of the answer that gave them (the reverse of their adding).
+std::vector<std::pair<location, E::formula>> walk_order(const inv_table& t) {
+  std::vector<std::pair<location, E::formula>> es(t.entries().rbegin(), t.entries().rend());
+  std::stable_sort(es.begin(), es.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return es;
+}
+
+}  // namespace
+
 std::string invs_for_spec(const inv_table& t) {
   std::string out;
-  for (const auto& [l, f] : t.entries())
+  for (const auto& [l, f] : walk_order(t))
     out = strprintf("%s%s: %s\n\n", out.c_str(), loc_to_str(l).c_str(),
                     spec_inv_formula_to_str(f).c_str());
   return out;
@@ -589,7 +603,7 @@ std::string invs_for_spec(const inv_table& t) {
 
 std::string inv_table_to_str(const inv_table& t) {
   std::string out;
-  for (const auto& [l, f] : t.entries())
+  for (const auto& [l, f] : walk_order(t))
     out = strprintf("%s%s:\n%s\n\n", out.c_str(), loc_to_str(l).c_str(),
                     num_formula_to_str(f).c_str());
   return out;
