@@ -208,8 +208,8 @@ std::string num_literal_to_str(const E::literal& l) {
                     l.v);
 }
 
-std::string formula_text(const E::formula& f, const char* and_fmt) {
-  E::formula g = clean_trues_in_ands(f);
+// Only the top conjunction is cleared of "true" (by the callers).
+std::string formula_text(const E::formula& g, const char* and_fmt) {
   auto two = [&](const char* fmt, const E::formula& x, const E::formula& y) {
     return strprintf(fmt, formula_text(x, and_fmt).c_str(), formula_text(y, and_fmt).c_str());
   };
@@ -229,11 +229,11 @@ std::string formula_text(const E::formula& f, const char* and_fmt) {
 }  // namespace
 
 std::string num_formula_to_str(const E::formula& f) {
-  return formula_text(f, "%s & %s");
+  return formula_text(clean_trues_in_ands(f), "%s & %s");
 }
 
 std::string spec_inv_formula_to_str(const E::formula& f) {
-  return formula_text(f, "%s /\\ %s");
+  return formula_text(clean_trues_in_ands(f), "%s /\\ %s");
 }
 
 // ---------------------------------------------------------------------------
