@@ -24,8 +24,10 @@ std::string excerpt(const std::string& text) {
 
 }  // namespace
 
+std::string tool_dir;
+
 std::string tool_path(const std::string& name) {
-  return Config::get_exec_path() + "/" + name;
+  return (tool_dir.empty() ? Config::get_exec_path() : tool_dir) + "/" + name;
 }
 
 Process::Command pallix_command(const std::string& domain_flag, int delay,

@@ -19,7 +19,11 @@ VORN_EXCEPTION(Child_failed, "TrsConnect.Child_failed");
 // An analyzer output that holds no invariant block (after its message box).
 VORN_EXCEPTION(No_answer, "TrsConnect.No_answer");
 
-// The program of that name beside the running one.
+// Where the programs are taken from; empty (the default) means the
+// directory of the running program. Tests point it at the build's programs.
+extern std::string tool_dir;
+
+// The program of that name in tool_dir.
 std::string tool_path(const std::string& name);
 
 Process::Command pallix_command(const std::string& domain_flag, int delay,
