@@ -2,6 +2,7 @@
 
 // Programs of the tests, read from their text.
 
+#include "program/parser.hpp"
 #include "program/stmlexer.hpp"
 #include "program/stmparser.hpp"
 #include "program/system.hpp"
@@ -12,7 +13,7 @@ namespace invgen_test {
 
 inline System::system program(const std::string& text) {
   Stmparser::reset_state();
-  Stmlexer::lexbuf buf(text);
+  Stmlexer::lexbuf buf(Parser::remove_comments_from_str(text));
   System::system s = Stmparser::program(buf).first;
   return System::del_global_var(s, System::heap_name);
 }
