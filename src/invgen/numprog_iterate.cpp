@@ -1,0 +1,272 @@
+// The invariant iteration: rounds of analyzer runs, the selfloops that
+// stand for the other threads recomputed from each round's invariants, and
+// in lazy mode the stop test and the widening of the invariant tables.
+
+#include "formula/debug.hpp"
+#include "formula/interface.hpp"
+#include "formula/strprintf.hpp"
+#include "formula/vorn_lib.hpp"
+#include "invgen/numprog.hpp"
+#include "solvers/num_solver.hpp"
+#include "theories/num_expression.hpp"
+
+#include <cstdio>
+#include <map>
+
+namespace Numprog {
+
+namespace E = Expression;
+namespace N = NumExpression;
+
+int widening_after = 0;
+int trs_widening = 2;
+int iterations = 0;
+int widening_steps = 0;
+
+namespace {
+
+const NumSolver::num_solver& solver() {
+  static const NumSolver::num_solver s = NumSolver::choose("default");
+  return s;
+}
+
+void say(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+E::formula f_false() {
+  return E::formula{E::False{}};
+}
+
+bool is_false(const E::formula& f) {
+  return std::holds_alternative<E::False>(f.v);
+}
+
+void apply_update_locations(num_problem& p, const inv_table& t) {
+  if (!p.options.update_locations) return;
+  for (num_location& l : p.locations) l.second = t.find(l.first);
+}
+
+std::string int_text(const N::int_formula& f) {
+  return N::generic_int_formula_to_string(N::no_parenthesis, f);
+}
+
+}  // namespace
+
+inv_table iterate(num_problem& p, abs_domain d) {
+  if (Debug::debug)
+    Debug::msg(strprintf("BEGIN ORIGINAL==================\n%s\nEND ORIGINAL ===================\n",
+                         num_problem_to_str(p).c_str()),
+               8);
+  return find_invs(std::nullopt, p, d);
+}
+
+inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem& p, abs_domain d) {
+  std::optional<inv_table> previous = first_previous;
+  for (;;) {
+    if (!p.options.tactic) make_round(p, d);
+    else if (*p.options.tactic == round_tactic::Split) make_round_split(p, d);
+    else make_round_focus(p, d);
+    const inv_table& next = p.invariants;
+    if (p.options.mode != abs_int_mode::Lazy) return next;
+
+    const int w = widening_after;
+    const bool widen = w == 1;
+    if (w > 1) widening_after = w - 1;
+    inv_table candidate;
+    if (widen) {
+      if (!previous) {
+        Interface::msg("Invariant information expected",
+                       "When applying widening, information about previous invariants is "
+                       "expected, and no information could be found.");
+        throw No_invariant_info();
+      }
+      say("Using widening...\n");
+      ++widening_steps;
+      candidate = gen_widening_for_invs(*previous, next);
+    } else {
+      say(strprintf("No widening. Will start in %i steps...\n", widening_after));
+      candidate = next;
+    }
+    if (stop(previous, candidate)) return *previous;
+    if (Debug::debug)
+      Debug::msg(strprintf("=================================\n%s\n---------------------------------\n"
+                           "%s\n=================================\n",
+                           num_problem_to_str(p).c_str(), inv_table_to_str(candidate).c_str()),
+                 8);
+    previous = std::move(candidate);
+  }
+}
+
+bool stop(const std::optional<inv_table>& previous, const inv_table& next) {
+  if (!previous) return false;
+  if (Debug::show_invariants) Debug::print_invTables(inv_table_to_str(*previous), inv_table_to_str(next));
+  return compare_tables(*previous, next);
+}
+
+bool compare_tables(const inv_table& previous, const inv_table& next) {
+  for (const auto& entry : previous.entries())
+    if (!check_one(entry, next)) return false;
+  return true;
+}
+
+bool check_one(const std::pair<location, E::formula>& entry, const inv_table& next) {
+  const E::formula& candidate = next.find(entry.first);
+  N::int_formula before = N::formula_to_int_formula(entry.second);
+  N::int_formula after = N::formula_to_int_formula(candidate);
+  if (!N::formula_is_linear(before)) {
+    say(strprintf("NOT_LINEAR: %s\n", int_text(before).c_str()));
+    say(strprintf("NOT_LINEAR: %s\n", int_text(after).c_str()));
+  }
+  return solver().implies(candidate, entry.second);
+}
+
+inv_table gen_widening_for_invs(const inv_table& previous, const inv_table& next) {
+  inv_table out;
+  for (const auto& [l, f1] : previous.entries()) {
+    const E::formula& f2 = next.find(l);
+    N::int_formula a = N::formula_to_int_formula(f1);
+    N::int_formula b = N::formula_to_int_formula(f2);
+    N::int_formula w = solver().standard_widening(a, b);
+    if (Debug::show_widening_info)
+      Debug::print_widening_formulas(l, int_text(a), int_text(b), int_text(w));
+    out.add(l, N::int_formula_to_formula(w));
+  }
+  return out;
+}
+
+num_problem& make_round(num_problem& p, abs_domain d) {
+  ++iterations;
+  inv_table t = call_trs(p, d);
+  if (Debug::debug)
+    Debug::msg(strprintf("First invariant table: \n%s\n", inv_table_to_str(t).c_str()), 8);
+  say("Invariants generated...\n");
+  update_selfloops(p, t);
+  p.invariants = t;
+  apply_update_locations(p, t);
+  return p;
+}
+
+namespace {
+
+// The problem with other locations, transitions and selfloops; everything
+// else shared.
+num_problem sub_problem(const num_problem& p, std::vector<num_location> locations,
+                        std::vector<num_transition> transitions,
+                        std::vector<num_transition> selfloops) {
+  num_problem q;
+  q.name = p.name;
+  q.vars = p.vars;
+  q.locations = std::move(locations);
+  q.transitions = std::move(transitions);
+  q.selfloops = std::move(selfloops);
+  q.trans_infos = p.trans_infos;
+  q.invariants = p.invariants;
+  q.options = p.options;
+  q.positions = p.positions;
+  return q;
+}
+
+}  // namespace
+
+num_problem& make_round_split(num_problem& p, abs_domain d) {
+  ++iterations;
+  inv_table res;
+  for (const location& l : p.options.visit_order) {
+    std::vector<num_transition> trans, loops;
+    std::set<location> hood{l};
+    for (const num_transition& t : p.transitions) {
+      if (t.from == l || t.to == l) {
+        trans.push_back(t);
+        hood.insert(t.from);
+        hood.insert(t.to);
+      }
+    }
+    for (const num_transition& t : p.selfloops) {
+      if (t.info.sloc == l) {
+        loops.push_back(t);
+        hood.insert(t.from);
+        hood.insert(t.to);
+      }
+    }
+    std::vector<num_location> locs;
+    for (auto it = p.locations.rbegin(); it != p.locations.rend(); ++it) {
+      if (!hood.count(it->first)) continue;
+      const E::formula* done = res.find_opt(it->first);
+      locs.emplace_back(it->first, done ? *done : it->second);
+    }
+    num_problem q = sub_problem(p, std::move(locs), std::move(trans), std::move(loops));
+    say("=====  Making a focused round  =========\n");
+    inv_table t = call_trs(q, d);
+    res.add(l, t.find(l));
+  }
+  update_selfloops(p, res);
+  p.invariants = res;
+  apply_update_locations(p, res);
+  return p;
+}
+
+num_problem& make_round_focus(num_problem& p, abs_domain d) {
+  ++iterations;
+  say("===== Computing full problem without selfloops =========\n");
+  inv_table t0 = call_trs(sub_problem(p, p.locations, p.transitions, {}), d);
+  inv_table res;
+  for (const num_location& l : p.locations) {
+    std::vector<num_transition> loops;
+    for (const num_transition& t : p.selfloops)
+      if (t.info.sloc == l.first) loops.push_back(t);
+    num_problem q = sub_problem(p, {num_location{l.first, t0.find(l.first)}}, {}, std::move(loops));
+    say(strprintf("===== Computing selfloop effect for location %s =========\n",
+                  loc_to_str(l.first).c_str()));
+    inv_table t = call_trs(q, d);
+    res.add(l.first, t.find(l.first));
+  }
+  update_selfloops(p, res);
+  p.invariants = res;
+  inv_table t2 = call_trs(p, d);
+  update_selfloops(p, t2);
+  p.invariants = t2;
+  apply_update_locations(p, t2);
+  return p;
+}
+
+num_problem& update_selfloops(num_problem& p, const inv_table& t) {
+  say("Projecting local variables...\n");
+  using cache_key = std::tuple<location, int, int, int, int>;
+  struct projected {
+    E::formula guard, relat, modifies;
+  };
+  std::map<cache_key, projected> cache;
+  const E::tid& k = k_thread();
+  for (num_transition& s : p.selfloops) {
+    const int p_pos = s.from.at(0);
+    const int q_pos = s.to.at(0);
+    location l2 = VornLib::insert_at(p_pos, s.info.sloc, s.thread_index);
+    cache_key key{l2, p_pos, q_pos, s.branch, s.thread_index};
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+      const trans_info& branch = p.trans_infos.at(trans_key{p_pos, q_pos, s.branch});
+      E::formula g = E::param(k, branch.guard);
+      E::formula r = E::param(k, branch.relat);
+      const E::tid& ti = p.options.threads.at(static_cast<std::size_t>(s.thread_index));
+      E::formula inv = E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2));
+      E::formula projection = f_false();
+      if (!is_false(inv) && !is_false(g) && !is_false(r))
+        projection = call_fenlow(E::conj_list({inv, g, r}), p.options.threads);
+      std::vector<E::formula> unprimed, primed;
+      for (const E::formula& c : E::to_conj_list(projection))
+        (E::primed_vars(c).empty() ? unprimed : primed).push_back(c);
+      E::formula guard = is_false(projection) ? f_false() : E::conj_list(unprimed);
+      // What the other thread may change is read from its relation before
+      // the projection: a variable it sets from its own locals keeps no
+      // constraint after it, and must not count as preserved.
+      it = cache.emplace(key, projected{guard, E::conj_list(primed), r}).first;
+    }
+    s.info = new_trans_info_modifying(s.info.sloc, s.info.eloc, it->second.guard,
+                                      it->second.relat, it->second.modifies);
+  }
+  return p;
+}
+
+}  // namespace Numprog

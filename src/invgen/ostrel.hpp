@@ -1,0 +1,67 @@
+#pragma once
+
+// The whole run of ostrel: the command line, the program file, the numeric
+// abstraction, and either its problem text or the invariant iteration.
+
+#include "formula/expression.hpp"
+#include "formula/vorn_error.hpp"
+#include "invgen/numprog.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Ostrel {
+
+// Settings, set while the command line is read.
+extern bool verbose;
+extern bool show_program;
+extern bool iterate;
+extern std::string inv_file;
+extern std::vector<Expression::tid> threads;
+extern Numprog::abs_domain domain;
+extern std::optional<Numprog::round_tactic> tactic;
+extern bool update_locations;
+extern Numprog::abs_int_mode mode;
+extern bool use_labels;
+extern bool hide_problem;
+extern bool no_selfloop;
+extern bool statistics;
+extern std::string input_file;
+extern bool input_given;
+
+VORN_EXCEPTION(MoreThanOneInputFile, "Ostrel.MoreThanOneInputFile");
+VORN_EXCEPTION(No_file, "Ostrel.No_file");
+VORN_EXCEPTION(File_not_found, "Ostrel.File_not_found");
+
+// The usage text: its first line and one line per option.
+std::string usage_text();
+
+// Reads the command line (argv[0] is the program's name). Returns the exit
+// status when the run ends here (help, a command-line error, a rejected
+// widening value), nothing when the run goes on.
+std::optional<int> parse_args(const std::vector<std::string>& args);
+
+// Puts every setting back to its initial value.
+void reset_settings();
+
+// The problem name of an input file name: its base name cut before its
+// first "." (a "." at the start of the base name is skipped).
+std::string problem_name(const std::string& file);
+
+void set_domain(const std::string& word);
+void set_tactic(const std::string& word);
+void set_mode(const std::string& word);
+void set_compose_threads(int n);
+// Each returns the exit status when the value is rejected.
+std::optional<int> set_widening(int n);
+std::optional<int> set_trs_widening(int n);
+void set_inv_out_file(const std::string& name);
+
+// The main flow after the command line; the exit status.
+int run();
+
+// parse_args and run inside the program's handler.
+int main(int argc, char** argv);
+
+}  // namespace Ostrel

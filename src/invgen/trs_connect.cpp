@@ -1,0 +1,185 @@
+#include "invgen/trs_connect.hpp"
+
+#include "formula/config.hpp"
+#include "formula/debug.hpp"
+#include "formula/interface.hpp"
+#include "formula/strprintf.hpp"
+#include "formula/tempfile.hpp"
+#include "invgen/numprog.hpp"
+#include "invgen/tavikr.hpp"
+
+#include <algorithm>
+
+namespace TrsConnect {
+
+namespace {
+
+// At most this much of a child's output is shown in a report.
+constexpr std::size_t kShown = 2000;
+
+std::string excerpt(const std::string& text) {
+  if (text.size() <= kShown) return text;
+  return text.substr(0, kShown) + "\n...";
+}
+
+}  // namespace
+
+std::string tool_dir;
+
+std::string tool_path(const std::string& name) {
+  return (tool_dir.empty() ? Config::get_exec_path() : tool_dir) + "/" + name;
+}
+
+Process::Command pallix_command(const std::string& domain_flag, int delay,
+                                const std::string& file) {
+  Process::Command cmd;
+  cmd.quoted(tool_path("pallix")).fixed(" ").fixed(domain_flag.c_str()).fixed(" -w ");
+  cmd.number(delay).fixed(" ").quoted(file);
+  return cmd;
+}
+
+Process::Command serrow_command(const std::string& domain_flag, const std::string& mode_flag,
+                                int delay, const std::string& file) {
+  Process::Command cmd;
+  cmd.quoted(tool_path("serrow")).fixed(" ").fixed(domain_flag.c_str()).fixed(" ");
+  cmd.fixed(mode_flag.c_str()).fixed(" -w ").number(delay).fixed(" ").quoted(file);
+  return cmd;
+}
+
+Process::Command fenlow_command(const std::string& file) {
+  Process::Command cmd;
+  cmd.quoted(tool_path("fenlow")).fixed(" ").quoted(file);
+  return cmd;
+}
+
+std::string extract_trs_info(const std::string& text) {
+  const std::size_t at = text.find('@');
+  const std::size_t close = text.rfind(')');
+  if (at == std::string::npos || close == std::string::npos || close < at) {
+    Interface::msg("No invariants in the analyzer's answer",
+                   "The analyzer printed no invariant block. Its output was:\n" + excerpt(text));
+    throw No_answer();
+  }
+  return "Invariant " + text.substr(at, close - at + 1);
+}
+
+std::string run_child(const Process::Command& cmd, const std::string& program) {
+  Process::Result r = Process::run_read(cmd);
+  if (!r.status.succeeded()) {
+    std::string what = r.status.describe();
+    if (r.status.command_not_found()) what += " (the program was not found)";
+    std::string text = strprintf("%s %s.", program.c_str(), what.c_str());
+    if (!r.err.empty()) text += "\nIts error output was:\n" + excerpt(r.err);
+    Interface::msg("Child process failed", text);
+    throw Child_failed(program + " " + what);
+  }
+  return r.out;
+}
+
+std::string run_trs(const Process::Command& cmd, const std::string& program) {
+  return extract_trs_info(run_child(cmd, program));
+}
+
+std::string pallix(const std::string& domain_flag, int delay, const std::string& file) {
+  return run_trs(pallix_command(domain_flag, delay, file), "pallix");
+}
+
+std::string serrow(const std::string& domain_flag, const std::string& mode_flag, int delay,
+                   const std::string& file) {
+  return run_trs(serrow_command(domain_flag, mode_flag, delay, file), "serrow");
+}
+
+std::string projectVars(const std::string& file) {
+  return run_child(fenlow_command(file), "fenlow");
+}
+
+}  // namespace TrsConnect
+
+namespace Numprog {
+
+namespace E = Expression;
+
+std::string domain_to_str(abs_domain d) {
+  switch (d) {
+    case abs_domain::PolyDom:
+      return "-poly";
+    case abs_domain::IntvlDom:
+      return "-intvl";
+    case abs_domain::OctDom:
+      return "-oct";
+    case abs_domain::IntvlPolyDom:
+      return "-intvl+poly";
+    case abs_domain::EqDom:
+      return "-eq";
+  }
+  return "";
+}
+
+std::string absIntMode_to_str(abs_int_mode m) {
+  switch (m) {
+    case abs_int_mode::Lazy:
+      return "-lazy";
+    case abs_int_mode::Interf:
+      return "-interf-only";
+    case abs_int_mode::Eager:
+      return "";
+    case abs_int_mode::EagerPlus:
+      return "-eager+";
+  }
+  return "";
+}
+
+namespace {
+
+std::string write_temp(const char* prefix, const char* what, const std::string& text) {
+  std::string file = TempFile::make(prefix, ".in");
+  Debug::print_file_name(what, file);
+  Interface::writeFile(file, text);
+  return file;
+}
+
+}  // namespace
+
+inv_table call_trs(const num_problem& p, abs_domain d) {
+  std::string text = num_problem_to_str(p);
+  std::string file = write_temp("tavikr_", "Problem", text);
+  std::string answer =
+      p.options.mode == abs_int_mode::Lazy
+          ? TrsConnect::pallix(domain_to_str(d), trs_widening, file)
+          : TrsConnect::serrow(domain_to_str(d), absIntMode_to_str(p.options.mode), trs_widening,
+                               file);
+  Trslexer::name_table names = Tavikr::names_of(p.vars);
+  return Tavikr::invariant_info(answer, &names);
+}
+
+E::formula call_fenlow(const E::formula& f, const std::vector<E::tid>& threads) {
+  std::vector<E::variable> globals = E::all_global_vars(f);
+  std::vector<E::variable> owned = E::all_local_owned_vars(f);
+  std::vector<E::variable> candidates{System::me_var};
+  candidates.insert(candidates.end(), owned.begin(), owned.end());
+  std::vector<E::variable> kept = globals, foreign;
+  E::VariableSet seen(globals.begin(), globals.end());
+  for (const E::variable& v : candidates) {
+    bool is_foreign = v.th && std::find(threads.begin(), threads.end(), *v.th) == threads.end();
+    if (is_foreign) {
+      foreign.push_back(v);
+    } else if (seen.insert(v).second) {
+      kept.push_back(v);
+    }
+  }
+  if (globals.empty() || foreign.empty()) return f;
+  std::string file =
+      write_temp("project_", "Projection", exist_elimination_to_str(kept, foreign, f));
+  std::string answer = TrsConnect::projectVars(file);
+  std::vector<E::variable> all = kept;
+  all.insert(all.end(), foreign.begin(), foreign.end());
+  Trslexer::name_table names = Tavikr::names_of(all);
+  E::formula result = Tavikr::exists_projector(answer, &names);
+  if (Debug::debug) {
+    Debug::msg(strprintf("Given formula:\n%s\n", E::formula_to_str(f).c_str()), 4);
+    Debug::msg(strprintf("Projected formula:\n%s\n", E::formula_to_str(result).c_str()), 4);
+  }
+  return result;
+}
+
+}  // namespace Numprog

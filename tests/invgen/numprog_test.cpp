@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "invgen/numprog.hpp"
+#include "program_text.hpp"
+
+namespace {
+
+namespace E = Expression;
+namespace N = Numprog;
+
+std::vector<E::tid> threads(int n) {
+  std::vector<E::tid> ts;
+  for (int i = 1; i <= n; ++i) ts.push_back(E::build_var_tid("i" + std::to_string(i)));
+  return ts;
+}
+
+N::num_problem build(const std::string& text, int n, bool labels = false,
+                     N::abs_int_mode m = N::abs_int_mode::Eager) {
+  return N::new_num_problem("p", true, invgen_test::program(text), threads(n), labels,
+                            std::nullopt, false, m);
+}
+
+std::vector<std::string> names(const N::num_problem& p) {
+  std::vector<std::string> out;
+  for (const E::variable& v : p.vars) out.push_back(N::numvariable_to_str(v));
+  return out;
+}
+
+TEST(Numprog, VariablesAndCounters) {
+  N::num_problem p = build(invgen_test::kCounter, 2);
+  EXPECT_EQ(names(p), (std::vector<std::string>{"me", "c", "lk", "main_t__i1", "main_t__i2", "N",
+                                                 "N1", "N2", "N3", "N4", "N5"}));
+  EXPECT_EQ(p.positions, 5);
+  EXPECT_EQ(p.locations.size(), 25u);
+  EXPECT_EQ(p.locations[1].first, (N::location{1, 2}));
+  EXPECT_EQ(p.locations[5].first, (N::location{2, 1}));
+  // Only [1, 1] starts; every other location has the condition false.
+  for (const N::num_location& l : p.locations)
+    EXPECT_EQ(std::holds_alternative<E::False>(l.second.v), (l.first != N::location{1, 1}));
+  EXPECT_EQ(p.options.visit_order.front(), (N::location{1, 1}));
+}
+
+TEST(Numprog, OnlyCounterNamesAreDropped) {
+  const std::string text = R"(global
+  int Num := 1
+  int N3 := 7
+  int N := 2
+
+procedure main
+begin
+  Num := Num + 1;
+end
+)";
+  N::num_problem p = build(text, 1);
+  EXPECT_EQ(names(p), (std::vector<std::string>{"me", "Num", "N", "N1", "N2"}));
+}
+
+TEST(Numprog, BranchNumbersAndPreservedVariables) {
+  const std::string text = R"(global
+  int x := 0
+
+procedure main
+begin
+  if x > 0 \/ x < -5 then
+    x := 1;
+  else
+    x := 2;
+  endif
+end
+)";
+  N::num_problem p = build(text, 1);
+  // The then branch has two disjuncts, the else branch one.
+  std::vector<N::trans_key> keys;
+  for (const auto& [k, info] : p.trans_infos)
+    if (std::get<0>(k) == 1) keys.push_back(k);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(std::get<2>(keys[0]), 0);
+  EXPECT_EQ(std::get<2>(keys[2]), 2);
+  for (const auto& [k, info] : p.trans_infos) {
+    for (const E::variable& v : info.pres) {
+      for (const E::variable& w : E::primed_vars(info.relat)) EXPECT_NE(E::var_compare(v, w), 0);
+    }
+  }
+}
+
+TEST(Numprog, NoComposedThreads) {
+  N::num_problem p = build(invgen_test::kCounter, 0);
+  EXPECT_TRUE(p.transitions.empty());
+  EXPECT_TRUE(p.selfloops.empty());
+  EXPECT_EQ(p.options.visit_order, std::vector<N::location>{N::location{}});
+  EXPECT_EQ(p.locations.size(), 5u);
+  EXPECT_NE(N::num_problem_to_str(p).find("N >= 1"), std::string::npos);
+}
+
+TEST(Numprog, LabelsCountThreads) {
+  const std::string text = R"(global
+  int x := 0
+
+procedure main
+begin
+  :a
+  x := 1;
+  :b
+  x := 2;
+end
+)";
+  N::num_problem p = build(text, 1, true);
+  std::vector<std::string> n = names(p);
+  EXPECT_EQ(std::vector<std::string>(n.end() - 3, n.end()), (std::vector<std::string>{"N", "Na", "Nb"}));
+  EXPECT_NE(N::num_problem_to_str(p).find("Na = N & Nb = 0"), std::string::npos);
+}
+
+TEST(Numprog, StatementsThatCannotBeWrittenAreNamed) {
+  const std::string text = R"(global
+  int x := 0
+  int y := 0
+
+procedure main
+begin
+  x := x * y;
+end
+)";
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(build(text, 1), N::Unreadable_formula);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("The statement at position 1 (procedure main) cannot be written"),
+            std::string::npos);
+}
+
+}  // namespace
