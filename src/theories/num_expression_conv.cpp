@@ -526,24 +526,35 @@ bool is_conjunctive(const int_formula& f) {
 
 namespace {
 
-// Appends the literals of the conjunctive spine of g; false when g is not
-// conjunctive.
+// Appends the literals of the conjunctive spine of g, left to right; false
+// when g is not conjunctive. Walks with its own stack: long conjunctions are
+// deeply nested left chains.
 bool spine_literals(const int_formula& g, std::vector<int_literal>& out) {
-  return std::visit(
-      overloaded{
-          [](const True&) { return true; },
-          [&](const False&) {
-            out.push_back(false_literal());
-            return true;
-          },
-          [&](const Literal& x) {
-            out.push_back(*x.l);
-            return true;
-          },
-          [&](const And& x) { return spine_literals(*x.x, out) && spine_literals(*x.y, out); },
-          [](const auto&) { return false; },
-      },
-      g.v);
+  std::vector<const int_formula*> todo{&g};
+  while (!todo.empty()) {
+    const int_formula* f = todo.back();
+    todo.pop_back();
+    const bool ok = std::visit(overloaded{
+                                   [](const True&) { return true; },
+                                   [&](const False&) {
+                                     out.push_back(false_literal());
+                                     return true;
+                                   },
+                                   [&](const Literal& x) {
+                                     out.push_back(*x.l);
+                                     return true;
+                                   },
+                                   [&](const And& x) {
+                                     todo.push_back(&*x.y);
+                                     todo.push_back(&*x.x);
+                                     return true;
+                                   },
+                                   [](const auto&) { return false; },
+                               },
+                               f->v);
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace
