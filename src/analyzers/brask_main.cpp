@@ -1,6 +1,7 @@
 #include "analyzers/brask_main.hpp"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +19,7 @@
 #include "analyzers/system.hpp"
 #include "analyzers/trs_lexer.hpp"
 #include "analyzers/trs_parsr.hpp"
+#include "formula/job_run.hpp"
 
 namespace BraskMain {
 
@@ -31,6 +33,9 @@ bool equality_flag = false;
 bool polyhedra_flag = false;
 bool interval_poly_flag = false;
 bool anyFileParsed = false;
+// A problem file stopped at a parse error: the run goes on with what was
+// read, but does not end as a success.
+bool anyParseError = false;
 
 const char kUsage[] = "Usage: tavik [list of files with trs description ] ";
 
@@ -104,6 +109,11 @@ struct file_closer {
 void parse_file(const std::string& name) {
   const std::unique_ptr<FILE, file_closer> in(std::fopen(name.c_str(), "r"));
   if (!in) throw Glbdefs::Sys_error(name + ": " + std::strerror(errno));
+  // A directory opens, but reading it fails deep in the lexer, where the
+  // file's name is not known.
+  struct stat st {};
+  if (::fstat(::fileno(in.get()), &st) == 0 && S_ISDIR(st.st_mode))
+    throw Glbdefs::Sys_error(name + ": " + std::strerror(EISDIR));
   Trs_lexer::lexbuf buf(in.get());
   Trs_lexer::line_number = 1;
   if (verbose) std::printf(" Parsing file %s \n", name.c_str());
@@ -113,6 +123,7 @@ void parse_file(const std::string& name) {
   } catch (const Trs_parsr::Parse_error&) {
     std::printf(" Parse error linenumber: %d. Rest of the file will be ignored. \n",
                 Trs_lexer::line_number);
+    anyParseError = true;
     return;
   } catch (const Glbdefs::Failure& e) {
     // "Failure %s Line number :%d ", put together so that every byte of the
@@ -176,10 +187,11 @@ int braskmain(int argc, char** argv, Program p) {
           prog + ": wrong argument `" + word + "'; option `" + arg + "' expects an integer.\n", p);
   }
 
+  const int status = anyParseError ? 1 : 0;
   if (!anyFileParsed) {
     std::printf("\t Nothing more to do -- bye! \n");
     std::fflush(stdout);
-    return 0;
+    return status;
   }
   const double t0 = user_time();
   std::fflush(stdout);
@@ -188,10 +200,12 @@ int braskmain(int argc, char** argv, Program p) {
   const double t1 = user_time();
   std::printf(" Time for analysis = %f\n ", t1 - t0);
   std::fflush(stdout);
-  return 0;
+  return status;
 }
 
-int main_guarded(int argc, char** argv, Program p) {
+namespace {
+
+int guarded(int argc, char** argv, Program p) {
   std::string report;
   try {
     return braskmain(argc, argv, p);
@@ -208,6 +222,14 @@ int main_guarded(int argc, char** argv, Program p) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   return 2;
+}
+
+}  // namespace
+
+int main_guarded(int argc, char** argv, Program p) {
+  int status = 2;
+  JobRun::on_large_stack([&] { status = guarded(argc, argv, p); });
+  return JobRun::status_after_output(status);
 }
 
 }  // namespace BraskMain

@@ -16,8 +16,9 @@ enum class Program { Serrow, Pallix };
 extern bool verbose;
 
 // The whole run of program p on the command line argv; returns the exit
-// status: 0 after a run (also when no file could be read) or "-help", 2
-// after a command-line error. Failures other than those of the command line
+// status: 0 after a run (also when no file could be read) or "-help", 1
+// after a run in which a problem file stopped at a parse error, 2 after a
+// command-line error. Failures other than those of the command line
 // propagate (main_guarded reports them).
 int braskmain(int argc, char** argv, Program p);
 
@@ -33,9 +34,10 @@ void parse_file(const std::string& name);
 // then intervals followed by polyhedra.
 void dispatch();
 
-// braskmain inside the handler of the run: a failure that reaches it prints
-// "Fatal error: exception %s" on standard error (after flushing standard
-// output), and the status is 2.
+// braskmain inside the handler of the run, on a large stack: a failure that
+// reaches it prints "Fatal error: exception %s" on standard error (after
+// flushing standard output), and the status is 2; standard output that
+// could not be written makes a successful run end with status 1.
 int main_guarded(int argc, char** argv, Program p);
 
 }  // namespace BraskMain

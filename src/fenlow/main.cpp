@@ -4,7 +4,8 @@
 //
 // Reads the projection request FILE and prints a header line, "ANSWER:" and
 // the projected conjunction on standard output. A request it cannot read is
-// reported on standard error, with no answer, and the exit status is 1.
+// reported on standard error, with no answer, and the exit status is 1; so is
+// an answer that could not be written to standard output.
 
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,7 @@
 
 #include "fenlow/answer.hpp"
 #include "fenlow/request.hpp"
+#include "formula/job_run.hpp"
 
 namespace {
 
@@ -58,11 +60,9 @@ int run(int argc, char** argv) {
   }
 }
 
-}  // namespace
-
 // No exception reaches the user: anything unexpected is reported the way
 // every program of the toolkit reports it.
-int main(int argc, char** argv) {
+int guarded(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {
@@ -73,4 +73,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Fatal error: exception %s\n", "unknown");
   }
   return 2;
+}
+
+}  // namespace
+
+// The job runs on a large stack, for deeply nested requests.
+int main(int argc, char** argv) {
+  int status = 2;
+  JobRun::on_large_stack([&] { status = guarded(argc, argv); });
+  return JobRun::status_after_output(status);
 }

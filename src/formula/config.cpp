@@ -11,14 +11,6 @@ namespace {
 
 constexpr const char* kSelf = "/proc/self/exe";
 
-// True when path is the file that this process runs.
-bool names_running_program(const char* path) {
-  struct stat named {};
-  struct stat self {};
-  if (stat(path, &named) != 0 || stat(kSelf, &self) != 0) return false;
-  return named.st_dev == self.st_dev && named.st_ino == self.st_ino;
-}
-
 // The running program's own path, or "" when the system does not tell.
 std::string self_path() {
   char buf[PATH_MAX + 1];
@@ -27,15 +19,29 @@ std::string self_path() {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
+// True when both paths name the same file.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::string find_exec_path() {
   const char* underscore = std::getenv("_");
-  // The launcher's word for the program is kept when it is right, so a
-  // program started through a link finds the tools next to the link.
-  if (underscore != nullptr && *underscore != '\0' && names_running_program(underscore))
-    return dir_part(underscore);
   const std::string self = self_path();
-  if (!self.empty()) return dir_part(self);
-  // No way to check: take the launcher's word, else the working directory.
+  // The directory of the program's real file, links resolved, so that a
+  // program started through a link in another folder still finds what was
+  // installed beside it. The launcher's spelling of that directory is kept
+  // when it names the same one.
+  if (!self.empty()) {
+    const std::string dir = dir_part(self);
+    if (underscore != nullptr && *underscore != '\0' && same_file(underscore, self) &&
+        same_file(dir_part(underscore), dir))
+      return dir_part(underscore);
+    return dir;
+  }
+  // No way to tell: take the launcher's word, else the working directory.
   if (underscore != nullptr && *underscore != '\0') return dir_part(underscore);
   return ".";
 }

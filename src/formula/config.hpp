@@ -5,10 +5,12 @@
 // Where the running program lives.
 namespace Config {
 
-// The directory of the running program, found once and then kept: the
-// directory part of the environment variable "_" when it names the running
-// program (the same file as /proc/self/exe), otherwise the directory of
-// /proc/self/exe itself. Never fails.
+// The directory of the running program, found once and then kept: that of
+// its real file (/proc/self/exe, links resolved), so that a program started
+// through a link in another folder finds the programs installed beside it;
+// spelled as the directory part of the environment variable "_" when that
+// names the program in that same directory. Only when the system does not
+// tell, the directory part of "_", else ".". Never fails.
 std::string get_exec_path();
 
 // The POSIX directory part of a path: the text before the last "/", trailing

@@ -1,9 +1,11 @@
 #include "formula/main_guard.hpp"
 
-#include <pthread.h>
 #include <unistd.h>
 #include <cstdio>
 #include <exception>
+
+#include "formula/job_run.hpp"
+#include "formula/process.hpp"
 
 namespace {
 
@@ -30,18 +32,12 @@ void report(const std::exception_ptr& e) noexcept {
   _exit(kFatalStatus);
 }
 
-// Formulas are trees that the printers, priming and normal forms walk
-// recursively, and input files can nest them deeply: the job runs on a
-// thread whose stack is large (address space only; pages are touched as
-// the recursion needs them).
-constexpr size_t kJobStackBytes = size_t{1} << 30;
-
-struct JobRun {
+struct Job {
   const std::function<int()>* job;
   int status = kFatalStatus;
 };
 
-void run_job(JobRun& run) {
+void run_job(Job& run) {
   try {
     run.status = (*run.job)();
   } catch (...) {
@@ -50,29 +46,13 @@ void run_job(JobRun& run) {
   }
 }
 
-void* job_thread(void* arg) {
-  run_job(*static_cast<JobRun*>(arg));
-  return nullptr;
-}
-
 }  // namespace
 
 int main_guard(const std::function<int()>& job) {
   const std::terminate_handler previous = std::set_terminate(on_terminate);
-  JobRun run{&job};
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool on_thread = pthread_attr_init(&attr) == 0;
-  if (on_thread) {
-    on_thread = pthread_attr_setstacksize(&attr, kJobStackBytes) == 0 &&
-                pthread_create(&thread, &attr, job_thread, &run) == 0;
-    pthread_attr_destroy(&attr);
-  }
-  if (on_thread) {
-    pthread_join(thread, nullptr);
-  } else {
-    run_job(run);  // no thread could be made: run on this stack
-  }
+  Process::end_children_on_signals();
+  Job run{&job};
+  JobRun::on_large_stack([&run] { run_job(run); });
   std::set_terminate(previous);
-  return run.status;
+  return JobRun::status_after_output(run.status);
 }

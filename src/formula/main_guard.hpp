@@ -14,4 +14,9 @@
 // standard error, and gives status 2. While the job runs, an exception that
 // would end the process some other way (std::terminate) is reported the same
 // way and the process exits with status 2.
+//
+// The job runs on a large stack (JobRun::on_large_stack); an interrupting
+// signal also ends the children it started (Process::end_children_on_signals);
+// and a job whose standard output could not be written ends with a non-zero
+// status (JobRun::status_after_output).
 int main_guard(const std::function<int()>& job);

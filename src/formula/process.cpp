@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -39,11 +41,60 @@ std::string Status::describe() const {
       return strprintf("exited with status %d", code);
     case Kind::Signaled:
       return strprintf("killed by signal %d (%s)", code, strsignal(code));
+    case Kind::TimedOut:
+      return strprintf("did not end within %d seconds and was stopped", code);
   }
   return "";
 }
 
 namespace {
+
+// The process groups of the running children, for the signal handler: a
+// slot holds a child's pid (its group's id) or 0.
+constexpr int kChildSlots = 16;
+std::atomic<pid_t> live_children[kChildSlots];
+
+void register_child(pid_t pid) noexcept {
+  for (auto& slot : live_children) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, pid)) return;
+  }
+}
+
+void unregister_child(pid_t pid) noexcept {
+  for (auto& slot : live_children) {
+    pid_t mine = pid;
+    if (slot.compare_exchange_strong(mine, 0)) return;
+  }
+}
+
+extern "C" void end_children_and_die(int sig) {
+  for (auto& slot : live_children) {
+    const pid_t pid = slot.load();
+    if (pid > 0) {
+      kill(-pid, SIGTERM);
+      kill(pid, SIGTERM);
+    }
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// "/bin/sh -c" runs its command as a child of its own and reports a command
+// killed by signal n as exit status 128 + n: that is read back as the
+// signal, so that the report names what happened to the command itself.
+Status status_of(int ws) {
+  if (WIFSIGNALED(ws)) return {Status::Kind::Signaled, WTERMSIG(ws)};
+  const int code = WEXITSTATUS(ws);
+  if (code > 128 && code < 128 + NSIG) return {Status::Kind::Signaled, code - 128};
+  return {Status::Kind::Exited, code};
+}
 
 void close_fd(int& fd) noexcept {
   if (fd >= 0) ::close(fd);
@@ -120,10 +171,15 @@ void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int
 
   const pid_t child = fork();
   if (child < 0) return fail(errno);
+  if (child > 0) {
+    setpgid(child, child);  // also here, so that it holds before either side goes on
+    register_child(child);
+  }
   if (child == 0) {
+    setpgid(0, 0);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &dfl, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &dfl, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -152,6 +208,7 @@ void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int
     int ws;
     while (waitpid(child, &ws, 0) < 0 && errno == EINTR) {
     }
+    unregister_child(child);
     return fail(child_errno);
   }
   pid = child;
@@ -167,10 +224,26 @@ Channel open_read(const Command& cmd) {
   return ch;
 }
 
-Channel open_isolated(const Command& cmd) {
+Channel open_isolated(const Command& cmd, int limit_seconds) {
   Channel ch;
   start_child(cmd, true, ch.pid_, ch.out_fd_, ch.err_fd_, ch.status_);
+  if (limit_seconds > 0 && ch.pid_ > 0) {
+    ch.limit_seconds_ = limit_seconds;
+    ch.deadline_ms_ = now_ms() + static_cast<long long>(limit_seconds) * 1000;
+  }
   return ch;
+}
+
+void end_children_on_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = end_children_and_die;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old {};
+    // A signal ignored by whoever started this program stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 Channel::Channel(Channel&& other) noexcept
@@ -179,7 +252,10 @@ Channel::Channel(Channel&& other) noexcept
       err_fd_(other.err_fd_),
       err_(std::move(other.err_)),
       status_(other.status_),
-      closed_(other.closed_) {
+      closed_(other.closed_),
+      limit_seconds_(other.limit_seconds_),
+      deadline_ms_(other.deadline_ms_),
+      timed_out_(other.timed_out_) {
   other.pid_ = -1;
   other.out_fd_ = other.err_fd_ = -1;
   other.closed_ = true;
@@ -194,6 +270,9 @@ Channel& Channel::operator=(Channel&& other) noexcept {
     err_ = std::move(other.err_);
     status_ = other.status_;
     closed_ = other.closed_;
+    limit_seconds_ = other.limit_seconds_;
+    deadline_ms_ = other.deadline_ms_;
+    timed_out_ = other.timed_out_;
     other.pid_ = -1;
     other.out_fd_ = other.err_fd_ = -1;
     other.closed_ = true;
@@ -218,10 +297,30 @@ void Channel::release() noexcept {
       int ws;
       while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR) {
       }
+      unregister_child(pid_);
       pid_ = -1;
     }
     closed_ = true;
   }
+}
+
+int Channel::poll_timeout() const {
+  if (deadline_ms_ < 0) return -1;
+  const long long left = deadline_ms_ - now_ms();
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min<long long>(left, 1000LL * 60 * 60));
+}
+
+void Channel::stop_child() noexcept {
+  if (pid_ > 0) {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+  }
+  timed_out_ = true;
+  // A grandchild that left the group may still hold the pipes: they are
+  // not read any further.
+  close_fd(out_fd_);
+  close_fd(err_fd_);
 }
 
 std::string Channel::read_all() {
@@ -229,9 +328,14 @@ std::string Channel::read_all() {
   while (out_fd_ >= 0) {
     pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
     const nfds_t count = err_fd_ >= 0 ? 2 : 1;
-    if (poll(fds, count, -1) < 0) {
+    const int ready = poll(fds, count, poll_timeout());
+    if (ready < 0) {
       if (errno == EINTR) continue;
       Sys::throw_errno("waiting for the output of a child process", errno);
+    }
+    if (ready == 0) {
+      if (poll_timeout() == 0) stop_child();
+      continue;
     }
     if (count == 2 && fds[1].revents != 0 && !read_some(err_fd_, err_, kMaxErrorText))
       close_fd(err_fd_);
@@ -246,20 +350,45 @@ Status Channel::close() {
   // broken pipe instead of blocking.
   close_fd(out_fd_);
   while (err_fd_ >= 0) {
+    pollfd fd = {err_fd_, POLLIN, 0};
+    const int ready = poll(&fd, 1, poll_timeout());
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      Sys::throw_errno("waiting for the output of a child process", errno);
+    }
+    if (ready == 0) {
+      if (poll_timeout() == 0) stop_child();
+      continue;
+    }
     if (!read_some(err_fd_, err_, kMaxErrorText)) close_fd(err_fd_);
   }
   if (pid_ > 0) {
     int ws = 0;
-    pid_t r;
-    do {
+    pid_t r = 0;
+    // A child that closed its pipes may still run: its time limit holds
+    // until it has ended.
+    while (deadline_ms_ >= 0 && !timed_out_) {
+      r = waitpid(pid_, &ws, WNOHANG);
+      if (r > 0 || (r < 0 && errno != EINTR)) break;
+      if (poll_timeout() == 0) {
+        stop_child();
+        break;
+      }
+      const timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+      r = 0;
+    }
+    while (r <= 0) {
       r = waitpid(pid_, &ws, 0);
-    } while (r < 0 && errno == EINTR);
+      if (r < 0 && errno != EINTR) break;
+    }
     if (r < 0)
       status_ = {Status::Kind::NotStarted, errno};
-    else if (WIFSIGNALED(ws))
-      status_ = {Status::Kind::Signaled, WTERMSIG(ws)};
+    else if (timed_out_)
+      status_ = {Status::Kind::TimedOut, limit_seconds_};
     else
-      status_ = {Status::Kind::Exited, WEXITSTATUS(ws)};
+      status_ = status_of(ws);
+    unregister_child(pid_);
     pid_ = -1;
   }
   closed_ = true;
@@ -279,8 +408,8 @@ Result finish(Channel ch) {
 Result run_read(const Command& cmd) {
   return finish(open_read(cmd));
 }
-Result run_isolated(const Command& cmd) {
-  return finish(open_isolated(cmd));
+Result run_isolated(const Command& cmd, int limit_seconds) {
+  return finish(open_isolated(cmd, limit_seconds));
 }
 
 }  // namespace Process

@@ -16,6 +16,10 @@
 // Every run reads the child's standard output to its end, drains its standard
 // error (so that a chatty child never blocks on a full pipe) and waits for the
 // child, so no zombie is left behind.
+//
+// Each child leads a process group of its own, so that everything it starts
+// can be ended with it: when its time limit runs out, or when this program is
+// interrupted (end_children_on_signals).
 namespace Process {
 
 // The POSIX single-quote form of a name: one shell word that stands for the
@@ -62,6 +66,7 @@ struct Status {
     NotStarted,  // "/bin/sh" could not be started; code is the error number
     Exited,      // code is the exit status
     Signaled,    // code is the signal that killed it
+    TimedOut,    // outlived its time limit and was killed; code is the limit in seconds
   };
   Kind kind = Kind::NotStarted;
   int code = 0;
@@ -69,12 +74,14 @@ struct Status {
   bool not_started() const { return kind == Kind::NotStarted; }
   bool exited() const { return kind == Kind::Exited; }
   bool signaled() const { return kind == Kind::Signaled; }
+  bool timed_out() const { return kind == Kind::TimedOut; }
   // Exited with status 0.
   bool succeeded() const { return kind == Kind::Exited && code == 0; }
   // The shell reported that it found no such command (exit status 127).
   bool command_not_found() const { return kind == Kind::Exited && code == 127; }
   // "exited with status 3", "killed by signal 9 (Killed)",
-  // "could not be started (No such file or directory)".
+  // "could not be started (No such file or directory)",
+  // "did not end within 5 seconds and was stopped".
   std::string describe() const;
 };
 
@@ -110,9 +117,14 @@ class Channel {
 
  private:
   friend Channel open_read(const Command&);
-  friend Channel open_isolated(const Command&);
+  friend Channel open_isolated(const Command&, int);
   Channel() = default;
   void release() noexcept;
+  // Milliseconds to wait for output before the time limit runs out; -1
+  // without a limit.
+  int poll_timeout() const;
+  // Kills the child's process group at the end of its time limit.
+  void stop_child() noexcept;
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
@@ -120,6 +132,9 @@ class Channel {
   std::string err_;
   Status status_;
   bool closed_ = false;
+  int limit_seconds_ = 0;
+  long long deadline_ms_ = -1;  // on the monotonic clock; -1 without a limit
+  bool timed_out_ = false;
 };
 
 // Starts the command with its standard output as a pipe to read, standard
@@ -130,11 +145,18 @@ Channel open_read(const Command& cmd);
 
 // Starts the command with all three standard streams as pipes and an empty
 // environment. Nothing is written to its standard input, which reads as
-// ended at once.
-Channel open_isolated(const Command& cmd);
+// ended at once. With a time limit (seconds, 0 for none) a child that has
+// not ended when it runs out is killed with its whole process group, and
+// closes with a TimedOut status.
+Channel open_isolated(const Command& cmd, int limit_seconds = 0);
 
 // open_read / open_isolated, read everything, close.
 Result run_read(const Command& cmd);
-Result run_isolated(const Command& cmd);
+Result run_isolated(const Command& cmd, int limit_seconds = 0);
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end the running children's
+// process groups (with SIGTERM) before they end this program as they
+// would by default, so that an interrupted program leaves no child behind.
+void end_children_on_signals();
 
 }  // namespace Process

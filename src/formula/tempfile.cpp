@@ -1,12 +1,15 @@
 #include "formula/tempfile.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
+#include "formula/config.hpp"
 #include "formula/std_errors.hpp"
 
 namespace TempFile {
@@ -27,6 +30,62 @@ std::string random_digits() {
   return buf;
 }
 
+// Creates DIR/PREFIXhhhhhhSUFFIX exclusively (never through a link) and
+// returns its name with the open descriptor in fd.
+std::string make_in(std::string dir, std::string_view prefix, std::string_view suffix, mode_t mode,
+                    const std::function<std::string()>& next_digits, int& fd) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  constexpr int kTries = 1000;
+  std::string name;
+  for (int i = 0; i < kTries; ++i) {
+    name = dir;
+    name += prefix;
+    name += next_digits();
+    name += suffix;
+    do {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return name;
+    // Only a name that is taken is worth another try; a missing or
+    // unwritable directory fails at once.
+    if (errno != EEXIST) Sys::throw_errno(name, errno);
+  }
+  Sys::throw_errno(name, EEXIST);
+}
+
+// Writes the whole text to fd and closes it; raises under the file's name.
+void write_and_close(int fd, const std::string& name, std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      Sys::throw_errno(name, err);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && errno != EINTR) Sys::throw_errno(name, errno);
+}
+
+struct run_state {
+  std::string dir;  // empty until run_dir() makes it
+  bool keep = false;
+  bool registered = false;
+};
+
+run_state& state() {
+  static run_state s;
+  return s;
+}
+
+void end_run_at_exit() {
+  end_run();
+}
+
 }  // namespace
 
 std::string make(std::string_view prefix, std::string_view suffix) {
@@ -35,28 +94,70 @@ std::string make(std::string_view prefix, std::string_view suffix) {
 
 std::string detail::make_with(std::string_view prefix, std::string_view suffix,
                               const std::function<std::string()>& next_digits) {
-  std::string dir = temp_dir();
-  if (dir.back() != '/') dir += '/';
-  constexpr int kTries = 1000;
-  std::string name;
-  for (int i = 0; i < kTries; ++i) {
-    name = dir;
-    name += prefix;
-    name += next_digits();
-    name += suffix;
-    int fd;
-    do {
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      ::close(fd);
-      return name;
-    }
-    // Only a name that is taken is worth another try; a missing or
-    // unwritable directory fails at once.
-    if (errno != EEXIST) Sys::throw_errno(name, errno);
+  int fd = -1;
+  std::string name = make_in(temp_dir(), prefix, suffix, 0600, next_digits, fd);
+  ::close(fd);
+  return name;
+}
+
+std::string run_dir() {
+  run_state& s = state();
+  if (!s.dir.empty()) return s.dir;
+  std::string pattern = temp_dir();
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "vorn_XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) Sys::throw_errno(pattern, errno);
+  s.dir = pattern;
+  if (!s.registered) {
+    std::atexit(end_run_at_exit);
+    s.registered = true;
   }
-  Sys::throw_errno(name, EEXIST);
+  return s.dir;
+}
+
+std::string write_new(std::string_view prefix, std::string_view suffix, std::string_view text) {
+  int fd = -1;
+  const std::string name = make_in(run_dir(), prefix, suffix, 0600, random_digits, fd);
+  write_and_close(fd, name, text);
+  return name;
+}
+
+void keep_run_dir(bool keep) {
+  state().keep = keep;
+}
+
+void end_run() {
+  run_state& s = state();
+  if (s.dir.empty()) return;
+  if (s.keep) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Temporary files kept in %s\n", s.dir.c_str());
+    std::fflush(stderr);
+  } else {
+    std::error_code ignored;  // nothing more can be done about a file that stays
+    std::filesystem::remove_all(s.dir, ignored);
+  }
+  s.dir.clear();
+}
+
+void replace_file(const std::string& name, std::string_view text) {
+  const std::string dir = Config::dir_part(name);
+  const std::size_t slash = name.rfind('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  int fd = -1;
+  // Mode 0666 lets the umask decide, as for any new file.
+  const std::string temp = make_in(dir, "." + base + ".", "", 0666, random_digits, fd);
+  try {
+    write_and_close(fd, temp, text);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (::rename(temp.c_str(), name.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    Sys::throw_errno(name, err);
+  }
 }
 
 }  // namespace TempFile

@@ -6,6 +6,7 @@
 #include "formula/main_guard.hpp"
 #include "formula/std_errors.hpp"
 #include "formula/strprintf.hpp"
+#include "formula/tempfile.hpp"
 #include "invgen/tavikr.hpp"
 #include "program/parser.hpp"
 #include "program/stmlexer.hpp"
@@ -14,6 +15,7 @@
 #include "solvers/backend_solvers.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace Ostrel {
 
@@ -47,6 +50,11 @@ namespace {
 
 int input_descriptor = -1;
 
+// The locations of a problem are all combinations of the composed threads'
+// positions, so their number grows as a power of the thread count: beyond
+// this many threads no problem can be built.
+constexpr int kMaxComposedThreads = 64;
+
 enum class value_kind { none, integer, file, word };
 
 struct option {
@@ -71,60 +79,120 @@ std::optional<int> debug_flag(bool& b) {
 const std::vector<option>& options() {
   static const std::vector<option> table{
       {"-v", value_kind::none, {}, "verbose", [](const std::string&) { return flag(verbose); }},
-      {"--show", value_kind::none, {}, "show parsed program",
+      {"--show",
+       value_kind::none,
+       {},
+       "show parsed program",
        [](const std::string&) { return flag(show_program); }},
-      {"--iterate", value_kind::none, {}, "iterates looking for invariants",
+      {"--iterate",
+       value_kind::none,
+       {},
+       "iterates looking for invariants",
        [](const std::string&) { return flag(iterate); }},
-      {"--inv_file", value_kind::file, {}, "outputs invariants to be checked against an specification",
+      {"--inv_file",
+       value_kind::file,
+       {},
+       "outputs invariants to be checked against an specification",
        [](const std::string& v) -> std::optional<int> {
          set_inv_out_file(v);
          return std::nullopt;
        }},
-      {"--compose", value_kind::integer, {}, "composes many threads",
+      {"--compose",
+       value_kind::integer,
+       {},
+       "composes many threads",
        [](const std::string& v) -> std::optional<int> {
          set_compose_threads(std::stoi(v));
          return std::nullopt;
        }},
-      {"-d", value_kind::word, {"poly", "intvl", "oct", "intvl+poly", "eq"}, "sets the abst-int domain",
+      {"-d",
+       value_kind::word,
+       {"poly", "intvl", "oct", "intvl+poly", "eq"},
+       "sets the abst-int domain",
        [](const std::string& v) -> std::optional<int> {
          set_domain(v);
          return std::nullopt;
        }},
-      {"-t", value_kind::word, {"split", "focus"}, "sets the tactic for speedup",
+      {"-t",
+       value_kind::word,
+       {"split", "focus"},
+       "sets the tactic for speedup",
        [](const std::string& v) -> std::optional<int> {
          set_tactic(v);
          return std::nullopt;
        }},
-      {"--updlocs", value_kind::none, {}, "update location guards on each iteration",
+      {"--updlocs",
+       value_kind::none,
+       {},
+       "update location guards on each iteration",
        [](const std::string&) { return flag(update_locations); }},
-      {"-m", value_kind::word, {"lazy", "eager", "interf", "eager+"}, "sets abstr-int mode",
+      {"-m",
+       value_kind::word,
+       {"lazy", "eager", "interf", "eager+"},
+       "sets abstr-int mode",
        [](const std::string& v) -> std::optional<int> {
          set_mode(v);
          return std::nullopt;
        }},
-      {"--widening_after", value_kind::integer, {}, "applies widening after some steps",
+      {"--widening_after",
+       value_kind::integer,
+       {},
+       "applies widening after some steps",
        [](const std::string& v) { return set_widening(std::stoi(v)); }},
-      {"--trs_widening", value_kind::integer, {}, "widening parameter for trs",
+      {"--trs_widening",
+       value_kind::integer,
+       {},
+       "widening parameter for trs",
        [](const std::string& v) { return set_trs_widening(std::stoi(v)); }},
-      {"--use_labels", value_kind::none, {}, "use labels for counting abstraction",
+      {"--use_labels",
+       value_kind::none,
+       {},
+       "use labels for counting abstraction",
        [](const std::string&) { return flag(use_labels); }},
-      {"--hide_problem", value_kind::none, {}, "hides the description of the numeric problem",
+      {"--hide_problem",
+       value_kind::none,
+       {},
+       "hides the description of the numeric problem",
        [](const std::string&) { return flag(hide_problem); }},
-      {"--no_selfloop", value_kind::none, {}, "does not generate information for selfloops",
+      {"--no_selfloop",
+       value_kind::none,
+       {},
+       "does not generate information for selfloops",
        [](const std::string&) { return flag(no_selfloop); }},
-      {"--show_invariants", value_kind::none, {}, "shows intermediate invariants",
+      {"--show_invariants",
+       value_kind::none,
+       {},
+       "shows intermediate invariants",
        [](const std::string&) { return debug_flag(Debug::show_invariants); }},
-      {"--show_problems", value_kind::none, {}, "shows intermediate problem descriptions",
+      {"--show_problems",
+       value_kind::none,
+       {},
+       "shows intermediate problem descriptions",
        [](const std::string&) { return debug_flag(Debug::show_problems); }},
-      {"--show_file_info", value_kind::none, {}, "shows path of temporary files",
+      {"--show_file_info",
+       value_kind::none,
+       {},
+       "shows path of temporary files",
        [](const std::string&) { return debug_flag(Debug::show_file_info); }},
-      {"--show_widening_info", value_kind::none, {}, "shows the computed widening formulas",
+      {"--show_widening_info",
+       value_kind::none,
+       {},
+       "shows the computed widening formulas",
        [](const std::string&) { return debug_flag(Debug::show_widening_info); }},
-      {"--show_smt", value_kind::none, {}, "shows the queries made to smt solver",
+      {"--show_smt",
+       value_kind::none,
+       {},
+       "shows the queries made to smt solver",
        [](const std::string&) { return debug_flag(Debug::show_smt); }},
-      {"--show_statistic_info", value_kind::none, {}, "displays statistic information",
+      {"--show_statistic_info",
+       value_kind::none,
+       {},
+       "displays statistic information",
        [](const std::string&) { return flag(statistics); }},
-      {"--debug", value_kind::integer, {}, "debug level",
+      {"--debug",
+       value_kind::integer,
+       {},
+       "debug level",
        [](const std::string& v) -> std::optional<int> {
          Debug::debug = true;
          Debug::level = std::stoi(v);
@@ -209,7 +277,9 @@ std::optional<int> parse_args(const std::vector<std::string>& args) {
     const option* o = nullptr;
     for (const option& c : options())
       if (word == c.name) o = &c;
-    if (!o) return command_line_error(strprintf("%s: unknown option `%s'.\n", prog.c_str(), word.c_str()));
+    if (!o)
+      return command_line_error(
+          strprintf("%s: unknown option `%s'.\n", prog.c_str(), word.c_str()));
     std::string value;
     if (o->kind != value_kind::none) {
       if (i + 1 >= args.size())
@@ -219,6 +289,8 @@ std::optional<int> parse_args(const std::vector<std::string>& args) {
       std::string expects;
       if (o->kind == value_kind::integer && !is_int(value)) {
         expects = "an integer";
+      } else if (word == "--compose" && std::stoi(value) > kMaxComposedThreads) {
+        expects = strprintf("an integer of at most %d", kMaxComposedThreads);
       } else if (o->kind == value_kind::word) {
         bool known = false;
         for (const char* w : o->words) known = known || value == w;
@@ -236,24 +308,35 @@ std::optional<int> parse_args(const std::vector<std::string>& args) {
 
 void set_domain(const std::string& word) {
   using D = Numprog::abs_domain;
-  if (word == "poly") domain = D::PolyDom;
-  else if (word == "intvl") domain = D::IntvlDom;
-  else if (word == "oct") domain = D::OctDom;
-  else if (word == "intvl+poly") domain = D::IntvlPolyDom;
-  else if (word == "eq") domain = D::EqDom;
+  if (word == "poly")
+    domain = D::PolyDom;
+  else if (word == "intvl")
+    domain = D::IntvlDom;
+  else if (word == "oct")
+    domain = D::OctDom;
+  else if (word == "intvl+poly")
+    domain = D::IntvlPolyDom;
+  else if (word == "eq")
+    domain = D::EqDom;
 }
 
 void set_tactic(const std::string& word) {
-  if (word == "split") tactic = Numprog::round_tactic::Split;
-  else if (word == "focus") tactic = Numprog::round_tactic::Focus;
+  if (word == "split")
+    tactic = Numprog::round_tactic::Split;
+  else if (word == "focus")
+    tactic = Numprog::round_tactic::Focus;
 }
 
 void set_mode(const std::string& word) {
   using M = Numprog::abs_int_mode;
-  if (word == "lazy") mode = M::Lazy;
-  else if (word == "eager") mode = M::Eager;
-  else if (word == "interf") mode = M::Interf;
-  else if (word == "eager+") mode = M::EagerPlus;
+  if (word == "lazy")
+    mode = M::Lazy;
+  else if (word == "eager")
+    mode = M::Eager;
+  else if (word == "interf")
+    mode = M::Interf;
+  else if (word == "eager+")
+    mode = M::EagerPlus;
 }
 
 void set_compose_threads(int n) {
@@ -310,6 +393,11 @@ System::system load_program() {
   if (!input_given) throw No_file();
   input_descriptor = ::open(input_file.c_str(), O_RDONLY, 0);
   if (input_descriptor < 0) Sys::throw_errno(input_file, errno);
+  struct stat st {};
+  if (::fstat(input_descriptor, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(input_descriptor);
+    Sys::throw_errno(input_file, EISDIR);
+  }
   std::unique_ptr<std::FILE, file_closer> in(::fdopen(input_descriptor, "r"));
   if (!in) {
     int err = errno;
@@ -320,10 +408,14 @@ System::system load_program() {
   return s;  // the input is closed here
 }
 
+// A run that stops on a parse error (of the program, or of an analyzer's or
+// the projection tool's answer) writes no invariants: it fails.
+constexpr int kParseErrorStatus = 1;
+
 int unexpected_symbol() {
   Interface::msg("ostrel: Parsing error", strprintf("Unexpected symbol \"%s\" at line %i",
                                                     Global::last_token.c_str(), Global::linenum));
-  return 0;
+  return kParseErrorStatus;
 }
 
 }  // namespace
@@ -344,7 +436,7 @@ int run() {
       out(strprintf("Finish after:\nIterations: %i\nWidening steps : %i\n", Numprog::iterations,
                     Numprog::widening_steps));
       if (!inv_file.empty()) {
-        Interface::writeFile(inv_file, Numprog::invs_for_spec(invs));
+        TempFile::replace_file(inv_file, Numprog::invs_for_spec(invs));
         out(strprintf("Invariants written to: %s\n", inv_file.c_str()));
       }
     } else if (!hide_problem) {
@@ -355,13 +447,18 @@ int run() {
   } catch (const Global::ParserError& e) {
     std::fflush(stdout);
     Interface::msg("ostrel: Parsing error", e.arg());
-    return 0;
+    return kParseErrorStatus;
   } catch (const Stmparser::Parse_error&) {
     std::fflush(stdout);
     return unexpected_symbol();
   } catch (const Tavikr::Parse_error&) {
     std::fflush(stdout);
     return unexpected_symbol();
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    Interface::msg("ostrel: Out of memory",
+                   "The problem is too large to be built or analysed in the memory available.");
+    return 2;
   }
 }
 
@@ -373,6 +470,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       return *status;
     }
+    // The files of a run are worth keeping when its debug output names them.
+    TempFile::keep_run_dir(Debug::debug || Debug::show_file_info);
     return run();
   });
 }

@@ -132,9 +132,8 @@ std::string absIntMode_to_str(abs_int_mode m) {
 namespace {
 
 std::string write_temp(const char* prefix, const char* what, const std::string& text) {
-  std::string file = TempFile::make(prefix, ".in");
+  std::string file = TempFile::write_new(prefix, ".in", text);
   Debug::print_file_name(what, file);
-  Interface::writeFile(file, text);
   return file;
 }
 
@@ -143,11 +142,10 @@ std::string write_temp(const char* prefix, const char* what, const std::string& 
 inv_table call_trs(const num_problem& p, abs_domain d) {
   std::string text = num_problem_to_str(p);
   std::string file = write_temp("tavikr_", "Problem", text);
-  std::string answer =
-      p.options.mode == abs_int_mode::Lazy
-          ? TrsConnect::pallix(domain_to_str(d), trs_widening, file)
-          : TrsConnect::serrow(domain_to_str(d), absIntMode_to_str(p.options.mode), trs_widening,
-                               file);
+  std::string answer = p.options.mode == abs_int_mode::Lazy
+                           ? TrsConnect::pallix(domain_to_str(d), trs_widening, file)
+                           : TrsConnect::serrow(domain_to_str(d), absIntMode_to_str(p.options.mode),
+                                                trs_widening, file);
   Trslexer::name_table names = Tavikr::names_of(p.vars);
   return Tavikr::invariant_info(answer, &names);
 }

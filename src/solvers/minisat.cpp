@@ -7,8 +7,8 @@ namespace Minisat {
 namespace {
 
 constexpr const char* kName = "Minisat";
-constexpr SolverRun::solver_kind kKind{kName, "Invoking minisat... ", "SATISFIABLE",
-                                       "UNSATISFIABLE"};
+constexpr SolverRun::solver_kind kKind{
+    kName, "Invoking minisat... ", "SATISFIABLE", "UNSATISFIABLE", {10, 20}};
 
 void start_up(BackendSolvers::solver_state& s) {
   s.calls.reset();

@@ -22,6 +22,15 @@ std::optional<std::string>& exec_dir_override() {
   return dir;
 }
 
+std::optional<int>& time_limit_override() {
+  static std::optional<int> seconds;
+  return seconds;
+}
+
+bool ended_normally(const solver_kind& k, const Process::Status& st) {
+  return st.exited() && (st.code == k.normal_exit[0] || st.code == k.normal_exit[1]);
+}
+
 void show(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
@@ -49,10 +58,14 @@ std::optional<std::pair<std::string, std::string>> split_first_line(std::string_
 }
 
 std::string write_query_file(const char* suffix, const char* subject, const std::string& text) {
-  const std::string file = TempFile::make("vorn_", suffix);
+  const std::string file = TempFile::write_new("vorn_", suffix, text);
   Debug::print_file_name(subject, file);
-  Interface::writeFile(file, text);
   return file;
+}
+
+int time_limit(const BackendSolvers::solver_state& st) {
+  if (time_limit_override()) return *time_limit_override();
+  return st.timeout.value_or(kDefaultLimit) + kLimitMargin;
 }
 
 Process::Command command_start() {
@@ -72,10 +85,11 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
                    const Process::Command& cmd, const std::string& file,
                    const std::function<void(const answer&)>& model_step) {
   if (Debug::show_smt) show(std::string(k.invoking) + "\n");
-  const Process::Result r = Process::run_isolated(cmd);
+  const Process::Result r = Process::run_isolated(cmd, time_limit(st));
   auto lines = split_first_line(r.out);
-  if (!lines) {
+  if (!lines || !ended_normally(k, r.status)) {
     std::string why = r.status.describe();
+    if (lines) why += " after printing \"" + lines->first + "\"";
     if (!r.err.empty()) why += "; its error output begins: " + first_error_line(r.err);
     throw BackendSolvers::No_answer(strprintf("%s: no answer from the solver; command: %s; it %s",
                                               k.name, cmd.text().c_str(), why.c_str()));
@@ -145,6 +159,10 @@ void set_command_prefix(const std::string& prefix) {
 
 void set_exec_dir(const std::optional<std::string>& dir) {
   exec_dir_override() = dir;
+}
+
+void set_time_limit(const std::optional<int>& seconds) {
+  time_limit_override() = seconds;
 }
 
 }  // namespace testing

@@ -9,8 +9,13 @@
 // "UNSATISFIABLE") unsatisfiable. Any other first line (an error message,
 // "unknown", an empty line) proves nothing, so it counts as satisfiable: no
 // validity test succeeds on it. It is reported on standard error with the
-// solver's line and the query file. A solver that prints nothing at all, or
-// cannot be started, raises BackendSolvers::No_answer naming the command.
+// solver's line and the query file.
+//
+// A first line is a verdict only when the solver ended normally (with one of
+// its kind's normal exit statuses). A solver that prints nothing at all,
+// cannot be started, is killed, fails, or outlives its time limit (the limit
+// its command line gives it, plus a margin) raises BackendSolvers::No_answer
+// naming the command and how it ended.
 
 #include "formula/process.hpp"
 #include "solvers/backend_solver.hpp"
@@ -29,7 +34,14 @@ struct solver_kind {
   const char* invoking;    // "Invoking yices... ", shown while Debug::show_smt is on
   const char* sat_word;    // the first line of a satisfiable verdict
   const char* unsat_word;  // the first line of an unsatisfiable verdict
+  int normal_exit[2];      // the exit statuses of a solver that ended normally
 };
+
+// The time a run may take, in seconds: the solver's own limit (for a solver
+// given none, kDefaultLimit) plus kLimitMargin, unless a test set another.
+inline constexpr int kDefaultLimit = 3600;
+inline constexpr int kLimitMargin = 60;
+int time_limit(const BackendSolvers::solver_state& st);
 
 enum class verdict { Sat, Unsat, Other };
 
@@ -48,9 +60,9 @@ verdict classify(const solver_kind& k, std::string_view line);
 // nothing when the output is empty.
 std::optional<std::pair<std::string, std::string>> split_first_line(std::string_view out);
 
-// Creates a new query file "vorn_XXXXXX" + suffix in the directory of
-// temporary files, reports its name under the subject (Debug::print_file_name)
-// and writes the text to it. The file is left in place.
+// Creates a new query file "vorn_XXXXXX" + suffix in the run's private
+// directory of temporary files (TempFile::write_new), reports its name under the subject
+// (Debug::print_file_name) and writes the text to it. The file is left in place.
 std::string write_query_file(const char* suffix, const char* subject, const std::string& text);
 
 // The start of every solver command line: empty, unless a test set a prefix.
@@ -102,6 +114,8 @@ namespace testing {
 void set_command_prefix(const std::string& prefix);
 // The directory that exec_dir() gives; nothing for that of the program.
 void set_exec_dir(const std::optional<std::string>& dir);
+// The time limit of every run in seconds; nothing for the usual one.
+void set_time_limit(const std::optional<int>& seconds);
 }  // namespace testing
 
 }  // namespace SolverRun

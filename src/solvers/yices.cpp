@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kTimeout = 3600;
 constexpr const char* kName = "Yices";
-constexpr SolverRun::solver_kind kKind{kName, "Invoking yices... ", "sat", "unsat"};
+constexpr SolverRun::solver_kind kKind{kName, "Invoking yices... ", "sat", "unsat", {0, 0}};
 
 void start_up(BackendSolvers::solver_state& s) {
   s.prog_lines = 0;

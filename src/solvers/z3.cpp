@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kTimeout = 3600;
 constexpr const char* kName = "Z3";
-constexpr SolverRun::solver_kind kKind{kName, "Invoking z3... ", "sat", "unsat"};
+constexpr SolverRun::solver_kind kKind{kName, "Invoking z3... ", "sat", "unsat", {0, 0}};
 
 void start_up(BackendSolvers::solver_state& s) {
   s.calls.reset();

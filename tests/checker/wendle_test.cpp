@@ -11,11 +11,11 @@
 
 #include "checker/spec_lexer.hpp"
 #include "checker/spec_parser.hpp"
+#include "checker/spec_text.hpp"
 #include "formula/debug.hpp"
 #include "solvers/backend_solver.hpp"
 #include "solvers/fake_solver.hpp"
 #include "theories/num_expression.hpp"
-#include "checker/spec_text.hpp"
 
 namespace {
 
@@ -92,8 +92,8 @@ TEST_F(WendleTest, EveryPairIsAskedAsAnImplicationFromTheInvariant) {
   const auto specs = read_specs("s: x >= 0");
   fake.answers = {{"x >= 0 /\\ y = 1 -> x >= 0", true}, {"false -> x >= 0", true}};
   const Output o = captured([&] { EXPECT_FALSE(Wendle::prove_all_specs(invs, specs)); });
-  EXPECT_EQ(fake.asked, (std::vector<std::string>{"x >= 0 /\\ y = 1 -> x >= 0",
-                                                  "false -> x >= 0", "true -> x >= 0"}));
+  EXPECT_EQ(fake.asked, (std::vector<std::string>{"x >= 0 /\\ y = 1 -> x >= 0", "false -> x >= 0",
+                                                  "true -> x >= 0"}));
   EXPECT_EQ(o.err, "\"s\" fails at location \"l3\".\n");
   EXPECT_EQ(o.out, "Total specs: 1. Proved fully: 0 \n");
 }
@@ -147,9 +147,9 @@ std::optional<int> parse(std::vector<std::string> words) {
 }
 
 TEST_F(WendleTest, OptionsAreRecorded) {
-  EXPECT_EQ(parse({"-v", "--invs", "a", "--spec", "-b", "--invs", "c", "--show_stats",
-                   "--debug", "-3"}),
-            std::nullopt);
+  EXPECT_EQ(
+      parse({"-v", "--invs", "a", "--spec", "-b", "--invs", "c", "--show_stats", "--debug", "-3"}),
+      std::nullopt);
   EXPECT_TRUE(Wendle::options.verbose);
   EXPECT_TRUE(Wendle::options.show_stats);
   EXPECT_TRUE(Wendle::options.invs_given);
@@ -257,7 +257,7 @@ TEST_F(WendleRunTest, UnsatisfiableNegationsProve) {
 
 TEST_F(WendleRunTest, AnAnswerOtherThanUnsatProvesNothing) {
   // The fixture's directory name holds only letters, digits, "_" and "/".
-  const std::regex query_file(tmp_ + "/vorn_[0-9a-f]{6}\\.ys");
+  const std::regex query_file(tmp_ + "/vorn_[0-9A-Za-z]{6}/vorn_[0-9a-f]{6}\\.ys");
   for (const std::string reply : {"unknown", "Error: something", ""}) {
     answer(reply + "\n");
     int status = -1;

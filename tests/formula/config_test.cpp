@@ -43,21 +43,28 @@ TEST(ConfigDirPart, PosixDirectoryPart) {
   for (auto [path, dir] : cases) EXPECT_EQ(Config::dir_part(path), dir) << path;
 }
 
-TEST(ConfigExecPath, PathNamingTheProgramGivesItsDirectory) {
-  // A link to this very program: the link's directory is the answer, not
-  // the directory of the file it points to.
+TEST(ConfigExecPath, ALinkToTheProgramGivesTheDirectoryOfItsRealFile) {
+  // Started through a link in another folder, the program still finds what
+  // was installed beside it.
   ScratchDir dir;
   const std::string link = dir / "prog";
   std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), link);
-  EXPECT_EQ(exec_path_in_child([&] { setenv("_", link.c_str(), 1); }), dir.path());
-}
-
-TEST(ConfigExecPath, BareNameNamingTheProgramGivesDot) {
-  ScratchDir dir;
-  std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/exe"), dir / "prog");
+  EXPECT_EQ(exec_path_in_child([&] { setenv("_", link.c_str(), 1); }), self_dir());
   EXPECT_EQ(exec_path_in_child([&] {
               if (chdir(dir.path().c_str()) != 0) _exit(9);
               setenv("_", "prog", 1);
+            }),
+            self_dir());
+}
+
+TEST(ConfigExecPath, TheLaunchersSpellingOfTheProgramsOwnDirectoryIsKept) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string name = std::filesystem::path(self).filename().string();
+  EXPECT_EQ(exec_path_in_child([&] { setenv("_", (self_dir() + "/./" + name).c_str(), 1); }),
+            self_dir() + "/.");
+  EXPECT_EQ(exec_path_in_child([&] {
+              if (chdir(self_dir().c_str()) != 0) _exit(9);
+              setenv("_", name.c_str(), 1);
             }),
             ".");
 }
@@ -81,7 +88,7 @@ TEST(ConfigExecPath, FirstAnswerIsKept) {
     std::printf("%s|%s", first.c_str(), second.c_str());
     return 0;
   });
-  EXPECT_EQ(o.out, dir.path() + "|" + dir.path());
+  EXPECT_EQ(o.out, self_dir() + "|" + self_dir());
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // A test fixture that puts a stand-in solver in place of yices, tools/z3 and
 // tools/minisat: a shell script that records its arguments, its environment
 // and the query file it was given, prints a chosen answer and exits with a
-// chosen status. Query files go to a directory of the fixture's own.
+// chosen status. Query files go to a directory of the fixture's own (inside
+// it, to the run's private directory).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 
 #include "formula/debug.hpp"
 #include "formula/process.hpp"
+#include "formula/tempfile.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/minisat.hpp"
 #include "solvers/solver_run.hpp"
@@ -38,10 +40,11 @@ inline void write(const std::string& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// Files with the prefix in a directory.
+// The files in a directory and in the directories below it.
 inline std::vector<std::string> files_in(const std::string& dir) {
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().string());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) out.push_back(e.path().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -66,7 +69,11 @@ class FakeSolverTest : public ::testing::Test {
         "env > \"$d/env\"\n"
         "for f do case $f in *vorn_*) cat \"$f\" > \"$d/query\" ;; esac; done\n"
         "[ -f \"$d/answer\" ] && cat \"$d/answer\"\n"
-        "exit $(cat \"$d/status\")\n";
+        "s=$(cat \"$d/status\")\n"
+        // The SAT solver ends normally with 10 or 20, not 0.
+        "case $0 in *minisat) [ \"$s\" = 0 ] && s=10 &&\n"
+        "  [ \"$(head -n 1 \"$d/answer\" 2>/dev/null)\" = UNSATISFIABLE ] && s=20 ;; esac\n"
+        "exit $s\n";
     for (const auto& f : {bin_ + "/yices", bin_ + "/tools/z3", bin_ + "/tools/minisat"}) {
       write(f, script);
       chmod(f.c_str(), 0755);
@@ -87,6 +94,9 @@ class FakeSolverTest : public ::testing::Test {
     Debug::show_file_info = false;
     SolverRun::testing::set_command_prefix("");
     SolverRun::testing::set_exec_dir(std::nullopt);
+    SolverRun::testing::set_time_limit(std::nullopt);
+    TempFile::keep_run_dir(false);
+    TempFile::end_run();
     reset_all();
     if (old_tmpdir_)
       setenv("TMPDIR", old_tmpdir_->c_str(), 1);
@@ -102,7 +112,9 @@ class FakeSolverTest : public ::testing::Test {
     Minisat::reset();
   }
 
-  // What the stand-in prints on standard output, and its exit status.
+  // What the stand-in prints on standard output, and its exit status (0
+  // stands for a normal end, which for the SAT solver is 20 after
+  // UNSATISFIABLE and 10 otherwise).
   void answer(const std::string& out, int status = 0) {
     write(state_ + "/answer", out);
     write(state_ + "/status", std::to_string(status));

@@ -218,13 +218,18 @@ TEST_F(NumSolverYicesTest, Widening) {
       std::vector<N::int_literal>{literal_of(x_gt_0)});
 }
 
-TEST_F(NumSolverYicesTest, AQueryTheSolverRejectsProvesNothing) {
-  // Thread order has no Yices text; the solver answers with an error line.
+TEST_F(NumSolverYicesTest, AQueryTheSolverRejectsIsNoVerdict) {
+  // Thread order has no Yices text; the solver answers with an error line
+  // and a failure status, which proves nothing.
   const N::int_formula order = lit(N::int_atom{N::LessTid{th("i"), th("j")}});
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(s.is_valid(order));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Yices: unexpected answer \"Error: "), std::string::npos) << err;
+  try {
+    s.is_valid(order);
+    FAIL() << "no error";
+  } catch (const BackendSolvers::No_answer& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("exited with status 1 after printing \"Error: "), std::string::npos)
+        << text;
+  }
 }
 
 }  // namespace
