@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "formula/child_run.hpp"
 #include "formula/interface.hpp"
@@ -180,6 +183,83 @@ TEST(Channel, ChildOfAnIgnoringParentStillGetsDefaultSigpipe) {
     return broken_pipe(st) ? 0 : 1;
   });
   EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+}
+
+// The file's text; empty while it does not exist.
+std::string text_of(const std::string& file) {
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// The process has ended (and is no zombie either), waiting up to 5 seconds.
+bool gone(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const auto close = text.rfind(')');
+    if (close != std::string::npos && text.compare(close, 3, ") Z") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(RunRead, ACommandKilledUnderTheShellIsReportedAsKilled) {
+  // The shell reports its command's death by signal 9 as status 137.
+  const auto r = Process::run_read(Command("sh -c 'kill -KILL $$'; exit $?"));
+  EXPECT_TRUE(r.status.signaled()) << r.status.describe();
+  EXPECT_EQ(r.status.code, SIGKILL);
+  EXPECT_EQ(r.status.describe().rfind("killed by signal 9", 0), 0u) << r.status.describe();
+  const auto seven = Process::run_read(Command("exit 7"));
+  EXPECT_EQ(seven.status.describe(), "exited with status 7");
+}
+
+TEST(RunIsolated, AChildThatOutlivesItsLimitIsStoppedWithItsGroup) {
+  struct {
+    const char* cmd;
+  } cases[] = {
+      {"sleep 60 & echo $!; wait"},          // a grandchild that keeps the pipes open
+      {"echo $$; exec >&- 2>&-; sleep 60"},  // a child that closed its pipes
+      {"echo $$; while :; do :; done"},      // a busy child
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = Process::run_isolated(Command(c.cmd), 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.status.timed_out()) << r.status.describe();
+    EXPECT_FALSE(r.status.succeeded());
+    EXPECT_EQ(r.status.describe(), "did not end within 1 seconds and was stopped");
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const pid_t pid = static_cast<pid_t>(std::atoi(r.out.c_str()));
+    ASSERT_GT(pid, 0) << r.out;
+    EXPECT_TRUE(gone(pid)) << pid;
+  }
+  // Within its limit a child runs as usual.
+  const auto quick = Process::run_isolated(Command("echo sat"), 30);
+  EXPECT_TRUE(quick.status.succeeded());
+  EXPECT_EQ(quick.out, "sat\n");
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(Channel, AnInterruptedProgramEndsItsChildren) {
+  ScratchDir dir;
+  const std::string pid_file = dir / "pid";
+  const auto o = test_child::run([&] {
+    Process::end_children_on_signals();
+    Process::Channel ch =
+        Process::open_read(Command("echo $$ > ").quoted(pid_file).fixed("; exec sleep 60"));
+    for (int i = 0; i < 500 && text_of(pid_file).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    raise(SIGTERM);
+    return 0;
+  });
+  EXPECT_EQ(o.signal, SIGTERM);
+  const pid_t pid = static_cast<pid_t>(std::atoi(text_of(pid_file).c_str()));
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(gone(pid)) << pid;
 }
 
 TEST(Status, Descriptions) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "formula/child_run.hpp"
 #include "formula/interface.hpp"
@@ -151,6 +153,106 @@ TEST(TempFile, NamesDifferBetweenProcesses) {
   std::set<std::string> names;
   for (int i = 0; i < 200; ++i) names.insert(TempFile::make("r_", ""));
   EXPECT_EQ(names.size(), 200u);
+}
+
+// The entries of a directory, by name.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(TempFileRun, FilesGoToOnePrivateDirectoryRemovedAtTheEnd) {
+  ScratchDir dir;
+  TmpDirScope s(dir.path().c_str());
+  const std::string a = TempFile::write_new("vorn_", ".ys", "(check)\n");
+  const std::string b = TempFile::write_new("tavikr_", ".in", "problem");
+  const std::string run = TempFile::run_dir();
+  EXPECT_EQ(run.rfind(dir / "vorn_", 0), 0u) << run;
+  EXPECT_EQ(entries(dir.path()).size(), 1u);  // only the run's directory
+  struct stat st {};
+  ASSERT_EQ(lstat(run.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The names inside keep their form.
+  EXPECT_EQ(a.rfind(run + "/vorn_", 0), 0u) << a;
+  EXPECT_EQ(a.size(), run.size() + 1 + 5 + 6 + 3) << a;
+  EXPECT_EQ(b.rfind(run + "/tavikr_", 0), 0u) << b;
+  ASSERT_EQ(lstat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Interface::readFile(a), "(check)\n");
+  EXPECT_EQ(Interface::readFile(b), "problem");
+  TempFile::end_run();
+  EXPECT_TRUE(entries(dir.path()).empty());
+  // A later file makes a new directory.
+  const std::string c = TempFile::write_new("vorn_", ".sat", "");
+  EXPECT_NE(TempFile::run_dir(), run);
+  TempFile::end_run();
+  EXPECT_TRUE(entries(dir.path()).empty()) << c;
+}
+
+TEST(TempFileRun, AKeptDirectoryStaysAndIsReported) {
+  ScratchDir dir;
+  TmpDirScope s(dir.path().c_str());
+  TempFile::keep_run_dir(true);
+  const std::string a = TempFile::write_new("vorn_", ".ys", "q");
+  const std::string run = TempFile::run_dir();
+  testing::internal::CaptureStderr();
+  TempFile::end_run();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Temporary files kept in " + run + "\n");
+  TempFile::keep_run_dir(false);
+  EXPECT_EQ(Interface::readFile(a), "q");
+}
+
+TEST(TempFileRun, TheDirectoryGoesWhenTheProgramEnds) {
+  ScratchDir dir;
+  TmpDirScope s(dir.path().c_str());
+  const auto o = test_child::run([] {
+    TempFile::write_new("vorn_", ".ys", "q");
+    std::fflush(nullptr);
+    std::exit(0);  // the exit handlers run
+    return 0;
+  });
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+TEST(TempFileReplace, TheWholeFileIsReplacedInOneStep) {
+  ScratchDir dir;
+  const std::string file = dir / "p.invs";
+  Interface::writeFile(file, "old entries\n");
+  const mode_t old = umask(022);
+  TempFile::replace_file(file, "new entries\n");
+  umask(old);
+  EXPECT_EQ(Interface::readFile(file), "new entries\n");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"p.invs"});  // nothing left beside it
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // A file made new, by a relative name.
+  const auto o = test_child::run([&] {
+    if (chdir(dir.path().c_str()) != 0) return 9;
+    TempFile::replace_file("fresh", "text");
+    return 0;
+  });
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(Interface::readFile(dir / "fresh"), "text");
+}
+
+TEST(TempFileReplace, AFailureLeavesTheOldFileAsItWas) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  try {
+    TempFile::replace_file(dir / "sub", "text");
+    FAIL() << "no error";
+  } catch (const Sys::Error& e) {
+    EXPECT_NE(e.arg().find(dir / "sub"), std::string::npos) << e.arg();
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "sub"));
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"sub"});
+  EXPECT_THROW(TempFile::replace_file(dir / "missing/p.invs", "text"), Sys::Error);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "invgen/numprog.hpp"
+#include "invgen/trs_connect.hpp"
+#include "solvers/fake_solver.hpp"
+#include "test_env.hpp"
+
 namespace {
 
 namespace E = Expression;
@@ -56,10 +61,52 @@ TEST(Ostrel, ProblemName) {
 TEST(Ostrel, UsageLines) {
   std::string u = Ostrel::usage_text();
   EXPECT_EQ(u.rfind("Generates a transition system for numeric program.\n", 0), 0u);
-  EXPECT_NE(u.find("\n  -d {poly|intvl|oct|intvl+poly|eq}sets the abst-int domain\n"), std::string::npos);
+  EXPECT_NE(u.find("\n  -d {poly|intvl|oct|intvl+poly|eq}sets the abst-int domain\n"),
+            std::string::npos);
   EXPECT_NE(u.find("\n  --debug debug level\n  -help  Display this list of options\n"
                    "  --help  Display this list of options\n"),
             std::string::npos);
+}
+
+TEST_F(OstrelArgs, ComposeBeyondWhatCanBeBuiltIsRejected) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse({"--compose", "2147483647", "p.prog"}), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("ostrel: wrong argument `2147483647'; option `--compose' expects an integer "
+                      "of at most 64.\n",
+                      0),
+            0u)
+      << err;
+  EXPECT_EQ(parse({"--compose", "64"}), std::nullopt);
+  EXPECT_EQ(Ostrel::threads.size(), 64u);
+}
+
+// ostrel over stand-in solvers, with the built analyzers.
+class OstrelRun : public fake_solver::FakeSolverTest {
+ protected:
+  void SetUp() override {
+    FakeSolverTest::SetUp();
+    Ostrel::reset_settings();
+    TrsConnect::tool_dir = vorn_test::bin_dir();
+    fake_solver::write(dir_ + "/p.prog",
+                       "global\n  int x := 0\n\nprocedure main\nbegin\n  while true do\n"
+                       "    x := x + 1;\n  endwhile\nend\n");
+  }
+  void TearDown() override {
+    Ostrel::reset_settings();
+    TrsConnect::tool_dir.clear();
+    FakeSolverTest::TearDown();
+  }
+};
+
+TEST_F(OstrelRun, LazyIterationEndsWhenTheSolverFails) {
+  ASSERT_EQ(Ostrel::parse_args({"ostrel", "--iterate", "-m", "lazy", dir_ + "/p.prog"}),
+            std::nullopt);
+  // Without a verdict no stable table can ever be found.
+  answer("Error: cannot read the query\n", 1);
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(Ostrel::run(), BackendSolvers::No_answer);
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "fake_solver.hpp"
 #include "formula/config.hpp"
+#include "formula/strprintf.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/minisat.hpp"
 #include "solvers/yices.hpp"
@@ -139,6 +141,68 @@ TEST_F(FakeSolverTest, NoOutputIsAnErrorNamingTheCommand) {
       EXPECT_NE(text.find("exited with status 3"), std::string::npos) << text;
     }
     EXPECT_EQ(b.get().calls_count(), before);
+  }
+}
+
+// The stand-ins of all three solvers run this script instead.
+void replace_solvers(const std::string& bin, const std::string& body) {
+  for (const auto& f : {bin + "/yices", bin + "/tools/z3", bin + "/tools/minisat"}) {
+    fake_solver::write(f, "#!/bin/sh\n" + body);
+    chmod(f.c_str(), 0755);
+  }
+}
+
+// The No_answer text of one run, or "" when the run gave a verdict.
+std::string no_answer_text(const backend_case& b) {
+  try {
+    b.get().sat("(query)");
+  } catch (const BS::No_answer& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST_F(FakeSolverTest, AVerdictCountsOnlyAfterANormalEnd) {
+  const std::string usual = fake_solver::read(bin_ + "/yices");
+  for (const auto& b : kBackends) {
+    SCOPED_TRACE(b.name);
+    const int before = b.get().calls_count();
+    for (int status : {1, 3, 127}) {
+      answer(std::string(b.no) + "\n", status);
+      const std::string text = no_answer_text(b);
+      EXPECT_NE(text.find(std::string(b.name) + ": no answer from the solver"), std::string::npos)
+          << text;
+      EXPECT_NE(text.find(strprintf("exited with status %d after printing \"%s\"", status, b.no)),
+                std::string::npos)
+          << text;
+    }
+    // The SAT solver's own normal statuses are 10 and 20; 0 is not one.
+    if (std::string(b.name) == "Minisat") {
+      replace_solvers(bin_, "echo UNSATISFIABLE\nexit 0\n");
+      EXPECT_NE(no_answer_text(b).find("exited with status 0"), std::string::npos);
+    }
+    // Killed after its line: the shell's status 128 + 9 is read as the signal.
+    replace_solvers(bin_, std::string("echo ") + b.no + "\nkill -KILL $$\n");
+    const std::string killed = no_answer_text(b);
+    EXPECT_NE(killed.find("killed by signal 9"), std::string::npos) << killed;
+    EXPECT_EQ(b.get().calls_count(), before);
+    replace_solvers(bin_, usual.substr(usual.find('\n') + 1));  // the usual stand-ins again
+  }
+}
+
+TEST_F(FakeSolverTest, ASolverThatOutlivesItsLimitIsStopped) {
+  EXPECT_EQ(SolverRun::time_limit(Yices::state()), 3600 + SolverRun::kLimitMargin);
+  EXPECT_EQ(SolverRun::time_limit(Minisat::state()),
+            SolverRun::kDefaultLimit + SolverRun::kLimitMargin);
+  SolverRun::testing::set_time_limit(1);
+  for (const auto& b : kBackends) {
+    SCOPED_TRACE(b.name);
+    // Its verdict line alone is not enough: the solver has not ended.
+    replace_solvers(bin_, std::string("echo ") + b.no + "\nexec sleep 60\n");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string text = no_answer_text(b);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(text.find("did not end within 1 seconds and was stopped"), std::string::npos) << text;
   }
 }
 
