@@ -53,8 +53,12 @@ inline void on_large_stack(const std::function<void()>& job) {
 inline int status_after_output(int status) {
   const int err = std::fflush(stdout) != 0 ? errno : 0;
   if (err == 0 && !std::ferror(stdout)) return status;
-  std::fprintf(stderr, "Error writing the standard output: %s\n",
-               err != 0 ? std::strerror(err) : "write failed");
+  // An earlier write that failed leaves only the stream's error mark, not
+  // its reason.
+  if (err != 0)
+    std::fprintf(stderr, "Error writing the standard output: %s\n", std::strerror(err));
+  else
+    std::fputs("Error writing the standard output\n", stderr);
   std::fflush(stderr);
   return status == 0 ? 1 : status;
 }
