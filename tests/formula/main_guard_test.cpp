@@ -8,6 +8,7 @@
 
 #include "formula/child_run.hpp"
 #include "formula/global.hpp"
+#include "formula/job_run.hpp"
 #include "formula/std_errors.hpp"
 #include "formula/vorn_lib.hpp"
 
@@ -97,3 +98,43 @@ TEST(MainGuard, TheJobHasRoomForDeepRecursion) {
   // 400,000 frames of over 256 bytes need far more than the usual 8 MiB stack.
   EXPECT_EQ(main_guard([] { return deep(400000) >= 0 ? 0 : 1; }), 0);
 }
+
+namespace {
+
+TEST(JobRun, TheLargeStackServesProgramsWithoutTheGuardToo) {
+  int result = -1;
+  JobRun::on_large_stack([&] { result = deep(400000) >= 0 ? 0 : 1; });
+  EXPECT_EQ(result, 0);
+}
+
+TEST(JobRun, OutputThatCannotBeWrittenIsAFailure) {
+  // Whether the failed write happens inside the job or at the final flush.
+  for (bool flush_inside : {false, true}) {
+    SCOPED_TRACE(flush_inside);
+    const auto o = test_child::run([&] {
+      if (!std::freopen("/dev/full", "w", stdout)) return 9;
+      return main_guard([&] {
+        std::printf("All Specs are proved.\n");
+        if (flush_inside) std::fflush(stdout);
+        return 0;
+      });
+    });
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err.rfind("Error writing the standard output", 0), 0u) << o.err;
+  }
+  // A failure status of the job stays as it was.
+  const auto o = test_child::run([] {
+    if (!std::freopen("/dev/full", "w", stdout)) return 9;
+    std::printf("text");
+    return JobRun::status_after_output(2);
+  });
+  EXPECT_EQ(o.exit_code, 2);
+  // Output that was written changes nothing.
+  EXPECT_EQ(as_main([] {
+              std::printf("fine\n");
+              return 0;
+            }).exit_code,
+            0);
+}
+
+}  // namespace
