@@ -6,6 +6,7 @@
 
 #include "formula/job_run.hpp"
 #include "formula/process.hpp"
+#include "formula/tempfile.hpp"
 
 namespace {
 
@@ -50,7 +51,7 @@ void run_job(Job& run) {
 
 int main_guard(const std::function<int()>& job) {
   const std::terminate_handler previous = std::set_terminate(on_terminate);
-  Process::end_children_on_signals();
+  Process::end_children_on_signals(TempFile::remove_run_dir_on_signal);
   Job run{&job};
   JobRun::on_large_stack([&run] { run_job(run); });
   std::set_terminate(previous);

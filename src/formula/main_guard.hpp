@@ -16,7 +16,8 @@
 // way and the process exits with status 2.
 //
 // The job runs on a large stack (JobRun::on_large_stack); an interrupting
-// signal also ends the children it started (Process::end_children_on_signals);
+// signal also ends the children it started (Process::end_children_on_signals)
+// and removes the run's temporary files (TempFile::remove_run_dir_on_signal);
 // and a job whose standard output could not be written ends with a non-zero
 // status (JobRun::status_after_output).
 int main_guard(const std::function<int()>& job);

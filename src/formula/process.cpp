@@ -68,6 +68,8 @@ void unregister_child(pid_t pid) noexcept {
   }
 }
 
+std::atomic<void (*)() noexcept> signal_cleanup{nullptr};
+
 extern "C" void end_children_and_die(int sig) {
   for (auto& slot : live_children) {
     const pid_t pid = slot.load();
@@ -76,6 +78,7 @@ extern "C" void end_children_and_die(int sig) {
       kill(pid, SIGTERM);
     }
   }
+  if (auto cleanup = signal_cleanup.load()) cleanup();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -234,7 +237,8 @@ Channel open_isolated(const Command& cmd, int limit_seconds) {
   return ch;
 }
 
-void end_children_on_signals() {
+void end_children_on_signals(void (*cleanup)() noexcept) {
+  signal_cleanup.store(cleanup);
   struct sigaction sa {};
   sa.sa_handler = end_children_and_die;
   sigemptyset(&sa.sa_mask);

@@ -155,8 +155,9 @@ Result run_read(const Command& cmd);
 Result run_isolated(const Command& cmd, int limit_seconds = 0);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end the running children's
-// process groups (with SIGTERM) before they end this program as they
-// would by default, so that an interrupted program leaves no child behind.
-void end_children_on_signals();
+// process groups (with SIGTERM), then run the cleanup when one is given
+// (it must be async-signal-safe), before they end this program as they
+// would by default: an interrupted program leaves no child behind.
+void end_children_on_signals(void (*cleanup)() noexcept = nullptr);
 
 }  // namespace Process

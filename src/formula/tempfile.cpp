@@ -1,9 +1,13 @@
 #include "formula/tempfile.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +86,17 @@ run_state& state() {
   return s;
 }
 
+// What the signal handler needs of the run's directory, made ready when it
+// is made: its path and an open descriptor of it.
+char signal_dir_path[PATH_MAX];
+std::atomic<int> signal_dir_fd{-1};
+std::atomic<bool> signal_keep{false};
+
+void forget_for_signals() {
+  const int fd = signal_dir_fd.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
+
 void end_run_at_exit() {
   end_run();
 }
@@ -108,6 +123,11 @@ std::string run_dir() {
   pattern += "vorn_XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) Sys::throw_errno(pattern, errno);
   s.dir = pattern;
+  if (s.dir.size() < sizeof signal_dir_path) {
+    s.dir.copy(signal_dir_path, s.dir.size());
+    signal_dir_path[s.dir.size()] = '\0';
+    signal_dir_fd.store(::open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
   if (!s.registered) {
     std::atexit(end_run_at_exit);
     s.registered = true;
@@ -124,11 +144,13 @@ std::string write_new(std::string_view prefix, std::string_view suffix, std::str
 
 void keep_run_dir(bool keep) {
   state().keep = keep;
+  signal_keep.store(keep);
 }
 
 void end_run() {
   run_state& s = state();
   if (s.dir.empty()) return;
+  forget_for_signals();
   if (s.keep) {
     std::fflush(stdout);
     std::fprintf(stderr, "Temporary files kept in %s\n", s.dir.c_str());
@@ -138,6 +160,36 @@ void end_run() {
     std::filesystem::remove_all(s.dir, ignored);
   }
   s.dir.clear();
+}
+
+void remove_run_dir_on_signal() noexcept {
+  const int fd = signal_dir_fd.exchange(-1);
+  if (fd < 0) return;
+  if (!signal_keep.load()) {
+    // The directory holds only the files of this run, no subdirectories.
+    // The raw system call reads it without allocating.
+    alignas(8) char buf[4096];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        struct entry {
+          ino64_t ino;
+          off64_t off;
+          unsigned short reclen;
+          unsigned char type;
+          char name[1];
+        };
+        const auto* e = reinterpret_cast<const entry*>(buf + at);
+        const bool dot =
+            e->name[0] == '.' && (e->name[1] == '\0' || (e->name[1] == '.' && e->name[2] == '\0'));
+        if (!dot) ::unlinkat(fd, e->name, 0);
+        at += e->reclen;
+      }
+    }
+    ::rmdir(signal_dir_path);
+  }
+  ::close(fd);
 }
 
 void replace_file(const std::string& name, std::string_view text) {

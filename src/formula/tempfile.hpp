@@ -36,6 +36,10 @@ void keep_run_dir(bool keep);
 // run_dir() makes a new one. Called when the program ends.
 void end_run();
 
+// For a program that a signal ends, so async-signal-safe: removes the run's
+// directory and the files in it at once, unless it is kept.
+void remove_run_dir_on_signal() noexcept;
+
 // Writes a whole file so that a reader never meets half of it: the text goes
 // to a new temporary file beside it, which then replaces it in one rename.
 // The file gets the mode of a new file (0666 less the umask). Raises

@@ -219,6 +219,26 @@ TEST(TempFileRun, TheDirectoryGoesWhenTheProgramEnds) {
   EXPECT_TRUE(entries(dir.path()).empty());
 }
 
+TEST(TempFileRun, ASignalRemovesTheDirectoryUnlessItIsKept) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    ScratchDir dir;
+    TmpDirScope s(dir.path().c_str());
+    const auto o = test_child::run([&] {
+      TempFile::keep_run_dir(keep);
+      for (int i = 0; i < 300; ++i) TempFile::write_new("vorn_", ".ys", "q");
+      TempFile::remove_run_dir_on_signal();
+      return 0;
+    });
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const auto left = entries(dir.path());
+    ASSERT_EQ(left.size(), keep ? 1u : 0u);
+    if (keep) {
+      EXPECT_EQ(entries(dir / left[0]).size(), 300u);
+    }
+  }
+}
+
 TEST(TempFileReplace, TheWholeFileIsReplacedInOneStep) {
   ScratchDir dir;
   const std::string file = dir / "p.invs";
