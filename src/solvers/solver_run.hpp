@@ -61,9 +61,10 @@ verdict classify(const solver_kind& k, std::string_view line);
 std::optional<std::pair<std::string, std::string>> split_first_line(std::string_view out);
 
 // Creates a new query file "vorn_XXXXXX" + suffix in the run's private
-// directory of temporary files (TempFile::write_new), reports its name under the subject
-// (Debug::print_file_name) and writes the text to it. The file stays until
-// the run's directory is removed at the end of the program.
+// directory of temporary files, writing the text through the descriptor of
+// its exclusive open (TempFile::write_new), and reports its name under the
+// subject (Debug::print_file_name). The file stays until the run's directory
+// is removed at the end of the program.
 std::string write_query_file(const char* suffix, const char* subject, const std::string& text);
 
 // The start of every solver command line: empty, unless a test set a prefix.
