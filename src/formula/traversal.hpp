@@ -99,7 +99,7 @@ U rebuild(const M& m, const U& u) {
         if constexpr (requires { m.on(c); })
           return U{m.on(c)};
         else
-          return U{rebuild(m, c)};
+          return U{traversal::rebuild(m, c)};
       },
       u.v);
 }
@@ -115,7 +115,7 @@ template <class Self>
 struct Rewrite {
   template <Node T>
   T operator()(const T& x) const {
-    return rebuild(static_cast<const Self&>(*this), x);
+    return traversal::rebuild(static_cast<const Self&>(*this), x);
   }
 };
 
@@ -163,7 +163,7 @@ void walk(W& w, const U& u) {
         if constexpr (requires { w.on(c); })
           w.on(c);
         else
-          walk(w, c);
+          traversal::walk(w, c);
       },
       u.v);
 }
@@ -173,7 +173,7 @@ template <class Self>
 struct Walk {
   template <Node T>
   void operator()(const T& x) {
-    walk(static_cast<Self&>(*this), x);
+    traversal::walk(static_cast<Self&>(*this), x);
   }
 };
 
