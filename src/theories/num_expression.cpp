@@ -4,6 +4,7 @@
 #include "theories/num_expression.hpp"
 
 #include "formula/strprintf.hpp"
+#include "formula/traversal.hpp"
 
 namespace NumExpression {
 
@@ -275,120 +276,24 @@ namespace {
 
 using tid_visitor = std::function<void(const E::tid&)>;
 
-struct Walk {
+// The generic walk reports each variable, each general thread identifier it
+// meets and the thread of an array update; a thread identifier is reported
+// whole, never entered.
+struct Walk : traversal::Walk<Walk> {
   const var_visitor& on_var;
   const tid_visitor& on_tid;
 
-  void var(const int_variable& v) {
+  Walk(const var_visitor& v, const tid_visitor& t) : on_var(v), on_tid(t) {}
+
+  using traversal::Walk<Walk>::operator();
+  void operator()(const int_variable& v) {
     on_var(v);
     if (v.th) on_tid(*v.th);
   }
-  void opt(const std::optional<E::tid>& t) {
-    if (t) on_tid(*t);
-  }
-  template <class Pair>
-  void both(const Pair& x) {
-    walk(x.x);
-    walk(x.y);
-  }
-  template <class Pair>
-  void threads(const Pair& x) {
-    on_tid(*x.x);
-    on_tid(*x.y);
-  }
-  template <class T>
-  void walk(const Box<T>& b) {
-    walk(*b);
-  }
+  void operator()(const E::tid& t) { on_tid(t); }
+  void index(const E::tid& t) { on_tid(t); }
 
-  void walk(const int_integer& i) {
-    std::visit(overloaded{
-                   [](const IntVal&) {},
-                   [&](const VarInt& x) { var(*x.v); },
-                   [&](const IntNeg& x) { walk(*x.i); },
-                   [&](const IntAdd& x) { both(x); },
-                   [&](const IntSub& x) { both(x); },
-                   [&](const IntMul& x) { both(x); },
-                   [&](const IntDiv& x) { both(x); },
-                   [](const IntArrayRd&) {},
-                   [&](const IntSetMin& x) { walk(*x.s); },
-                   [&](const IntSetMax& x) { walk(*x.s); },
-               },
-               i.v);
-  }
-  void walk(const int_set& s) {
-    std::visit(overloaded{
-                   [](const EmptySetInt&) {},
-                   [&](const VarSetInt& x) { var(*x.v); },
-                   [&](const SinglInt& x) { walk(*x.i); },
-                   [&](const UnionInt& x) { both(x); },
-                   [&](const IntrInt& x) { both(x); },
-                   [&](const SetDiffInt& x) { both(x); },
-               },
-               s.v);
-  }
-  void walk(const int_term& t) {
-    std::visit(overloaded{
-                   [&](const IntT& x) { walk(*x.i); },
-                   [&](const SetIntT& x) { walk(*x.s); },
-               },
-               t.v);
-  }
-  void walk(const funterm& f) {
-    std::visit(overloaded{
-                   [&](const VarArray& x) { var(*x.v); },
-                   [&](const ArrayUp& x) {
-                     walk(*x.f);
-                     on_tid(*x.t);
-                     walk(*x.e);
-                   },
-               },
-               f.v);
-  }
-  void walk(const int_atom& a) {
-    std::visit(overloaded{
-                   [&](const Less& x) { both(x); },
-                   [&](const Greater& x) { both(x); },
-                   [&](const LessEq& x) { both(x); },
-                   [&](const GreaterEq& x) { both(x); },
-                   [&](const LessTid& x) { threads(x); },
-                   [&](const InInt& x) {
-                     walk(*x.i);
-                     walk(*x.s);
-                   },
-                   [&](const SubsetEqInt& x) { both(x); },
-                   [&](const Eq& x) { both(x); },
-                   [&](const InEq& x) { both(x); },
-                   [&](const TidEq& x) { threads(x); },
-                   [&](const TidInEq& x) { threads(x); },
-                   [&](const FunEq& x) { both(x); },
-                   [&](const FunInEq& x) { both(x); },
-                   [&](const PC& x) { opt(x.th); },
-                   [&](const PCUpdate& x) { on_tid(*x.th); },
-                   [&](const PCRange& x) { opt(x.th); },
-               },
-               a.v);
-  }
-  void walk(const int_literal& l) {
-    std::visit([&](const auto& x) { walk(*x.a); }, l.v);
-  }
-  void walk(const int_formula& f) {
-    std::visit(overloaded{
-                   [](const True&) {},
-                   [](const False&) {},
-                   [&](const Literal& x) { walk(*x.l); },
-                   [&](const And& x) { both(x); },
-                   [&](const Or& x) { both(x); },
-                   [&](const Not& x) { walk(*x.f); },
-                   [&](const Implies& x) { both(x); },
-                   [&](const Iff& x) { both(x); },
-               },
-               f.v);
-  }
-  void walk(const conjunctive_formula& cf) {
-    if (const auto* c = std::get_if<Conj>(&cf.v))
-      for (const auto& l : c->ls) walk(l);
-  }
+  void on(const IntArrayRd&) {}
 };
 
 const tid_visitor no_tid = [](const E::tid&) {};
@@ -396,13 +301,16 @@ const var_visitor no_var = [](const int_variable&) {};
 
 template <class T>
 void walk_vars_of(const var_visitor& visit, const T& value) {
-  Walk{visit, no_tid}.walk(value);
+  Walk w{visit, no_tid};
+  w(value);
 }
 
 template <class T>
 ThreadSet voc_of(const T& value) {
   ThreadSet r;
-  Walk{no_var, [&](const E::tid& t) { r.insert(t); }}.walk(value);
+  const tid_visitor add = [&](const E::tid& t) { r.insert(t); };
+  Walk w{no_var, add};
+  w(value);
   return r;
 }
 
