@@ -18,6 +18,11 @@
 //                overload, so it names the constructors one by one;
 //   m.index(t)   the thread at which an array is read or updated (required).
 //
+// A conversion into another tree whose constructors have the same components
+// (traversal::convert) names the counterpart of each constructor it converts
+// generically (m.counterpart(c), a declaration only: its type is used);
+// m(x) gives the converted form of a component x.
+//
 // Components are taken in declaration order; boxed and inline components go
 // through m, optional ones when present, lists element by element, numbers
 // and flags are copied (rebuild) or skipped (walk). A component of any other
@@ -176,5 +181,43 @@ struct Walk {
     traversal::walk(static_cast<Self&>(*this), x);
   }
 };
+
+// ---------------------------------------------------------------------------
+// Convert
+
+template <class M, Constructor C>
+auto convert(const M& m, const C& c);
+
+template <class M, class T>
+auto convert_component(const M& m, const Box<T>& b) {
+  return Box<std::remove_cvref_t<decltype(m(*b))>>(m(*b));
+}
+template <class M, Scalar T>
+T convert_component(const M&, const T& x) {
+  return x;
+}
+
+// The counterpart of the constructor c, built from its converted components
+// from the left.
+template <class M, Constructor C>
+auto convert(const M& m, const C& c) {
+  using D = decltype(m.counterpart(c));
+  return std::apply([&](const auto&... f) { return D{convert_component(m, f)...}; }, c.fields());
+}
+
+// The union value u as a value of the union R: m.on for the constructors the
+// policy converts itself, the counterpart for the others. A constructor with
+// neither does not compile.
+template <class R, class M, Union U>
+R convert(const M& m, const U& u) {
+  return std::visit(
+      [&](const auto& c) -> R {
+        if constexpr (requires { m.on(c); })
+          return R{m.on(c)};
+        else
+          return R{traversal::convert(m, c)};
+      },
+      u.v);
+}
 
 }  // namespace traversal
