@@ -14,7 +14,8 @@ namespace Numprog {
 namespace E = Expression;
 
 int fixpoint_checks = 0;
-int fixpoint_implications = 0;
+int fixpoint_steps = 0;
+int fixpoint_solver_runs = 0;
 int fixpoint_failures = 0;
 double fixpoint_seconds = 0;
 
@@ -189,7 +190,11 @@ class checker {
   checker(const num_problem& p, const inv_table& t) : p_(p), t_(t) {}
 
   fixpoint_report run() {
-    (void)(initiation() && transitions() && selfloops() && interference());
+    if (!initiation()) return report_;
+    transitions();
+    selfloops();
+    interference();
+    decide();
     return report_;
   }
 
@@ -201,7 +206,7 @@ class checker {
   // One solver run: the conjunction of lhs implies rhs. Records the first
   // failure under `what`.
   bool implies(const std::vector<E::formula>& lhs, const E::formula& rhs, const std::string& what) {
-    ++report_.implications;
+    ++report_.solver_runs;
     if (solver().implies(solver_form(E::conj_list(lhs)), solver_form(rhs))) return true;
     report_.closed = false;
     report_.failure = what;
@@ -210,10 +215,44 @@ class checker {
 
   const E::formula& inv(const location& l) const { return t_.find(l); }
 
+  // A step into a location: what holds before it, and its description.
+  struct step {
+    std::vector<E::formula> before;
+    std::string what;
+  };
+  std::map<location, std::vector<step>> steps_;
+
+  void add(const location& to, std::vector<E::formula> before, std::string what) {
+    ++report_.steps;
+    steps_[to].push_back(step{std::move(before), std::move(what)});
+  }
+
+  // One solver run per location for all the steps into it, their
+  // disjunction on the left; only when that fails are the steps tried one
+  // by one, to name the first that leaves the table.
+  void decide() {
+    for (const auto& [to, into] : steps_) {
+      const E::formula after = primed(inv(to));
+      std::vector<E::formula> cases;
+      for (const step& s : into) cases.push_back(E::conj_list(s.before));
+      ++report_.solver_runs;
+      if (solver().implies(solver_form(E::disj_list(cases)), solver_form(after))) continue;
+      for (const step& s : into)
+        if (!implies(s.before, after, s.what)) return;
+      // Together they failed, one by one none did: a solver run that proved
+      // nothing. Still a failure.
+      report_.closed = false;
+      report_.failure =
+          "the steps into " + loc_to_str(to) + " could not be shown to keep its invariant";
+      return;
+    }
+  }
+
   bool initiation() {
     for (const num_location& l : p_.initial_conditions) {
       if (is_false(l.second)) continue;
       const std::string name = loc_to_str(l.first);
+      ++report_.steps;
       if (!implies({l.second}, inv(l.first),
                    "the initial condition is not within the invariant of " + name))
         return false;
@@ -221,7 +260,7 @@ class checker {
     return true;
   }
 
-  bool transitions() {
+  void transitions() {
     for (const num_transition& t : p_.transitions) {
       const E::formula& from = inv(t.from);
       if (is_false(from) || is_false(t.info.guard) || is_false(t.info.relat)) continue;
@@ -230,15 +269,14 @@ class checker {
       const std::string what =
           strprintf("the transition %s leaves the invariant of %s",
                     new_tran_label(t.from, t.to, t.branch).c_str(), loc_to_str(t.to).c_str());
-      if (!implies(lhs, primed(inv(t.to)), what)) return false;
+      add(t.to, std::move(lhs), what);
     }
-    return true;
   }
 
   // The selfloops as update_selfloops computes them from this table, before
   // the projection.
-  bool selfloops() {
-    if (p_.options.mode != abs_int_mode::Lazy) return true;
+  void selfloops() {
+    if (p_.options.mode != abs_int_mode::Lazy) return;
     const E::tid& k = k_thread();
     for (const num_transition& s : p_.selfloops) {
       const location& l = s.info.sloc;
@@ -257,13 +295,12 @@ class checker {
       const std::string what =
           strprintf("the selfloop %s (another thread at position %i) leaves the invariant of %s",
                     new_selfloop_label(s).c_str(), pos, loc_to_str(l).c_str());
-      if (!implies(lhs, primed(here), what)) return false;
+      add(l, std::move(lhs), what);
     }
-    return true;
   }
 
-  bool interference() {
-    if (p_.options.mode == abs_int_mode::Lazy) return true;
+  void interference() {
+    if (p_.options.mode == abs_int_mode::Lazy) return;
     std::map<E::tid, E::tid> doubles;
     for (const E::tid& th : p_.options.threads)
       doubles.emplace(th, E::build_var_tid("k_" + E::tid_to_str(th)));
@@ -293,10 +330,9 @@ class checker {
         const std::string what =
             strprintf("the transition %s of another thread leaves the invariant of %s",
                       new_tran_label(t.from, t.to, t.branch).c_str(), loc_to_str(l.first).c_str());
-        if (!implies(lhs, primed(here), what)) return false;
+        add(l.first, std::move(lhs), what);
       }
     }
-    return true;
   }
 };
 
@@ -318,16 +354,17 @@ fixpoint_report check_fixpoint(const num_problem& p, const inv_table& t) {
   fixpoint_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ++fixpoint_checks;
-  fixpoint_implications += r.implications;
+  fixpoint_steps += r.steps;
+  fixpoint_solver_runs += r.solver_runs;
   if (!r.closed) ++fixpoint_failures;
   return r;
 }
 
 std::string fixpoint_stat_str() {
   return strprintf(
-      "Fixpoint checks : %i\nFixpoint implications : %i\nFixpoint checks failed : %i\n"
-      "Fixpoint check time : %.3f s\n",
-      fixpoint_checks, fixpoint_implications, fixpoint_failures, fixpoint_seconds);
+      "Fixpoint checks : %i\nFixpoint checks failed : %i\nFixpoint steps checked : %i\n"
+      "Fixpoint solver runs : %i\nFixpoint check time : %.3f s\n",
+      fixpoint_checks, fixpoint_failures, fixpoint_steps, fixpoint_solver_runs, fixpoint_seconds);
 }
 
 }  // namespace Numprog

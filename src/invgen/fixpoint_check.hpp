@@ -29,8 +29,9 @@ namespace Numprog {
 
 struct fixpoint_report {
   bool closed = true;
-  int implications = 0;  // solver runs made by this check
-  std::string failure;   // the first step that leaves the table
+  int steps = 0;        // implications checked: one per step and location
+  int solver_runs = 0;  // the steps into a location share one run
+  std::string failure;  // the first step that leaves the table
 };
 
 // Stops at the first failing step.
@@ -38,7 +39,8 @@ fixpoint_report check_fixpoint(const num_problem& p, const inv_table& t);
 
 // Running totals over all checks of the run, for the statistics.
 extern int fixpoint_checks;
-extern int fixpoint_implications;
+extern int fixpoint_steps;
+extern int fixpoint_solver_runs;
 extern int fixpoint_failures;
 extern double fixpoint_seconds;
 std::string fixpoint_stat_str();

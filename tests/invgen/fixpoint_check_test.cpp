@@ -88,7 +88,8 @@ TEST_P(FixpointCheck, FindsTheStepThatLeavesTheTable) {
     t.add(l, g);
   }
   N::fixpoint_report r = N::check_fixpoint(p, t);
-  EXPECT_GT(r.implications, 0);
+  EXPECT_GT(r.steps, 0);
+  EXPECT_GT(r.solver_runs, 0);
   if (std::string(c.failure).empty()) {
     EXPECT_TRUE(r.closed) << r.failure;
   } else {
