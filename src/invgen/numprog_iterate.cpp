@@ -69,9 +69,18 @@ namespace {
 // with a table that is not closed before the run gives up.
 constexpr int kUnclosedStops = 3;
 
+// The first failing step of the last table that failed the check.
+std::string& last_failure() {
+  static std::string text;
+  return text;
+}
+
 bool closed(const num_problem& p, const inv_table& t) {
   fixpoint_report r = check_fixpoint(p, t);
-  if (!r.closed) say(strprintf("Invariants not closed: %s.\n", r.failure.c_str()));
+  if (!r.closed) {
+    say(strprintf("Invariants not closed: %s.\n", r.failure.c_str()));
+    last_failure() = r.failure;
+  }
   return r.closed;
 }
 
@@ -90,8 +99,8 @@ void go_on_unclosed(num_problem& p, int& unclosed_stops) {
   }
   Interface::msg("Invariants not closed",
                  strprintf("The invariants computed for the problem %s could not be shown to hold "
-                           "in every step of its threads; no invariants are given.",
-                           p.name.c_str()));
+                           "in every step of its threads (%s); no invariants are given.",
+                           p.name.c_str(), last_failure().c_str()));
   throw Not_closed(p.name);
 }
 
