@@ -3,7 +3,8 @@
 // The check that an invariant table really is an invariant of the whole
 // problem before anything is written from it. The analyzers and the round
 // tactics compute the table; this check does not trust them: every step of
-// every thread is tested, one implication per step, by the numeric solver.
+// every thread is an implication decided by the numeric solver (the steps
+// into one location together in one solver run).
 //
 // A table t is closed for a problem p when
 //  - initiation: every initial condition implies the entry of its location;
