@@ -408,6 +408,7 @@ num_problem new_num_problem(const std::string& name, bool with_selfloops, const 
     bool at_first = std::all_of(l.begin(), l.end(), [&](int x) { return x == first; });
     if (at_first) initial = l;
     p.locations.emplace_back(l, at_first ? init : f_false());
+    if (at_first) p.initial_conditions.emplace_back(l, init);
   }
 
   p.trans_infos = build_trans_info(s, statements, use_labels);
