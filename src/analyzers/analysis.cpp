@@ -107,9 +107,10 @@ stamp engine_base::newest_source(int i) const {
 }
 
 value engine_base::join_incoming(int i) {
-  value acc = initValues[i].valid() ? initValues[i] : bot_;
-  for (int e : g_.incoming[i]) acc = d_.join(acc, image(e));
-  return acc;
+  std::vector<const value*> images;
+  images.reserve(g_.incoming[i].size());
+  for (int e : g_.incoming[i]) images.push_back(&image(e));
+  return d_.join_all(initValues[i].valid() ? initValues[i] : bot_, images);
 }
 
 const value& engine_base::image(int edge_index) {

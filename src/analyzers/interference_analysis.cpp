@@ -61,18 +61,14 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
     return m.v;
   }
   const bool grows = m.fresh(std::max(stamps[i], mirrors_shrank_at)) && !d_.is_empty(m.v);
-  value acc = grows ? m.v : bot_;
-  bool changed = !grows;
+  std::vector<const value*> images;
   for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k) {
     const mirror_slot& s = mirrors_[k];
-    if (!s.present || (grows && m.fresh(s.changed_at))) continue;
-    acc = d_.join(acc, mirror_image(i, k).v);
-    changed = true;
+    if (s.present && !(grows && m.fresh(s.changed_at))) images.push_back(&mirror_image(i, k).v);
   }
-  if (changed) {
-    m.v = std::move(acc);
-    m.at = ++clock;
-  }
+  if (grows && images.empty()) return m.v;
+  m.v = d_.join_all(grows ? m.v : bot_, images);
+  m.at = ++clock;
   return m.v;
 }
 

@@ -84,8 +84,9 @@ void normalise(Kind k, T& x) {
 template <class T>
 value make(Kind k, T& x) {
   normalise(k, x);
-  auto r = std::make_shared<value::rep>(value::rep{k, T(0, PPL::UNIVERSE)});
-  std::get<T>(r->v).m_swap(x);
+  auto r = std::make_shared<value::rep>();
+  r->kind = k;
+  r->v.template emplace<T>().m_swap(x);
   return value(std::shared_ptr<const value::rep>(std::move(r)));
 }
 
@@ -348,6 +349,29 @@ value AD::join(const value& a, const value& b) const {
     using T = std::decay_t<decltype(x)>;
     T r = x;
     r.upper_bound_assign(as<T>(b));
+    return make(kind_, r);
+  });
+}
+
+value AD::join_all(const value& a, const std::vector<const value*>& bs) const {
+  check(a, -1);
+  for (const value* b : bs) check(*b, a.dimension());
+  // Bottom operands leave the running result as it is, and a bottom result
+  // gives way to the next operand, as join does.
+  const value* acc = &a;
+  size_t k = 0;
+  for (; k < bs.size() && is_empty(*acc); ++k) acc = bs[k];
+  for (; k < bs.size() && is_empty(*bs[k]); ++k) {
+  }
+  if (k == bs.size()) return *acc;
+  return visit(*acc, [&](const auto& x) {
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
+    for (; k < bs.size(); ++k) {
+      if (is_empty(*bs[k])) continue;
+      r.upper_bound_assign(as<T>(*bs[k]));
+      normalise(kind_, r);
+    }
     return make(kind_, r);
   });
 }
