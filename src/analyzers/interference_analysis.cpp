@@ -12,7 +12,14 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
       delay(wideningDelay),
       newValues(g_.locations.size()),
       new_cache_(g_.locations.size()),
-      mirror_joins_(g_.locations.size()) {
+      mirror_joins_(g_.locations.size()),
+      // Boxes and octagons have one closed form whatever the order of the
+      // joins that built them; the constraints that the library gives for a
+      // polyhedron or an affine hull may depend on that order (a different
+      // basis of the same equalities), so those are joined in the order of
+      // the fold, one by one.
+      group_mirror_images_(d.kind() == PplAbstractDomain::Kind::Intervals ||
+                           d.kind() == PplAbstractDomain::Kind::Octagons) {
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});
@@ -28,6 +35,19 @@ value AbstractInterpretation::processLocation(int i) {
     cached& c = new_cache_[i];
     if (c.fresh(newest_source(i))) return c.v;
     c.v = join_incoming(i);
+    c.at = ++clock;
+    return c.v;
+  }
+  if (!group_mirror_images_) {
+    const stamp newest = std::max({newest_source(i), stamps[i], mirrors_changed_at});
+    cached& c = new_cache_[i];
+    if (c.fresh(newest)) return c.v;
+    std::vector<const value*> parts = incoming_images(i);
+    const value& v = values[i];
+    if (v.valid() && !d_.is_empty(v))
+      for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
+        if (mirrors_[k].present) parts.push_back(&mirror_image(i, k).v);
+    c.v = d_.join_all(initial_or_bottom(i), parts);
     c.at = ++clock;
     return c.v;
   }

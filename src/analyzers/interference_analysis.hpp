@@ -72,6 +72,9 @@ class AbstractInterpretation : public engine_base {
   std::vector<cached> new_cache_;      // per location
   std::vector<cached> mirror_joins_;   // per location: the join of its mirror images
   std::vector<cached> mirror_images_;  // per location and slot
+  // Whether the mirror images are joined apart (mirror_joins_) and then
+  // into the join of the incoming images, or folded after those one by one.
+  bool group_mirror_images_;
 };
 
 }  // namespace Analysis::Interference
