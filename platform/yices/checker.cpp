@@ -1,5 +1,6 @@
 #include "yices/checker.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
@@ -99,13 +100,14 @@ class Checker {
         s.pos = c.name_pos;
         s.type = t;
         if (c.body) {
-          TypeP bt = expr(*c.body);
+          TypeP bt = translated(*c.body);
           if (!assignable(*t, *bt)) {
             throw InputError(c.body->pos, quoted(c.name) + " is declared " + quoted(*t) +
                                               " but its value has type " + quoted(*bt));
           }
           s.kind = Symbol::Kind::Defined;
           s.body = c.body.get();
+          s.depth = reach_;
           if (t->is_intlike()) s.const_value = eval_const(*c.body);
         }
         terms_[c.name] = &s;
@@ -113,7 +115,7 @@ class Checker {
         return;
       }
       case Command::Kind::Assert: {
-        TypeP t = expr(*c.body);
+        TypeP t = translated(*c.body);
         if (t->kind != Type::Kind::Bool) {
           throw InputError(c.body->pos, "an assertion must be a formula, found type " + quoted(*t));
         }
@@ -245,8 +247,26 @@ class Checker {
   }
 
   TypeP expr(Expr& e) {
+    ++depth_;
+    reach_ = std::max(reach_, depth_);
     e.type = expr_type(e);
+    --depth_;
     return e.type;
+  }
+
+  // The type of an expression that will be translated as a whole (an
+  // assertion or the value of a definition); its translation depth is then
+  // in reach_. The limit is checked here, at the top, so that the
+  // translation itself never meets it.
+  TypeP translated(Expr& e) {
+    reach_ = 0;
+    TypeP t = expr(e);
+    if (reach_ > kMaxTranslationDepth) {
+      throw InputError(e.pos, "expressions nested too deeply (more than " +
+                                  std::to_string(kMaxTranslationDepth) +
+                                  " levels, counting the definitions they apply)");
+    }
+    return t;
   }
 
   void need(Expr& e, Type::Kind k, const char* what) {
@@ -289,6 +309,11 @@ class Checker {
         auto g = terms_.find(e.text);
         if (g == terms_.end()) throw InputError(e.pos, "undefined name " + quoted(e.text));
         e.sym = g->second;
+        // The value of a defined function is translated where it is
+        // applied; other values once, where they are defined.
+        if (e.sym->kind == Symbol::Kind::Defined && e.sym->type->is_fun()) {
+          reach_ = std::max(reach_, depth_ + e.sym->depth);
+        }
         return g->second->type;
       }
       case Op::App: {
@@ -474,6 +499,8 @@ class Checker {
     }
   }
 
+  int depth_ = 0;                     // of the expression being checked
+  int reach_ = 0;                     // deepest translation met since `translated` began
   std::vector<const Binder*> scope_;  // the bound names in scope, innermost last
   std::unordered_map<std::string, std::vector<const Binder*>> bound_;  // by name, innermost last
   int type_ids_ = 0;

@@ -32,10 +32,11 @@ constexpr const char* kUsage =
 constexpr unsigned kMaxTimeout = 10000000;  // seconds
 
 // Reading, checking and translating follow the nesting of the query
-// recursively (at most kMaxDepth levels), so a query is decided on a thread
-// with a large stack. It is address space only: pages are touched as the
-// walks need them.
-constexpr size_t kStackBytes = size_t{1} << 30;
+// recursively (at most kMaxDepth levels, and chains of definitions), so a
+// query is decided on a thread with a large stack: 4 GiB, or 1 GiB where
+// that much cannot be had. It is address space only: pages are touched as
+// the walks need them.
+constexpr size_t kStackBytes[] = {size_t{4} << 30, size_t{1} << 30};
 
 char timeout_message[96];
 size_t timeout_message_len = 0;
@@ -57,19 +58,23 @@ void* job_thread(void* arg) {
   return nullptr;
 }
 
-// Runs `run` (which must not throw) on a thread with a stack of
-// kStackBytes, or on this thread when no such thread can be made.
+// Runs `run` (which must not throw) on a thread with the first stack size
+// of kStackBytes that can be had, or on this thread when none can.
 int on_large_stack(const std::function<int()>& run) {
   Job job{&run};
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return run();
-  pthread_t thread;
-  bool started = pthread_attr_setstacksize(&attr, kStackBytes) == 0 &&
-                 pthread_create(&thread, &attr, job_thread, &job) == 0;
-  pthread_attr_destroy(&attr);
-  if (!started) return run();
-  pthread_join(thread, nullptr);
-  return job.status;
+  for (size_t bytes : kStackBytes) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) break;
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attr, bytes) == 0 &&
+                   pthread_create(&thread, &attr, job_thread, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) {
+      pthread_join(thread, nullptr);
+      return job.status;
+    }
+  }
+  return run();
 }
 
 // The whole content of an open descriptor; false with the reason in `why`

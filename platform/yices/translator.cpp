@@ -20,11 +20,9 @@ namespace {
 // function is handled as one over an infinite domain.
 constexpr uint64_t kPointLimit = 4096;
 
-// Deepest translation: the nesting of the expressions plus that of the
-// bodies of the defined functions they apply, each inside the previous one.
-// The reader bounds the first; this bounds chains of definitions too, which
-// are translated recursively.
-constexpr int kMaxTranslationDepth = 2 * kMaxDepth;
+// A last guard on the depth of the translation, should it ever go deeper
+// than the checker allows (kMaxTranslationDepth).
+constexpr int kTranslationGuard = kMaxTranslationDepth + 1000;
 
 struct FunValue;
 using FunP = std::shared_ptr<const FunValue>;
@@ -854,7 +852,7 @@ class Translator {
   }
 
   Val tr(const Expr& e, const Env& env) {
-    if (depth_ >= kMaxTranslationDepth) {
+    if (depth_ >= kTranslationGuard) {
       throw InputError(e.pos, "expressions nested too deeply (more than " +
                                   std::to_string(kMaxTranslationDepth) +
                                   " levels, counting the definitions they apply)");
