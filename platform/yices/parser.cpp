@@ -132,7 +132,10 @@ ExprP parse_expr(const SExpr& s) {
     case Kind::Symbol: {
       if (s.text == "true") return make(Op::True, s);
       if (s.text == "false") return make(Op::False, s);
-      if (operators().count(s.text)) fail(s, "`" + s.text + "' cannot stand alone");
+      // A program variable may be called `div' or `mod': alone, these two
+      // words are names; at the head of a list, the operators.
+      bool name_too = s.text == "div" || s.text == "mod";
+      if (operators().count(s.text) && !name_too) fail(s, "`" + s.text + "' cannot stand alone");
       auto e = make(Op::Name, s);
       e->text = s.text;
       return e;

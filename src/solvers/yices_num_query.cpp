@@ -1,5 +1,6 @@
 #include "solvers/yices_num_query.hpp"
 
+#include <optional>
 #include <set>
 #include <variant>
 #include <vector>
@@ -207,10 +208,10 @@ class Printer {
   // The names hold a "!", which no variable name holds. A division by zero
   // has some value that nothing in the query fixes.
   void quotient(const N::IntDiv& x) {
-    const auto* c = std::get_if<N::IntVal>(&x.y->v);
-    if (c && c->n != 0) {
-      const std::string m = std::to_string(c->n < 0 ? -static_cast<long long>(c->n) : c->n);
-      if (c->n > 0) {
+    const std::optional<long long> c = constant_of(*x.y);
+    if (c && *c != 0) {
+      const std::string m = std::to_string(*c < 0 ? -*c : *c);
+      if (*c > 0) {
         then(" (let ((n! ", x.x, ")) (if (< n! 0) (- (div (- n!) " + m + ")) (div n! " + m + ")))");
       } else {
         then(" (let ((n! ", x.x, ")) (if (< n! 0) (div (- n!) " + m + ") (- (div n! " + m + "))))");
@@ -220,6 +221,15 @@ class Printer {
     then(" (let ((n! ", x.x, ") (d! ", x.y,
          ")) (let ((q! (div (if (< n! 0) (- n!) n!) (if (< d! 0) (- d!) d!))))"
          " (if (= (< n! 0) (< d! 0)) q! (- q!))))");
+  }
+
+  // The value of a constant or of the negation of one.
+  static std::optional<long long> constant_of(const N::int_integer& i) {
+    if (const auto* c = std::get_if<N::IntVal>(&i.v)) return c->n;
+    if (const auto* n = std::get_if<N::IntNeg>(&i.v)) {
+      if (const auto* c = std::get_if<N::IntVal>(&n->i->v)) return -static_cast<long long>(c->n);
+    }
+    return std::nullopt;
   }
 
   void write(const N::int_set& s) {

@@ -331,6 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "(assert (or (/= (div a b) 4) (/= (mod a b) 1) (/= (div 7 b) -3) (/= (mod 7 b) "
                     "1)))\n(check)\n",
                     "unsat"},
+        VerdictCase{
+            "div_and_mod_also_names",
+            "(define div::int)\n(define mod::int)\n(assert (and (= div 7) (= mod (div div 2))))\n"
+            "(assert (/= mod 3))\n(check)\n",
+            "unsat"},
         VerdictCase{"mod_never_negative",
                     "(define a::int)\n(define b::int)\n(assert (/= b 0))\n(assert (< (mod a b) "
                     "0))\n(check)\n",

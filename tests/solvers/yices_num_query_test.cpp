@@ -151,6 +151,8 @@ TEST(YicesNumQueryTest, QuotientsRoundTowardZero) {
   } cases[] = {
       {quot(var(x), num(2)), by_two},
       {quot(var(x), num(-2)), " (let ((n!  x)) (if (< n! 0) (div (- n!) 2) (- (div n! 2))))"},
+      {quot(var(x), neg(num(2))), " (let ((n!  x)) (if (< n! 0) (div (- n!) 2) (- (div n! 2))))"},
+      {quot(var(x), neg(num(-2))), by_two},
       {quot(var(x), num(INT_MIN)),
        " (let ((n!  x)) (if (< n! 0) (div (- n!) 2147483648) (- (div n! 2147483648))))"},
       {quot(var(x), var("y")), general},
