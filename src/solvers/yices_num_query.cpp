@@ -200,10 +200,10 @@ class Printer {
   }
 
   // The quotient of integers rounded toward zero (7 / 2 = 3, -7 / 2 = -3),
-  // as in the programs. The solver's "/" divides exactly and its "div"
-  // rounds so that the remainder is not negative; both agree with rounding
-  // toward zero on a dividend that is not negative and a positive divisor,
-  // so the text divides the magnitudes and gives the quotient its sign.
+  // as in C. The solver's "/" divides exactly; its "div" rounds so that
+  // the remainder is not negative, which is rounding toward zero only for a
+  // dividend that is not negative and a positive divisor. So the text
+  // divides the magnitudes and gives the quotient its sign.
   // Dividend and divisor are named by a let so that each is written once.
   // The names hold a "!", which no variable name holds. A division by zero
   // has some value that nothing in the query fixes.
