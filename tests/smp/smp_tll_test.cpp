@@ -81,6 +81,11 @@ TEST(SmpTll, PrimedMemoriesAndGroupedAddresses) {
   // memories at a and b, a = b joining a with b: six classes.
   EXPECT_EQ(normalized(c, true, true).num_addrs, 6);
 
+  // a = b = c: the classes {a, b, c} and {null}, fewer than the 3 variables.
+  const T::conjunctive_formula chain = conj({pos(addr_eq("a", "b")), pos(addr_eq("b", "c"))});
+  EXPECT_EQ(normalized(chain).num_addrs, 3);
+  EXPECT_EQ(normalized(chain, false, true).num_addrs, 2);
+
   // x = y and x != y: the partition is inconsistent, the domain [null, x, y]
   // is the bound.
   const T::conjunctive_formula both = conj({pos(addr_eq("x", "y")), neg(addr_eq("x", "y"))});
