@@ -21,6 +21,7 @@ struct GenOptions {
   int min_statements = 2;
   int max_statements = 6;
   bool assign_me = true;  // thread identifier variables may take the value me
+  bool labels = false;    // labels over the top-level statements
 };
 
 class Generator {
@@ -40,6 +41,18 @@ class Generator {
     p_ = &p;
     int budget = o_.min_statements + pick(o_.max_statements - o_.min_statements + 1);
     while (budget > 0) p.body.push_back(main_stmt(budget, 0));
+    if (o_.labels) {
+      const char* names[] = {"la", "lb", "lc"};
+      int n = 1 + pick(3);
+      for (int i = 0; i < n; ++i) {
+        Label l;
+        l.name = names[i];
+        l.first = pick(p.body.size());
+        l.range = pick(2);
+        l.last = l.range ? l.first + pick(p.body.size() - l.first) : l.first;
+        p.labels.push_back(l);
+      }
+    }
     finish(p);
     return p;
   }

@@ -64,9 +64,20 @@ struct Stmt {
   int pos = 0, next = 0, else_pos = 0;
 };
 
+// A label over the top-level statements first..last: one position when it is
+// written as ":name" before a statement, or every position from the first
+// statement to the end of the last one as ":name[" ... ":name]".
+struct Label {
+  std::string name;
+  bool range = false;
+  int first = 0, last = 0;  // indices into Program::body
+  std::set<int> positions;  // filled by finish()
+};
+
 struct Program {
   std::vector<Var> vars;
   std::vector<Stmt> body;
+  std::vector<Label> labels;
   int positions = 0;            // main statements; P + 1 is the end
   std::vector<const Stmt*> at;  // at[p] is the statement at position p (1..P)
 
@@ -208,7 +219,13 @@ inline std::string program_text(const Program& p) {
   for (const Var& v : p.vars)
     if (!v.global) decl(v);
   out += "begin\n";
-  list_text(p, p.body, 1, out);
+  for (std::size_t i = 0; i < p.body.size(); ++i) {
+    for (const Label& l : p.labels)
+      if ((int)i == l.first) out += "  :" + l.name + (l.range ? "[" : "") + "\n";
+    stmt_text(p, p.body[i], 1, out);
+    for (const Label& l : p.labels)
+      if (l.range && (int)i == l.last) out += "  :" + l.name + "]\n";
+  }
   out += "end\n";
   return out;
 }
@@ -269,6 +286,12 @@ inline void finish(Program& p) {
   link(p.body, counter + 1);
   p.at.assign(counter + 2, nullptr);
   index(p.body, p.at);
+  for (Label& l : p.labels) {
+    l.positions.clear();
+    int end = l.last + 1 < (int)p.body.size() ? p.body[l.last + 1].pos : counter + 1;
+    if (!l.range) end = p.body[l.first].pos + 1;
+    for (int q = p.body[l.first].pos; q < end; ++q) l.positions.insert(q);
+  }
 }
 
 // The (position, next position) pairs of every branch a thread can take, the

@@ -43,6 +43,7 @@ struct Config {
   int compose;
   bool lazy;
   bool assign_me;  // the programs may assign me to thread identifier variables
+  bool labels;     // the programs have labels, counted with --use_labels
   int programs;    // per shard
   int statements;  // at most, in a program
   int timeout;     // seconds for one run of ostrel; a program that takes longer is not counted
@@ -55,29 +56,32 @@ struct Config {
 constexpr int kShards = 4;
 
 const Config kConfigs[] = {
-    {"eager_poly", "-m eager", 1, false, true, 15, 4, 20, nullptr},
-    {"eager_intvl", "-m eager -d intvl", 1, false, true, 6, 4, 20, nullptr},
-    {"eager_oct", "-m eager -d oct", 1, false, true, 6, 4, 20, nullptr},
-    {"eager_intvl_poly", "-m eager -d intvl+poly", 1, false, true, 6, 4, 20, nullptr},
-    {"eager_eq", "-m eager -d eq", 1, false, true, 6, 4, 20, nullptr},
-    {"eagerplus_poly", "-m eager+", 1, false, true, 6, 4, 20, nullptr},
-    {"interf_poly", "-m interf", 1, false, true, 6, 4, 20, nullptr},
-    {"interf_oct", "-m interf -d oct", 1, false, true, 4, 4, 20, nullptr},
-    {"eager_focus", "-m eager -t focus", 1, false, true, 4, 4, 20, nullptr},
-    {"interf_focus", "-m interf -t focus", 1, false, true, 4, 4, 20, nullptr},
-    {"eager_compose2", "-m eager --compose 2", 2, false, false, 2, 3, 15, nullptr},
-    {"lazy_poly", "-m lazy --widening_after 3", 1, true, false, 3, 4, 20, nullptr},
-    {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, true, false, 3, 4, 20, nullptr},
+    {"eager_poly", "-m eager", 1, false, true, false, 15, 4, 20, nullptr},
+    {"eager_intvl", "-m eager -d intvl", 1, false, true, false, 6, 4, 20, nullptr},
+    {"eager_oct", "-m eager -d oct", 1, false, true, false, 6, 4, 20, nullptr},
+    {"eager_intvl_poly", "-m eager -d intvl+poly", 1, false, true, false, 6, 4, 20, nullptr},
+    {"eager_eq", "-m eager -d eq", 1, false, true, false, 6, 4, 20, nullptr},
+    {"eagerplus_poly", "-m eager+", 1, false, true, false, 6, 4, 20, nullptr},
+    {"interf_poly", "-m interf", 1, false, true, false, 6, 4, 20, nullptr},
+    {"interf_oct", "-m interf -d oct", 1, false, true, false, 4, 4, 20, nullptr},
+    {"eager_focus", "-m eager -t focus", 1, false, true, false, 4, 4, 20, nullptr},
+    {"interf_focus", "-m interf -t focus", 1, false, true, false, 4, 4, 20, nullptr},
+    {"eager_compose2", "-m eager --compose 2", 2, false, false, false, 2, 3, 15, nullptr},
+    {"lazy_poly", "-m lazy --widening_after 3", 1, true, false, false, 3, 4, 20, nullptr},
+    {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, true, false, false, 3, 4, 20, nullptr},
+    {"eager_labels", "-m eager --use_labels", 1, false, true, true, 6, 5, 20, nullptr},
+    {"lazy_labels", "-m lazy --use_labels --widening_after 3", 1, true, false, true, 2, 4, 20,
+     nullptr},
     // --- known to be unsound today; enable once mended ---
-    {"eager_split", "-m eager -t split", 1, false, true, 3, 4, 20,
+    {"eager_split", "-m eager -t split", 1, false, true, false, 3, 4, 20,
      "the split tactic loses the effect of loops and of the other threads"},
-    {"lazy_split", "-m lazy -t split --widening_after 3", 1, true, false, 2, 4, 20,
+    {"lazy_split", "-m lazy -t split --widening_after 3", 1, true, false, false, 2, 4, 20,
      "the split tactic loses the effect of loops and of the other threads"},
-    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, true, false, 2, 4, 20,
+    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, true, false, false, 2, 4, 20,
      "the focus tactic in lazy mode"},
-    {"lazy_me", "-m lazy --widening_after 3", 1, true, true, 3, 4, 20,
+    {"lazy_me", "-m lazy --widening_after 3", 1, true, true, false, 3, 4, 20,
      "lazy mode: the interference of t := me takes the composed thread's own identifier"},
-    {"eager_compose2_me", "-m eager --compose 2", 2, false, true, 2, 3, 15,
+    {"eager_compose2_me", "-m eager --compose 2", 2, false, true, false, 2, 3, 15,
      "several composed threads share one me: u := me gives main_u__i1 = me /\\ main_u__i2 = me"},
 };
 
@@ -170,11 +174,19 @@ std::string describe_state(const M::Program& p, const M::Machine& m, const M::St
 // The variables of the abstraction in state st with threads `focus` (ids
 // from 1) as i1, i2, ...
 M::Valuation view(const M::Program& p, const M::Machine& m, const M::State& st,
-                  const std::vector<int>& focus) {
+                  const std::vector<int>& focus, bool labels) {
   M::Valuation v;
   v["N"] = m.threads();
-  for (int q = 1; q <= p.positions + 1; ++q) v["N" + std::to_string(q)] = 0;
-  for (int pc : st.pc) ++v["N" + std::to_string(pc)];
+  if (labels) {
+    for (const M::Label& l : p.labels) {
+      long& n = v["N" + l.name];
+      n = 0;
+      for (int pc : st.pc) n += l.positions.count(pc);
+    }
+  } else {
+    for (int q = 1; q <= p.positions + 1; ++q) v["N" + std::to_string(q)] = 0;
+    for (int pc : st.pc) ++v["N" + std::to_string(pc)];
+  }
   for (int i = 0; i < (int)p.vars.size(); ++i) {
     if (p.vars[i].global) {
       v[p.vars[i].name] = st.vals[m.slot(i, 0)];
@@ -218,7 +230,7 @@ std::vector<std::vector<int>> choices(int n, int k) {
 // empty text when there is none.
 std::string first_violation(const M::Program& p,
                             const std::multimap<std::string, M::Invariant>& invs, int compose,
-                            long* states = nullptr) {
+                            bool labels, long* states = nullptr) {
   std::string found;
   for (int threads = compose; threads <= 3 && found.empty(); ++threads) {
     M::Machine m(p, threads);
@@ -231,7 +243,7 @@ std::string first_violation(const M::Program& p,
           found = "no invariant for " + loc;
           return false;
         }
-        M::Valuation val = view(p, m, st, focus);
+        M::Valuation val = view(p, m, st, focus, labels);
         for (auto it = b; it != e; ++it) {
           std::string failed;
           if (!M::holds(it->second, val, compose == 1 ? "" : "me", &failed)) {
@@ -286,6 +298,7 @@ TEST_P(ProgramSoundness, InvariantsHoldInReachedStates) {
 
   M::GenOptions g;
   g.assign_me = c.assign_me;
+  g.labels = c.labels;
   g.max_statements = c.statements;
   int checked = 0, refused = 0, timed_out = 0;
   long states = 0;
@@ -311,7 +324,7 @@ TEST_P(ProgramSoundness, InvariantsHoldInReachedStates) {
     } catch (const std::exception& e) {
       FAIL() << where << e.what() << "\n" << o.invariants;
     }
-    std::string bad = first_violation(p, invs, c.compose, &states);
+    std::string bad = first_violation(p, invs, c.compose, c.labels, &states);
     EXPECT_TRUE(bad.empty()) << where << "an invariant does not hold:\n" << bad;
     ++checked;
   }
@@ -367,6 +380,29 @@ TEST(ProgramSoundnessChecker, TextAndPositions) {
             "  { await a = 0; x := x + 1; }\n  a := x;\nend\n");
   std::set<std::pair<int, int>> keys = {{1, 1}, {1, 2}, {2, 3}};
   EXPECT_EQ(M::branch_keys(p), keys);
+}
+
+// A range label covers the positions nested in its statements; a single
+// label the one position of its statement.
+TEST(ProgramSoundnessChecker, LabelPositions) {
+  M::Program p = counter_program();
+  M::Stmt branch;
+  branch.kind = M::Stmt::If;
+  branch.cond.kind = M::Cond::Cmp;
+  branch.cond.l = M::Lin{{{1, 0}}, 0};
+  branch.cond.op = "<";
+  branch.cond.r = M::Lin{{}, 1};
+  branch.body = {p.body[1], p.body[1]};
+  p.body.insert(p.body.begin(), branch);  // if (1) with 2, 3; block 4; copy 5
+  p.labels = {{"la", true, 0, 0, {}}, {"lb", false, 0, 0, {}}, {"lc", true, 1, 2, {}}};
+  M::finish(p);
+  EXPECT_EQ(p.labels[0].positions, (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(p.labels[1].positions, (std::set<int>{1}));
+  EXPECT_EQ(p.labels[2].positions, (std::set<int>{4, 5}));
+  EXPECT_NE(M::program_text(p).find("  :la[\n  :lb\n  if x < 1 then\n"), std::string::npos)
+      << M::program_text(p);
+  EXPECT_NE(M::program_text(p).find("  a := x;\n  :lc]\nend\n"), std::string::npos)
+      << M::program_text(p);
 }
 
 TEST(ProgramSoundnessChecker, ReadsTheInvariantsFile) {
@@ -431,7 +467,7 @@ TEST(ProgramSoundnessChecker, FindsAWrongInvariant) {
       "loc_3: 1 * x + 1 * N1 - 1 * N = 0 /\\ 1 - 1 * main_a__i1 <= 0 /\\ 1 * main_a__i1 - 1 * x "
       "<= 0\n\n";
   long states = 0;
-  EXPECT_EQ(first_violation(p, M::parse_invariants_file(good), 1, &states), "");
+  EXPECT_EQ(first_violation(p, M::parse_invariants_file(good), 1, false, &states), "");
   EXPECT_GT(states, 10);
 
   struct Row {
@@ -447,13 +483,13 @@ TEST(ProgramSoundnessChecker, FindsAWrongInvariant) {
     auto invs = M::parse_invariants_file(good);
     invs.erase(r.location);
     invs.merge(M::parse_invariants_file(r.wrong));
-    std::string bad = first_violation(p, invs, 1);
+    std::string bad = first_violation(p, invs, 1, false);
     EXPECT_NE(bad.find(r.location), std::string::npos) << r.wrong << bad;
   }
   // A location without an invariant is reported too.
   auto invs = M::parse_invariants_file(good);
   invs.erase("loc_3");
-  EXPECT_NE(first_violation(p, invs, 1).find("no invariant for loc_3"), std::string::npos);
+  EXPECT_NE(first_violation(p, invs, 1, false).find("no invariant for loc_3"), std::string::npos);
 }
 
 }  // namespace
