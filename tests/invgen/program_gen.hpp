@@ -3,7 +3,7 @@
 // Random small programs for the property tests, reproducible from a seed.
 //
 // They stay inside what the generator accepts: integer and thread identifier
-// variables only, linear values, no division, no global whose name begins
+// variables only, linear values (a division only when asked for), no global whose name begins
 // with "N" (those names are the counters), atomic blocks of assignments to
 // distinct variables, awaits and ifs; thread identifiers are compared for
 // equality only.
@@ -22,6 +22,7 @@ struct GenOptions {
   int max_statements = 6;
   bool assign_me = true;  // thread identifier variables may take the value me
   bool labels = false;    // labels over the top-level statements
+  bool division = false;  // values x / 2 and x / 3
 };
 
 class Generator {
@@ -119,6 +120,8 @@ class Generator {
       s.value = lin(2);
       // Mostly a small step from the old value, so that runs go on for a while.
       if (pick(2)) s.value = Lin{{{1, v}}, pick(2) ? 1 : -1};
+      if (o_.division && pick(3) == 0)
+        s.value = Lin{{{1, ints_[pick(ints_.size())]}}, 0, 2 + pick(2)};
     }
     return s;
   }

@@ -37,10 +37,13 @@ struct Var {
   long init = 0;
 };
 
-// sum of coefficient * variable, plus a constant.
+// sum of coefficient * variable, plus a constant; divided by `div` (rounding
+// towards zero) when that is not 1, which the generator uses only on a single
+// variable.
 struct Lin {
   std::vector<std::pair<long, int>> terms;  // (coefficient, variable index)
   long c = 0;
+  long div = 1;
 };
 
 struct Cond {
@@ -116,6 +119,7 @@ inline std::string lin_text(const Program& p, const Lin& e) {
   if (s.empty()) return std::to_string(e.c);
   if (e.c > 0) s += " + " + std::to_string(e.c);
   if (e.c < 0) s += " - " + std::to_string(-e.c);
+  if (e.div != 1) s += " / " + std::to_string(e.div);
   return s;
 }
 
@@ -356,7 +360,7 @@ class Machine {
   long lin(const Lin& e, const State& st, int j) const {
     long r = e.c;
     for (const auto& [k, v] : e.terms) r += k * st.vals[slot(v, j)];
-    return r;
+    return r / e.div;
   }
 
   bool cond(const Cond& c, const State& st, int j) const {

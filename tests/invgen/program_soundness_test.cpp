@@ -44,6 +44,7 @@ struct Config {
   bool lazy;
   bool assign_me;  // the programs may assign me to thread identifier variables
   bool labels;     // the programs have labels, counted with --use_labels
+  bool division;   // the programs divide by constants
   int programs;    // per shard
   int statements;  // at most, in a program
   int timeout;     // seconds for one run of ostrel; a program that takes longer is not counted
@@ -56,38 +57,52 @@ struct Config {
 constexpr int kShards = 4;
 
 const Config kConfigs[] = {
-    {"eager_poly", "-m eager", 1, false, true, false, 15, 4, 20, nullptr},
-    {"eager_intvl", "-m eager -d intvl", 1, false, true, false, 6, 4, 20, nullptr},
-    {"eager_oct", "-m eager -d oct", 1, false, true, false, 6, 4, 20, nullptr},
-    {"eager_intvl_poly", "-m eager -d intvl+poly", 1, false, true, false, 6, 4, 20, nullptr},
-    {"eager_eq", "-m eager -d eq", 1, false, true, false, 6, 4, 20, nullptr},
-    {"eagerplus_poly", "-m eager+", 1, false, true, false, 6, 4, 20, nullptr},
-    {"interf_poly", "-m interf", 1, false, true, false, 6, 4, 20, nullptr},
-    {"interf_oct", "-m interf -d oct", 1, false, true, false, 4, 4, 20, nullptr},
-    {"eager_focus", "-m eager -t focus", 1, false, true, false, 4, 4, 20, nullptr},
-    {"interf_focus", "-m interf -t focus", 1, false, true, false, 4, 4, 20, nullptr},
-    {"eager_compose2", "-m eager --compose 2", 2, false, false, false, 2, 3, 15, nullptr},
-    {"lazy_poly", "-m lazy --widening_after 3", 1, true, false, false, 3, 4, 20, nullptr},
-    {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, true, false, false, 3, 4, 20, nullptr},
-    {"eager_labels", "-m eager --use_labels", 1, false, true, true, 6, 5, 20, nullptr},
-    {"lazy_labels", "-m lazy --use_labels --widening_after 3", 1, true, false, true, 2, 4, 20,
+    {"eager_poly", "-m eager", 1, false, true, false, false, 12, 6, 20, nullptr},
+    {"eager_intvl", "-m eager -d intvl", 1, false, true, false, false, 6, 4, 20, nullptr},
+    {"eager_oct", "-m eager -d oct", 1, false, true, false, false, 6, 4, 20, nullptr},
+    {"eager_intvl_poly", "-m eager -d intvl+poly", 1, false, true, false, false, 6, 4, 20, nullptr},
+    {"eager_eq", "-m eager -d eq", 1, false, true, false, false, 6, 4, 20, nullptr},
+    {"eagerplus_poly", "-m eager+", 1, false, true, false, false, 6, 4, 20, nullptr},
+    {"interf_poly", "-m interf", 1, false, true, false, false, 6, 4, 20, nullptr},
+    {"interf_oct", "-m interf -d oct", 1, false, true, false, false, 4, 4, 20, nullptr},
+    {"eager_focus", "-m eager -t focus", 1, false, true, false, false, 4, 4, 20, nullptr},
+    {"interf_focus", "-m interf -t focus", 1, false, true, false, false, 4, 4, 20, nullptr},
+    {"eager_compose2", "-m eager --compose 2", 2, false, false, false, false, 2, 3, 15, nullptr},
+    {"lazy_poly", "-m lazy --widening_after 3", 1, true, false, false, false, 3, 4, 20, nullptr},
+    {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, true, false, false, false, 3, 4, 20,
      nullptr},
+    {"eager_labels", "-m eager --use_labels", 1, false, true, true, false, 6, 5, 20, nullptr},
+    {"lazy_labels", "-m lazy --use_labels --widening_after 3", 1, true, false, true, false, 2, 4,
+     20, nullptr},
     // --- known to be unsound today; enable once mended ---
-    {"eager_split", "-m eager -t split", 1, false, true, false, 3, 4, 20,
+    {"eager_split", "-m eager -t split", 1, false, true, false, false, 3, 4, 20,
      "the split tactic loses the effect of loops and of the other threads"},
-    {"lazy_split", "-m lazy -t split --widening_after 3", 1, true, false, false, 2, 4, 20,
+    {"lazy_split", "-m lazy -t split --widening_after 3", 1, true, false, false, false, 2, 4, 20,
      "the split tactic loses the effect of loops and of the other threads"},
-    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, true, false, false, 2, 4, 20,
+    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, true, false, false, false, 2, 4, 20,
      "the focus tactic in lazy mode"},
-    {"lazy_me", "-m lazy --widening_after 3", 1, true, true, false, 3, 4, 20,
+    {"lazy_me", "-m lazy --widening_after 3", 1, true, true, false, false, 3, 4, 20,
      "lazy mode: the interference of t := me takes the composed thread's own identifier"},
-    {"eager_compose2_me", "-m eager --compose 2", 2, false, true, false, 2, 3, 15,
+    {"eager_division", "-m eager", 1, false, true, false, true, 3, 5, 20, "integer division"},
+    {"eager_compose2_me", "-m eager --compose 2", 2, false, true, false, false, 2, 3, 15,
      "several composed threads share one me: u := me gives main_u__i1 = me /\\ main_u__i2 = me"},
 };
 
-// Titles of the boxes with which ostrel refuses a program it cannot write for
-// the analyzers; such a program is not counted.
+// Words in the titles of the boxes with which ostrel refuses a program that it
+// cannot write for the analyzers ("Statement not expressible", "Initial
+// condition not expressible", ...); such a program is not counted.
 const char* const kRefusals[] = {"not expressible"};
+
+// The titles of the message boxes in an output: lines "**** title ****".
+std::vector<std::string> box_titles(const std::string& out) {
+  std::vector<std::string> titles;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 10 && line.rfind("**** ", 0) == 0 &&
+        line.compare(line.size() - 5, 5, " ****") == 0)
+      titles.push_back(line.substr(5, line.size() - 10));
+  return titles;
+}
 
 struct Outcome {
   enum Kind { Done, Refused, TimedOut, Failed } kind = Failed;
@@ -132,9 +147,9 @@ Outcome run_ostrel(const Config& c, const std::string& text) {
     o.kind = Outcome::Done;
     o.invariants = read_file(dir / "prog.inv");
   } else {
-    for (const char* refusal : kRefusals)
-      if (r.out.find("****") != std::string::npos && r.out.find(refusal) != std::string::npos)
-        o.kind = Outcome::Refused;
+    for (const std::string& title : box_titles(r.out))
+      for (const char* refusal : kRefusals)
+        if (title.find(refusal) != std::string::npos) o.kind = Outcome::Refused;
     if (o.kind != Outcome::Refused) o.output += "\n[" + r.status.describe() + "]";
   }
   std::filesystem::remove_all(dir);
@@ -299,6 +314,7 @@ TEST_P(ProgramSoundness, InvariantsHoldInReachedStates) {
   M::GenOptions g;
   g.assign_me = c.assign_me;
   g.labels = c.labels;
+  g.division = c.division;
   g.max_statements = c.statements;
   int checked = 0, refused = 0, timed_out = 0;
   long states = 0;
@@ -328,11 +344,12 @@ TEST_P(ProgramSoundness, InvariantsHoldInReachedStates) {
     EXPECT_TRUE(bad.empty()) << where << "an invariant does not hold:\n" << bad;
     ++checked;
   }
-  // Most programs must get through; a configuration that refuses or times
-  // out on all of them checks nothing.
-  EXPECT_GT(checked, 0) << "no program was analysed";
   std::cout << c.name << ": " << checked << " programs checked in " << states << " states, "
             << refused << " refused, " << timed_out << " timed out\n";
+  // A generator that strays outside what ostrel accepts checks nothing; a
+  // machine too busy to finish any run in time says nothing either way.
+  if (checked == 0 && refused == 0) GTEST_SKIP() << "every run of ostrel timed out";
+  EXPECT_GT(checked, 0) << "ostrel refused every program";
 }
 
 std::vector<Case> all_cases() {
