@@ -40,16 +40,15 @@ namespace M = program_model;
 struct Config {
   const char* name;
   const char* options;  // fixed words for the command line
-  int compose;
-  bool lazy;
-  bool assign_me;  // the programs may assign me to thread identifier variables
-  bool labels;     // the programs have labels, counted with --use_labels
-  bool division;   // the programs divide by constants
-  int programs;    // per shard
-  int statements;  // at most, in a program
-  int timeout;     // seconds for one run of ostrel; a program that takes longer is not counted
-  // Configurations that are known to give invariants that do not hold: the
-  // reason, or null. They are skipped unless VORN_PROGRAM_SOUNDNESS_KNOWN=1.
+  int compose;          // --compose: the number of composed threads
+  bool assign_me;       // the programs may assign me to thread identifier variables
+  bool labels;          // the programs have labels, counted with --use_labels
+  bool division;        // the programs divide by constants
+  int programs;         // per shard
+  int statements;       // at most, in a program
+  int timeout;          // seconds for one run of ostrel; a program that takes longer is not counted
+  // Configurations known to fail today: the reason, or null. They are skipped
+  // unless VORN_PROGRAM_SOUNDNESS_KNOWN=1.
   const char* known_unsound;
 };
 
@@ -57,34 +56,41 @@ struct Config {
 constexpr int kShards = 4;
 
 const Config kConfigs[] = {
-    {"eager_poly", "-m eager", 1, false, true, false, false, 12, 6, 20, nullptr},
-    {"eager_intvl", "-m eager -d intvl", 1, false, true, false, false, 6, 4, 20, nullptr},
-    {"eager_oct", "-m eager -d oct", 1, false, true, false, false, 6, 4, 20, nullptr},
-    {"eager_intvl_poly", "-m eager -d intvl+poly", 1, false, true, false, false, 6, 4, 20, nullptr},
-    {"eager_eq", "-m eager -d eq", 1, false, true, false, false, 6, 4, 20, nullptr},
-    {"eagerplus_poly", "-m eager+", 1, false, true, false, false, 6, 4, 20, nullptr},
-    {"interf_poly", "-m interf", 1, false, true, false, false, 6, 4, 20, nullptr},
-    {"interf_oct", "-m interf -d oct", 1, false, true, false, false, 4, 4, 20, nullptr},
-    {"eager_focus", "-m eager -t focus", 1, false, true, false, false, 4, 4, 20, nullptr},
-    {"interf_focus", "-m interf -t focus", 1, false, true, false, false, 4, 4, 20, nullptr},
-    {"eager_compose2", "-m eager --compose 2", 2, false, false, false, false, 2, 3, 15, nullptr},
-    {"lazy_poly", "-m lazy --widening_after 3", 1, true, false, false, false, 3, 4, 20, nullptr},
-    {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, true, false, false, false, 3, 4, 20,
+    {"eager_poly", "-m eager", 1, true, false, false, 12, 6, 20, nullptr},
+    {"eager_intvl", "-m eager -d intvl", 1, true, false, false, 6, 4, 20, nullptr},
+    {"eager_oct", "-m eager -d oct", 1, true, false, false, 6, 4, 20, nullptr},
+    {"eager_intvl_poly", "-m eager -d intvl+poly", 1, true, false, false, 6, 4, 20, nullptr},
+    {"eager_eq", "-m eager -d eq", 1, true, false, false, 6, 4, 20, nullptr},
+    {"eagerplus_poly", "-m eager+", 1, true, false, false, 6, 4, 20, nullptr},
+    {"interf_poly", "-m interf", 1, true, false, false, 6, 4, 20, nullptr},
+    {"interf_oct", "-m interf -d oct", 1, true, false, false, 4, 4, 20, nullptr},
+    {"eager_focus", "-m eager -t focus", 1, true, false, false, 4, 4, 20, nullptr},
+    {"interf_focus", "-m interf -t focus", 1, true, false, false, 4, 4, 20, nullptr},
+    {"eager_compose2", "-m eager --compose 2", 2, false, false, false, 2, 3, 15, nullptr},
+    {"interf_compose2", "-m interf --compose 2", 2, false, false, false, 1, 3, 15, nullptr},
+    {"lazy_eq", "-m lazy -d eq --widening_after 3", 1, false, false, false, 2, 4, 20, nullptr},
+    {"lazy_poly", "-m lazy --widening_after 3", 1, false, false, false, 3, 4, 20, nullptr},
+    {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, false, false, false, 3, 4, 20,
      nullptr},
-    {"eager_labels", "-m eager --use_labels", 1, false, true, true, false, 6, 5, 20, nullptr},
-    {"lazy_labels", "-m lazy --use_labels --widening_after 3", 1, true, false, true, false, 2, 4,
-     20, nullptr},
-    // --- known to be unsound today; enable once mended ---
-    {"eager_split", "-m eager -t split", 1, false, true, false, false, 3, 4, 20,
+    {"eager_labels", "-m eager --use_labels", 1, true, true, false, 6, 5, 20, nullptr},
+    {"lazy_labels", "-m lazy --use_labels --widening_after 3", 1, false, true, false, 2, 4, 20,
+     nullptr},
+    // --- known to fail today (invariants that do not hold, or no answer);
+    // enable each once its mend has landed ---
+    {"eager_split", "-m eager -t split", 1, true, false, false, 3, 4, 20,
      "the split tactic loses the effect of loops and of the other threads"},
-    {"lazy_split", "-m lazy -t split --widening_after 3", 1, true, false, false, false, 2, 4, 20,
+    {"lazy_split", "-m lazy -t split --widening_after 3", 1, false, false, false, 2, 4, 20,
      "the split tactic loses the effect of loops and of the other threads"},
-    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, true, false, false, false, 2, 4, 20,
+    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, false, false, false, 2, 4, 20,
      "the focus tactic in lazy mode"},
-    {"lazy_me", "-m lazy --widening_after 3", 1, true, true, false, false, 3, 4, 20,
+    {"lazy_me", "-m lazy --widening_after 3", 1, true, false, false, 3, 4, 20,
      "lazy mode: the interference of t := me takes the composed thread's own identifier"},
-    {"eager_division", "-m eager", 1, false, true, false, true, 3, 5, 20, "integer division"},
-    {"eager_compose2_me", "-m eager --compose 2", 2, false, true, false, false, 2, 3, 15,
+    {"eager_division", "-m eager", 1, true, false, true, 3, 5, 20,
+     "integer division (refused today as not expressible)"},
+    {"eagerplus_compose2", "-m eager+ --compose 2", 2, false, false, false, 1, 3, 15,
+     "serrow -eager+ answers with coefficients near 2^40 (2199023255551 - 1099511627776 * N <= 0) "
+     "and ostrel stops on them with \"Number out of range\""},
+    {"eager_compose2_me", "-m eager --compose 2", 2, true, false, false, 2, 3, 15,
      "several composed threads share one me: u := me gives main_u__i1 = me /\\ main_u__i2 = me"},
 };
 
