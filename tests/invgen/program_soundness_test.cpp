@@ -81,16 +81,16 @@ const Config kConfigs[] = {
      "the split tactic loses the effect of loops and of the other threads"},
     {"lazy_split", "-m lazy -t split --widening_after 3", 1, false, false, false, 2, 4, 12,
      "the split tactic loses the effect of loops and of the other threads"},
-    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, false, false, false, 2, 4, 12,
+    {"lazy_focus", "-m lazy -t focus --widening_after 3", 1, false, false, false, 4, 4, 12,
      "the focus tactic in lazy mode"},
-    {"lazy_me", "-m lazy --widening_after 3", 1, true, false, false, 3, 4, 12,
+    {"lazy_me", "-m lazy --widening_after 3", 1, true, false, false, 5, 4, 12,
      "lazy mode: the interference of t := me takes the composed thread's own identifier"},
     {"eager_division", "-m eager", 1, true, false, true, 3, 5, 20,
      "integer division (refused today as not expressible)"},
-    {"eagerplus_compose2", "-m eager+ --compose 2", 2, false, false, false, 1, 3, 15,
+    {"eagerplus_compose2", "-m eager+ --compose 2", 2, false, false, false, 3, 3, 15,
      "serrow -eager+ answers with coefficients near 2^40 (2199023255551 - 1099511627776 * N <= 0) "
      "and ostrel stops on them with \"Number out of range\""},
-    {"eager_compose2_me", "-m eager --compose 2", 2, true, false, false, 2, 3, 15,
+    {"eager_compose2_me", "-m eager --compose 2", 2, true, false, false, 3, 3, 15,
      "several composed threads share one me: u := me gives main_u__i1 = me /\\ main_u__i2 = me"},
 };
 
@@ -315,6 +315,14 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 
 class ProgramSoundness : public testing::TestWithParam<Case> {};
 
+// A number from 1 to 999 for a configuration's name, so that its seeds stay
+// the same when other configurations are added.
+std::uint64_t name_number(const char* name) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const char* c = name; *c; ++c) h = (h ^ (unsigned char)*c) * 1099511628211ull;
+  return 1 + h % 999;
+}
+
 TEST_P(ProgramSoundness, InvariantsHoldInReachedStates) {
   const Config& c = kConfigs[GetParam().config];
   if (c.known_unsound && !run_known()) GTEST_SKIP() << "known to be unsound: " << c.known_unsound;
@@ -327,7 +335,7 @@ TEST_P(ProgramSoundness, InvariantsHoldInReachedStates) {
     int scale = 1;
     if (const char* k = std::getenv("VORN_PROGRAM_SOUNDNESS_SCALE"); k && *k) scale = std::atoi(k);
     for (int i = 0; i < c.programs * scale; ++i)
-      seeds.push_back(100000 * (GetParam().config + 1) + 10000 * GetParam().shard + i);
+      seeds.push_back(100000 * name_number(c.name) + 10000 * GetParam().shard + i);
   }
 
   M::GenOptions g;
