@@ -8,7 +8,9 @@
 // ordered choice of distinct threads as the composed threads i1, i2, ..., the
 // invariant of their location must hold. With one composed thread "me" is its
 // identifier; with several, "me" names no one thread, and the invariant need
-// only hold for some value of it.
+// only hold for some value of it. The branches that ostrel lists with
+// "--show_statistic_info" must be those of the program's positions, so that
+// a location means the same position to both.
 //
 // A failure names the seed, the configuration, the program, the invariant
 // and the state. Settings from the environment:
@@ -90,7 +92,7 @@ const Config kConfigs[] = {
     {"eagerplus_compose2", "-m eager+ --compose 2", 2, false, false, false, 3, 3, 15,
      "serrow -eager+ answers with coefficients near 2^40 (2199023255551 - 1099511627776 * N <= 0) "
      "and ostrel stops on them with \"Number out of range\""},
-    {"eager_compose2_me", "-m eager --compose 2", 2, true, false, false, 3, 3, 15,
+    {"eager_compose2_me", "-m eager --compose 2", 2, true, false, false, 8, 4, 15,
      "several composed threads share one me: u := me gives main_u__i1 = me /\\ main_u__i2 = me"},
 };
 
