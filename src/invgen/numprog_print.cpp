@@ -127,30 +127,63 @@ E::formula clean_trues_in_ands(const E::formula& f) {
   return f;
 }
 
+namespace {
+
+void put_integer(std::string& out, const E::integer& i);
+
+// One operand of a sum or difference: anything but a + or - node.
+void put_operand(std::string& out, const E::integer& i) {
+  std::visit(overloaded{
+                 [&](const E::VarInt& x) { out += numvariable_to_str(*x.v); },
+                 [&](const E::IntNeg& x) {
+                   out += '-';
+                   put_integer(out, *x.i);
+                 },
+                 [&](const E::IntMul& x) {
+                   put_integer(out, *x.x);
+                   out += " * ";
+                   put_integer(out, *x.y);
+                 },
+                 [&](const E::IntDiv& x) {
+                   put_integer(out, *x.x);
+                   out += " / ";
+                   put_integer(out, *x.y);
+                 },
+                 [&](const auto&) { out += E::integer_to_str(i); },
+             },
+             i.v);
+}
+
+// Appends the text of i. Sums are left-nested chains as long as the input
+// they come from, so the left spine of + and - is walked in a loop and
+// every piece is appended once: the cost is linear in the text.
+void put_integer(std::string& out, const E::integer& i) {
+  std::vector<std::pair<const char*, const E::integer*>> rights;
+  const E::integer* cur = &i;
+  for (;;) {
+    if (const auto* a = std::get_if<E::IntAdd>(&cur->v)) {
+      rights.emplace_back(" + ", &*a->y);
+      cur = &*a->x;
+    } else if (const auto* d = std::get_if<E::IntSub>(&cur->v)) {
+      rights.emplace_back(" - ", &*d->y);
+      cur = &*d->x;
+    } else {
+      break;
+    }
+  }
+  put_operand(out, *cur);
+  for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+    out += it->first;
+    put_integer(out, *it->second);
+  }
+}
+
+}  // namespace
+
 std::string num_integer_to_str(const E::integer& i) {
-  return std::visit(
-      overloaded{
-          [](const E::VarInt& x) { return numvariable_to_str(*x.v); },
-          [](const E::IntNeg& x) { return "-" + num_integer_to_str(*x.i); },
-          [](const E::IntAdd& x) {
-            return strprintf("%s + %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [](const E::IntSub& x) {
-            return strprintf("%s - %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [](const E::IntMul& x) {
-            return strprintf("%s * %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [](const E::IntDiv& x) {
-            return strprintf("%s / %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [&](const auto&) { return E::integer_to_str(i); },
-      },
-      i.v);
+  std::string out;
+  put_integer(out, i);
+  return out;
 }
 
 namespace {
@@ -208,32 +241,66 @@ std::string num_literal_to_str(const E::literal& l) {
                     l.v);
 }
 
+void put_formula(std::string& out, const E::formula& g, const char* and_sep);
+
+// Appends the operands of a chain of one binary connective (nested either
+// way, as the printed text has no parentheses) joined by sep. The chain is
+// walked with an explicit stack: conjunctions as long as the input occur.
+template <class Node>
+void put_chain(std::string& out, const E::formula& g, const char* sep, const char* and_sep) {
+  std::vector<const E::formula*> todo{&g};
+  bool first = true;
+  while (!todo.empty()) {
+    const E::formula* f = todo.back();
+    todo.pop_back();
+    if (const auto* n = std::get_if<Node>(&f->v)) {
+      todo.push_back(&*n->y);
+      todo.push_back(&*n->x);
+      continue;
+    }
+    if (!first) out += sep;
+    first = false;
+    put_formula(out, *f, and_sep);
+  }
+}
+
 // Only the top conjunction is cleared of "true" (by the callers).
-std::string formula_text(const E::formula& g, const char* and_fmt) {
-  auto two = [&](const char* fmt, const E::formula& x, const E::formula& y) {
-    return strprintf(fmt, formula_text(x, and_fmt).c_str(), formula_text(y, and_fmt).c_str());
+void put_formula(std::string& out, const E::formula& g, const char* and_sep) {
+  auto two = [&](const char* sep, const E::formula& x, const E::formula& y) {
+    put_formula(out, x, and_sep);
+    out += sep;
+    put_formula(out, y, and_sep);
   };
-  return std::visit(overloaded{
-                        [](const E::True&) { return std::string("true"); },
-                        [](const E::False&) { return std::string("false"); },
-                        [](const E::Literal& x) { return num_literal_to_str(*x.l); },
-                        [&](const E::And& x) { return two(and_fmt, *x.x, *x.y); },
-                        [&](const E::Or& x) { return two("%s \\/ %s", *x.x, *x.y); },
-                        [&](const E::Not& x) { return "~ " + formula_text(*x.f, and_fmt); },
-                        [&](const E::Implies& x) { return two("%s -> %s", *x.x, *x.y); },
-                        [&](const E::Iff& x) { return two("%s <-> %s", *x.x, *x.y); },
-                    },
-                    g.v);
+  std::visit(overloaded{
+                 [&](const E::True&) { out += "true"; },
+                 [&](const E::False&) { out += "false"; },
+                 [&](const E::Literal& x) { out += num_literal_to_str(*x.l); },
+                 [&](const E::And&) { put_chain<E::And>(out, g, and_sep, and_sep); },
+                 [&](const E::Or&) { put_chain<E::Or>(out, g, " \\/ ", and_sep); },
+                 [&](const E::Not& x) {
+                   out += "~ ";
+                   put_formula(out, *x.f, and_sep);
+                 },
+                 [&](const E::Implies& x) { two(" -> ", *x.x, *x.y); },
+                 [&](const E::Iff& x) { two(" <-> ", *x.x, *x.y); },
+             },
+             g.v);
+}
+
+std::string formula_text(const E::formula& g, const char* and_sep) {
+  std::string out;
+  put_formula(out, g, and_sep);
+  return out;
 }
 
 }  // namespace
 
 std::string num_formula_to_str(const E::formula& f) {
-  return formula_text(clean_trues_in_ands(f), "%s & %s");
+  return formula_text(clean_trues_in_ands(f), " & ");
 }
 
 std::string spec_inv_formula_to_str(const E::formula& f) {
-  return formula_text(clean_trues_in_ands(f), "%s /\\ %s");
+  return formula_text(clean_trues_in_ands(f), " /\\ ");
 }
 
 // ---------------------------------------------------------------------------
@@ -273,9 +340,18 @@ bool first_term(const E::integer& i) {
 }
 
 bool readable_side(const E::integer& i) {
-  if (const auto* x = std::get_if<E::IntAdd>(&i.v)) return readable_side(*x->x) && simple_term(*x->y);
-  if (const auto* x = std::get_if<E::IntSub>(&i.v)) return readable_side(*x->x) && simple_term(*x->y);
-  return first_term(i);
+  const E::integer* cur = &i;
+  for (;;) {
+    if (const auto* x = std::get_if<E::IntAdd>(&cur->v)) {
+      if (!simple_term(*x->y)) return false;
+      cur = &*x->x;
+    } else if (const auto* x = std::get_if<E::IntSub>(&cur->v)) {
+      if (!simple_term(*x->y)) return false;
+      cur = &*x->x;
+    } else {
+      return first_term(*cur);
+    }
+  }
 }
 
 bool readable_term(const E::term& t) {
