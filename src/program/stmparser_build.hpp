@@ -20,6 +20,10 @@ struct reader {
   std::optional<result> out;
 };
 
+// depth + 1, the depth of a node over a part of the given depth. Beyond
+// InputLimits::max_nesting it raises Sys::Failure naming the file and line.
+int one_deeper(const reader& rd, int depth);
+
 // A statement inside an atomic block or ghost code, with the targets it
 // assigns.
 using inner_stmt = std::pair<std::vector<Statement::stm_expr>, Statement::statement>;
