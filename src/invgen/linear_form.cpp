@@ -140,7 +140,7 @@ struct Linearizer {
   std::string* why;
 
   std::optional<linexp> fail(const std::string& reason, const E::integer& i) const {
-    if (why) *why = reason + " " + E::integer_to_str(i);
+    if (why) *why = reason + " " + E::integer_to_str(i) + " is not linear";
     return std::nullopt;
   }
 
@@ -235,7 +235,7 @@ std::optional<linexp> linear(const E::integer& i, division div_rule, std::string
 std::optional<linexp> linear_term(const E::term& t, division div_rule, std::string* why) {
   if (const auto* x = std::get_if<E::IntT>(&t.v)) return linear(*x->i, div_rule, why);
   if (const auto* x = std::get_if<E::TidT>(&t.v)) return tid_form(*x->t, why);
-  if (why) *why = "the non-numeric term " + E::term_to_str(t);
+  if (why) *why = "the non-numeric term " + E::term_to_str(t) + " is not linear";
   return std::nullopt;
 }
 

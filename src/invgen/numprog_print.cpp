@@ -419,7 +419,7 @@ struct TrsWriter {
   L::linexp side(const E::term& t) const {
     std::string why;
     auto e = L::linear_term(t, L::division::exact_only, &why);
-    if (!e) fail(why + " is not linear");
+    if (!e) fail(why);
     if (declared) {
       for (const auto& [v, q] : e->terms)
         if (!declared->count(E::unprime_variable(v)))

@@ -18,8 +18,21 @@ namespace InputLimits {
 // Deepest nesting of expressions and statements a reader accepts.
 inline constexpr int max_nesting = 100000;
 
-// Longest name (identifier) a lexer accepts, in bytes.
+// Deepest nesting of if, while and choice statements in a program. Building
+// a compound statement visits the statements nested in it, so the cost
+// grows with the square of this depth.
+inline constexpr int max_statement_nesting = 1000;
+
+// Longest name (identifier) a program may write, in bytes.
 inline constexpr int max_name_length = 1024;
+
+// Longest name in the files the programs write for each other (problems,
+// answers, invariants and projection requests) and in spec files, which name
+// the same variables. Their names are made of program names, procedure names
+// and thread and location numbers, so they may be several times longer than
+// a program's names; this limit holds every such name with room to spare
+// and still stops a runaway name long before it costs time or memory.
+inline constexpr int max_generated_name_length = 1 << 20;
 
 // A byte as a message shows it: a printable character as itself, a control
 // character or a byte from 127 up escaped ("\r", "\x00", "\xff").

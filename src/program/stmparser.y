@@ -303,9 +303,15 @@ stmt:
   | labels_opt term POINTER LOCK stmt_end    { $$ = build_lock(*$2, true, $5); }
   | labels_opt term POINTER UNLOCK stmt_end  { $$ = build_lock(*$2, false, $5); }
   | if_head formula ST_THEN stmt_list else_opt ST_ENDIF ghost_opt
-      { $$ = build_if($1, $2, in_order($4), $5, $7); }
-  | while_head formula ST_DO stmt_list ST_ENDWHILE  { $$ = build_while($1, $2, in_order($4)); }
-  | choice_head choice_branches ST_ENDCHOICE        { $$ = build_choice($1, in_order($2)); }
+      { $$ = build_if($1, $2, in_order($4), $5, $7); --rd.open_compounds; }
+  | while_head formula ST_DO stmt_list ST_ENDWHILE  {
+      $$ = build_while($1, $2, in_order($4));
+      --rd.open_compounds;
+    }
+  | choice_head choice_branches ST_ENDCHOICE        {
+      $$ = build_choice($1, in_order($2));
+      --rd.open_compounds;
+    }
   | labels_opt OPEN_SET atomic_stmt_list CLOSE_SET ghost_opt {
       std::vector<Box<S::statement>> body($3.second.begin(), $3.second.end());
       $$ = enter_simple(S::statement{S::StAtomic{std::move(body), {}, {}}}, $5);
@@ -338,7 +344,7 @@ label:
   ;
 
 if_head:
-    labels_opt ST_IF  { $$ = take_position(); }
+    labels_opt ST_IF  { $$ = take_position(); open_compound(rd); }
   ;
 
 inner_if_head:
@@ -346,11 +352,11 @@ inner_if_head:
   ;
 
 while_head:
-    labels_opt ST_WHILE  { $$ = take_position(); }
+    labels_opt ST_WHILE  { $$ = take_position(); open_compound(rd); }
   ;
 
 choice_head:
-    labels_opt ST_CHOICE  { $$ = take_position(); }
+    labels_opt ST_CHOICE  { $$ = take_position(); open_compound(rd); }
   ;
 
 stmt_end:

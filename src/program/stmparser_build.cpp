@@ -42,6 +42,14 @@ int one_deeper(const reader& rd, int depth) {
       rd.buf.name().c_str(), Global::get_linenum(), InputLimits::max_nesting));
 }
 
+void open_compound(reader& rd) {
+  if (++rd.open_compounds <= InputLimits::max_statement_nesting) return;
+  throw Sys::Failure(strprintf("%s: line %i: if, while and choice statements nest deeper than the "
+                               "limit of %i levels",
+                               rd.buf.name().c_str(), Global::get_linenum(),
+                               InputLimits::max_statement_nesting));
+}
+
 S::statement seq(const std::vector<S::statement>& sts) {
   return S::statement{S::StSeq{std::vector<Box<S::statement>>(sts.begin(), sts.end())}};
 }
