@@ -172,8 +172,7 @@ struct Linearizer {
               if (!a) return a;
               auto b = (*this)(*x.y);
               if (!b) return b;
-              if (!b->terms.empty() || is_zero(b->constant))
-                return fail("the division", i);
+              if (!b->terms.empty() || is_zero(b->constant)) return fail("the division", i);
               if (!a->terms.empty()) {
                 if (rule == division::exact_only) return fail("the integer division", i);
                 return scale(*a, div(rational{1, 1}, b->constant));
@@ -183,9 +182,7 @@ struct Linearizer {
                 return fail("the integer division", i);
               return constant(q);
             },
-            [&](const auto&) -> std::optional<linexp> {
-              return fail("the non-numeric term", i);
-            },
+            [&](const auto&) -> std::optional<linexp> { return fail("the non-numeric term", i); },
         },
         i.v);
   }
@@ -261,9 +258,12 @@ E::integer to_integer(const linexp& e) {
     bool negative = c < 0;
     std::int64_t a = negative ? checked_neg(c) : c;
     if (!acc) {
-      if (c == 1) acc = var;
-      else if (c == -1) acc = E::integer{E::IntNeg{var}};
-      else acc = E::integer{E::IntMul{int_of(c), var}};
+      if (c == 1)
+        acc = var;
+      else if (c == -1)
+        acc = E::integer{E::IntNeg{var}};
+      else
+        acc = E::integer{E::IntMul{int_of(c), var}};
       continue;
     }
     E::integer t = a == 1 ? var : E::integer{E::IntMul{int_of(a), var}};

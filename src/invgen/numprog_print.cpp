@@ -78,14 +78,13 @@ std::string num_loc_var_option(const std::string& name, const std::optional<std:
 
 std::string num_th_to_str(const std::optional<E::tid>& th) {
   if (!th) return "";
-  return std::visit(overloaded{
-                        [](const E::VarTh& x) { return "__" + E::variable_to_str(*x.v); },
-                        [](const E::NoThid&) { return std::string("noThid"); },
-                        [&](const auto&) -> std::string {
-                          throw No_numerical_expression(E::tid_to_str(*th));
-                        },
-                    },
-                    th->v);
+  return std::visit(
+      overloaded{
+          [](const E::VarTh& x) { return "__" + E::variable_to_str(*x.v); },
+          [](const E::NoThid&) { return std::string("noThid"); },
+          [&](const auto&) -> std::string { throw No_numerical_expression(E::tid_to_str(*th)); },
+      },
+      th->v);
 }
 
 std::string numvar_to_str(const std::string& id, bool primed, const std::optional<E::tid>& th,
@@ -212,8 +211,7 @@ std::string num_eq_to_str(const E::eq& e) {
 }
 
 std::string num_diseq_to_str(const E::diseq& d) {
-  return strprintf("%s != %s", num_term_to_str(d.left).c_str(),
-                   num_term_to_str(d.right).c_str());
+  return strprintf("%s != %s", num_term_to_str(d.left).c_str(), num_term_to_str(d.right).c_str());
 }
 
 std::string bin(const char* fmt, const E::integer& x, const E::integer& y) {
@@ -364,17 +362,14 @@ bool readable_term(const E::term& t) {
 // The atom prints as it stands: a non-strict comparison or an equality of
 // readable sides.
 bool readable_atom(const E::atom& a) {
-  return std::visit(overloaded{
-                        [](const E::LessEq& x) { return readable_side(*x.x) && readable_side(*x.y); },
-                        [](const E::GreaterEq& x) {
-                          return readable_side(*x.x) && readable_side(*x.y);
-                        },
-                        [](const E::Eq& x) {
-                          return readable_term(x.e->left) && readable_term(x.e->right);
-                        },
-                        [](const auto&) { return false; },
-                    },
-                    a.v);
+  return std::visit(
+      overloaded{
+          [](const E::LessEq& x) { return readable_side(*x.x) && readable_side(*x.y); },
+          [](const E::GreaterEq& x) { return readable_side(*x.x) && readable_side(*x.y); },
+          [](const E::Eq& x) { return readable_term(x.e->left) && readable_term(x.e->right); },
+          [](const auto&) { return false; },
+      },
+      a.v);
 }
 
 std::string side_text(const L::linexp& e) {
@@ -391,8 +386,10 @@ std::string side_text(const L::linexp& e) {
     std::int64_t a = c < 0 ? -c : c;
     std::string name = numvariable_to_str(v);
     std::string term = a == 1 ? name : limit(a) + " * " + name;
-    if (out.empty()) out = (c < 0 ? "-" : "") + term;
-    else out += (c < 0 ? " - " : " + ") + term;
+    if (out.empty())
+      out = (c < 0 ? "-" : "") + term;
+    else
+      out += (c < 0 ? " - " : " + ") + term;
   }
   std::int64_t k = e.constant.n;
   std::int64_t a = k < 0 ? -k : k;
@@ -449,8 +446,9 @@ struct TrsWriter {
     if (k == "<") return neg ? normalised(a, rel::ge, b) : normalised(plus_one(a), rel::le, b);
     if (k == ">") return neg ? normalised(a, rel::le, b) : normalised(a, rel::ge, plus_one(b));
     if (k == "=") {
-      if (neg) fail("the disequality " + num_term_to_str(x) + " != " + num_term_to_str(y) +
-                    " is not a conjunction of comparisons");
+      if (neg)
+        fail("the disequality " + num_term_to_str(x) + " != " + num_term_to_str(y) +
+             " is not a conjunction of comparisons");
       return normalised(a, rel::eq, b);
     }
     // "!="
@@ -599,8 +597,9 @@ namespace {
 std::string trans_body(const trans_info& info, const std::string& name) {
   std::string guard = trs_formula_to_str(info.guard, false, "the guard of " + name);
   std::string relat = trs_formula_to_str(info.relat, true, "the relation of " + name);
-  std::string body = strprintf("\t%s, %s,\n\t(%s),\n\t(\n\t  %s\n\t)", loc_to_str(info.sloc).c_str(),
-                               loc_to_str(info.eloc).c_str(), guard.c_str(), relat.c_str());
+  std::string body =
+      strprintf("\t%s, %s,\n\t(%s),\n\t(\n\t  %s\n\t)", loc_to_str(info.sloc).c_str(),
+                loc_to_str(info.eloc).c_str(), guard.c_str(), relat.c_str());
   // The analyzers read no empty preserve clause; without one nothing is
   // preserved.
   if (!info.pres.empty()) {
@@ -623,15 +622,16 @@ std::string num_problem_to_str(const num_problem& p) {
   std::vector<std::string> trans;
   for (const num_transition& t : p.transitions) {
     std::string name = new_tran_label(t.from, t.to, t.branch);
-    trans.push_back(strprintf("transition %s [\n%s\n]", name.c_str(), trans_body(t.info, name).c_str()));
+    trans.push_back(
+        strprintf("transition %s [\n%s\n]", name.c_str(), trans_body(t.info, name).c_str()));
   }
   std::string selfloops;
   if (p.options.mode == abs_int_mode::Lazy) {
     for (const num_transition& t : p.selfloops) {
       if (std::holds_alternative<E::False>(t.info.guard.v)) continue;
       std::string name = new_selfloop_label(t);
-      selfloops += strprintf("transition %s [\n%s\n]\n\n", name.c_str(),
-                             trans_body(t.info, name).c_str());
+      selfloops +=
+          strprintf("transition %s [\n%s\n]\n\n", name.c_str(), trans_body(t.info, name).c_str());
     }
   }
   std::string loc_text = join(locs, "\n\n");
@@ -645,8 +645,10 @@ std::string num_problem_to_str(const num_problem& p) {
   }
   std::vector<std::string> shared, local{"me"};
   for (const E::variable& v : p.vars) {
-    if (E::is_local_var(v)) local.push_back(numvariable_to_str(v));
-    else if (!(v.id == "me" && !v.th)) shared.push_back(numvariable_to_str(v));
+    if (E::is_local_var(v))
+      local.push_back(numvariable_to_str(v));
+    else if (!(v.id == "me" && !v.th))
+      shared.push_back(numvariable_to_str(v));
   }
   return strprintf("problem %s\n\nshared %s \n\nlocal %s\n\n%s\n\n%s\n\n%s\n\n end \n",
                    p.name.c_str(), join(shared, " , ").c_str(), join(local, " , ").c_str(),
@@ -726,10 +728,10 @@ bool trs_identifier(const std::string& s) {
 // answer language reads as its own.
 const std::set<std::string>& reserved_words() {
   static const std::set<std::string> words{
-      "problem", "var",   "shared",   "global", "local", "nat",  "real",       "init",
-      "initial", "inv",   "invariant", "final", "loc",   "location", "trs",    "transition",
-      "preserve", "pres", "goto",     "true",   "false", "end",  "TRUE",       "FALSE",
-      "Invariant"};
+      "problem", "var",        "shared",   "global",    "local", "nat",  "real",
+      "init",    "initial",    "inv",      "invariant", "final", "loc",  "location",
+      "trs",     "transition", "preserve", "pres",      "goto",  "true", "false",
+      "end",     "TRUE",       "FALSE",    "Invariant"};
   return words;
 }
 

@@ -36,18 +36,18 @@ text_fn txt(const char* fmt, std::vector<S::stm_term> operands) {
 
 int one_deeper(const reader& rd, int depth) {
   if (depth < InputLimits::max_nesting) return depth + 1;
-  throw Sys::Failure(strprintf(
-      "%s: line %i: expressions and statements nest deeper than the limit of %i levels "
-      "(each operator of an unbracketed chain such as a + b + c counts as one level)",
-      rd.buf.name().c_str(), Global::get_linenum(), InputLimits::max_nesting));
+  throw Sys::Failure(
+      strprintf("%s: line %i: expressions and statements nest deeper than the limit of %i levels "
+                "(each operator of an unbracketed chain such as a + b + c counts as one level)",
+                rd.buf.name().c_str(), Global::get_linenum(), InputLimits::max_nesting));
 }
 
 void open_compound(reader& rd) {
   if (++rd.open_compounds <= InputLimits::max_statement_nesting) return;
-  throw Sys::Failure(strprintf("%s: line %i: if, while and choice statements nest deeper than the "
-                               "limit of %i levels",
-                               rd.buf.name().c_str(), Global::get_linenum(),
-                               InputLimits::max_statement_nesting));
+  throw Sys::Failure(
+      strprintf("%s: line %i: if, while and choice statements nest deeper than the "
+                "limit of %i levels",
+                rd.buf.name().c_str(), Global::get_linenum(), InputLimits::max_statement_nesting));
 }
 
 S::statement seq(const std::vector<S::statement>& sts) {

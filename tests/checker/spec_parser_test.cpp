@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "checker/spec_lexer.hpp"
+#include "checker/spec_text.hpp"
 #include "formula/global.hpp"
 #include "formula/std_errors.hpp"
 #include "program/input_limits.hpp"
 #include "theories/num_expression.hpp"
-#include "checker/spec_text.hpp"
 
 namespace {
 
@@ -26,14 +26,18 @@ NE::int_formula spec_formula(const std::string& text) {
   return s.at(0).second;
 }
 
-std::string par(const NE::int_formula& f) { return NE::int_formula_to_par_string(f); }
+std::string par(const NE::int_formula& f) {
+  return NE::int_formula_to_par_string(f);
+}
 
 NE::int_integer var(const std::string& name) {
   return NE::int_integer{
       NE::VarInt{NE::build_var(name, NE::int_sort::Int, false, std::nullopt, std::nullopt)}};
 }
 
-NE::int_integer num(int n) { return NE::int_integer{NE::IntVal{n}}; }
+NE::int_integer num(int n) {
+  return NE::int_integer{NE::IntVal{n}};
+}
 
 NE::int_literal greater(NE::int_integer a, NE::int_integer b) {
   return NE::int_literal{NE::Atom{NE::int_atom{NE::Greater{std::move(a), std::move(b)}}}};
@@ -96,22 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"a > 0 and b > 0 and c > 0", "a > 0 and (b > 0 and c > 0)"},
         Reading{"a > 0 or b > 0 or c > 0", "a > 0 or (b > 0 or c > 0)"},
         Reading{"~ a > 0 and b > 0", "(~ a > 0) and b > 0"},
-        Reading{"~ a > 0 <-> b > 0", "(~ a > 0) <-> b > 0"},
-        Reading{"~ ~ a > 0", "~ (~ a > 0)"},
+        Reading{"~ a > 0 <-> b > 0", "(~ a > 0) <-> b > 0"}, Reading{"~ ~ a > 0", "~ (~ a > 0)"},
         Reading{"a > 0 /\\ b > 0 \\/ c > 0", "a > 0 and (b > 0 or c > 0)"},
-        Reading{"x - y - z > 0", "(x - y) - z > 0"},
-        Reading{"- x * y > 0", "(- x) * y > 0"},
-        Reading{"x + y * z > 0", "x + (y * z) > 0"},
-        Reading{"x * y + z > 0", "(x * y) + z > 0"},
-        Reading{"x / y / z > 0", "(x / y) / z > 0"},
-        Reading{"x - - y > 0", "x - (- y) > 0"},
+        Reading{"x - y - z > 0", "(x - y) - z > 0"}, Reading{"- x * y > 0", "(- x) * y > 0"},
+        Reading{"x + y * z > 0", "x + (y * z) > 0"}, Reading{"x * y + z > 0", "(x * y) + z > 0"},
+        Reading{"x / y / z > 0", "(x / y) / z > 0"}, Reading{"x - - y > 0", "x - (- y) > 0"},
         Reading{"x + y = y + x", "(x + y) = (y + x)"}));
 
 TEST(SpecParser, ReadingsBuildTheOperatorsInTextOrder) {
-  EXPECT_EQ(par(spec_formula("x > 0 -> y > 0 and y < 5")),
-            "(((x > 0) -> (y > 0)) /\\ (y < 5))");
-  EXPECT_EQ(par(spec_formula("a > 0 <-> b > 0 -> c > 0")),
-            "(((a > 0) <->(b > 0)) -> (c > 0))");
+  EXPECT_EQ(par(spec_formula("x > 0 -> y > 0 and y < 5")), "(((x > 0) -> (y > 0)) /\\ (y < 5))");
+  EXPECT_EQ(par(spec_formula("a > 0 <-> b > 0 -> c > 0")), "(((a > 0) <->(b > 0)) -> (c > 0))");
   EXPECT_EQ(par(spec_formula("- x * y >= x - y - 3")), "(((-x) * y) >= ((x - y) - 3))");
   EXPECT_EQ(par(spec_formula("true and ~ false")), "(true /\\ (~false))");
 }
@@ -387,11 +385,11 @@ TEST(SpecLexer, CounterGoesOnAcrossInputs) {
 TEST(SpecLexer, ComparisonSigns) {
   using K = Speclexer::kind;
   const std::vector<std::pair<const char*, K>> cases = {
-      {"<", K::MATH_LESS},      {"<=", K::MATH_LESS_EQ}, {">", K::MATH_GREATER},
-      {">=", K::MATH_GREATER_EQ}, {"=", K::EQUALS},       {"!=", K::NOT_EQUALS},
-      {"->", K::LOGICAL_THEN},  {"<->", K::LOGICAL_IFF}, {"~", K::LOGICAL_NOT},
-      {"/", K::MATH_DIV},       {"/\\", K::LOGICAL_AND}, {"\\/", K::LOGICAL_OR},
-      {"and", K::LOGICAL_AND},  {"or", K::LOGICAL_OR},   {"true", K::LOGICAL_TRUE},
+      {"<", K::MATH_LESS},         {"<=", K::MATH_LESS_EQ}, {">", K::MATH_GREATER},
+      {">=", K::MATH_GREATER_EQ},  {"=", K::EQUALS},        {"!=", K::NOT_EQUALS},
+      {"->", K::LOGICAL_THEN},     {"<->", K::LOGICAL_IFF}, {"~", K::LOGICAL_NOT},
+      {"/", K::MATH_DIV},          {"/\\", K::LOGICAL_AND}, {"\\/", K::LOGICAL_OR},
+      {"and", K::LOGICAL_AND},     {"or", K::LOGICAL_OR},   {"true", K::LOGICAL_TRUE},
       {"false", K::LOGICAL_FALSE}, {"007", K::NUMBER},
   };
   for (const auto& [text, k] : cases) {

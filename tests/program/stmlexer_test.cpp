@@ -138,7 +138,7 @@ TEST(Stmlexer, BadBytesArePrintedAndRaised) {
   const std::vector<bad_case> bad = {
       {"\r", "\\r"},     {"\f", "\\f"},     {"\v", "\\v"},     {"\"", "\""},
       {"%", "%"},        {"&", "&"},        {"?", "?"},        {"^", "^"},
-      {"`", "`"},        {"!", "!"},        {"\\", "\\"},    {"'", "'"},
+      {"`", "`"},        {"!", "!"},        {"\\", "\\"},      {"'", "'"},
       {"\x7f", "\\x7f"}, {"\x80", "\\x80"}, {"\xff", "\\xff"}, {std::string(1, '\0'), "\\x00"},
       {"\x01", "\\x01"}, {"\x1b", "\\x1b"}};
   for (const bad_case& b : bad) {
@@ -150,8 +150,8 @@ TEST(Stmlexer, BadBytesArePrintedAndRaised) {
       }
       ADD_FAILURE() << int(b.byte[0]);
     } catch (const Stmlexer::LexerError& e) {
-      EXPECT_EQ(e.arg(), std::string("p.prg: line 3: the character ") + b.shown +
-                             " starts no token");
+      EXPECT_EQ(e.arg(),
+                std::string("p.prg: line 3: the character ") + b.shown + " starts no token");
     }
     EXPECT_EQ(GetCapturedStdout(), std::string("Bad token: ") + b.shown + "\n") << int(b.byte[0]);
     EXPECT_EQ(Global::get_last(), b.byte);

@@ -278,9 +278,10 @@ TEST(Stmparser, NestingDeeperThanTheLimitIsRefused) {
   // Sums just below the limit are read whole, into a left-nested chain.
   const Stmparser::result r = parse(head + "x := " + sum_of(limit - 10) + ";\nend");
   int depth = 0;
-  for (const S::stm_integer* i = &std::get<S::IntT>(
-           std::get<S::Term>(std::get<S::StAssign>(statement_at(r, 1).v).value->v).t->v)
-                                        .i.get();
+  for (const S::stm_integer* i =
+           &std::get<S::IntT>(
+                std::get<S::Term>(std::get<S::StAssign>(statement_at(r, 1).v).value->v).t->v)
+                .i.get();
        std::holds_alternative<S::IntAdd>(i->v); i = &std::get<S::IntAdd>(i->v).x.get()) {
     ++depth;
   }
