@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "formula/global.hpp"
+#include "formula/std_errors.hpp"
 #include "program/bridge.hpp"
 #include "program/parser.hpp"
 #include "program/stmparser.hpp"
@@ -65,6 +66,8 @@ void read_one(std::string_view data) {
   } catch (const System::Empty_label_range&) {
   } catch (const Statement::Invalid_argument&) {
   } catch (const Statement::Not_supported_conversion&) {
+  } catch (const Sys::Failure&) {
+    // A limit of the reader: nesting depth or name length.
   }
 }
 

@@ -46,10 +46,12 @@ struct token {
 };
 
 // A character that starts no token. It has been printed on standard output
-// after "Bad token: " when this is raised.
+// after "Bad token: " (escaped when not printable) when this is raised; the
+// argument names the file and line.
 VORN_EXCEPTION(LexerError, "Speclexer.LexerError");
 
-// The input of one lexer run: an open file or a text. The name and the value
+// The input of one lexer run: an open file (read whole when the buffer is
+// made; Sys::Error when it cannot be read) or a text. The name and the value
 // of the line counter when the buffer was made serve the messages of the
 // reader (the counter itself goes on across buffers).
 class lexbuf {
@@ -71,9 +73,9 @@ class lexbuf {
   int first_line_;
 };
 
-// The next token. Raises LexerError for a character that starts no token,
-// Sys::Failure for a number beyond the range of int, Sys::Error when the
-// file cannot be read.
+// The next token. Raises LexerError for a character that starts no token
+// (with "FILE: line N: ..."), Sys::Failure for a number beyond the range of
+// int or a name longer than InputLimits::max_generated_name_length.
 token norm(lexbuf& buf);
 
 }  // namespace Speclexer

@@ -13,6 +13,8 @@
 %define api.value.type variant
 %define api.token.constructor
 %define parse.error simple
+%locations
+%define api.location.type {spec_grammar::nesting}
 
 %code requires {
 #include <optional>
@@ -25,6 +27,11 @@
 #include "theories/num_expression.hpp"
 
 namespace spec_grammar {
+// What the parser tracks of every symbol in place of a position: the depth
+// of the tree built for it.
+struct nesting {
+  int depth = 0;
+};
 struct reader_state {
   Specparser::lexer_fn lexer;
   Speclexer::lexbuf& buf;
@@ -42,12 +49,39 @@ using spec_pair = std::pair<std::string, NumExpression::int_formula>;
 }
 
 %code {
+#include <algorithm>
+
 #include "formula/global.hpp"
+#include "formula/std_errors.hpp"
 #include "formula/strprintf.hpp"
+#include "program/input_limits.hpp"
 
 namespace spec_grammar {
 parser::symbol_type yylex(reader_state& st);
+
+// depth + 1, or the limit's error naming the file and line.
+int one_deeper(const reader_state& st, int depth) {
+  if (depth < InputLimits::max_nesting) return depth + 1;
+  throw Sys::Failure(strprintf(
+      "%s: line %d: formulas nest deeper than the limit of %d levels "
+      "(each operator of an unbracketed chain such as a + b + c counts as one level)",
+      st.buf.name().c_str(), st.buf.line(), InputLimits::max_nesting));
 }
+}  // namespace spec_grammar
+
+// Every rule of two or more symbols builds a node (or a parenthesis level)
+// one deeper than its deepest part; a rule of one symbol passes its part on.
+// The entry lists, kept as vectors, override this and nest no deeper than
+// their elements.
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                          \
+  do {                                                                           \
+    int deepest_ = 0;                                                            \
+    for (int k_ = 1; k_ <= (N); ++k_) {                                          \
+      deepest_ = std::max(deepest_, YYRHSLOC(Rhs, k_).depth);                    \
+    }                                                                            \
+    (Current).depth = (N) > 1 ? spec_grammar::one_deeper(st, deepest_) : deepest_; \
+  } while (0)
+#define FLAT(r, a, b) ((r).depth = std::max((a).depth, (b).depth))
 
 namespace {
 
@@ -123,7 +157,11 @@ start:
    order, and a parser stack that does not grow with the number of entries. */
 specification:
     spec_entry                { $$.push_back(std::move($1)); }
-  | specification spec_entry  { $$ = std::move($1); $$.push_back(std::move($2)); }
+  | specification spec_entry  {
+      $$ = std::move($1);
+      $$.push_back(std::move($2));
+      FLAT(@$, @1, @2);
+    }
   ;
 
 spec_entry:
@@ -132,7 +170,11 @@ spec_entry:
 
 invariant_list:
     inv_entry                 { $$.push_back(std::move($1)); }
-  | invariant_list inv_entry  { $$ = std::move($1); $$.push_back(std::move($2)); }
+  | invariant_list inv_entry  {
+      $$ = std::move($1);
+      $$.push_back(std::move($2));
+      FLAT(@$, @1, @2);
+    }
   ;
 
 inv_entry:
@@ -159,7 +201,11 @@ invariant:
 
 literal_list:
     literal                           { $$.push_back(std::move(*$1)); }
-  | literal_list LOGICAL_AND literal  { $$ = std::move($1); $$.push_back(std::move(*$3)); }
+  | literal_list LOGICAL_AND literal  {
+      $$ = std::move($1);
+      $$.push_back(std::move(*$3));
+      FLAT(@$, @1, @3);
+    }
   ;
 
 literal:
@@ -191,42 +237,43 @@ integer:
 
 namespace spec_grammar {
 
-void parser::error(const std::string&) {}
+void parser::error(const location_type&, const std::string&) {}
 
 parser::symbol_type yylex(reader_state& st) {
+  const parser::location_type none{};
   if (!st.kind_sent) {
     st.kind_sent = true;
-    return st.spec_file ? parser::make_START_SPECIFICATION() : parser::make_START_INVARIANTS();
+    return st.spec_file ? parser::make_START_SPECIFICATION(none) : parser::make_START_INVARIANTS(none);
   }
   Speclexer::token t = st.lexer(st.buf);
   st.at_end = t.k == Speclexer::kind::END_OF_INPUT;
   using Speclexer::kind;
   switch (t.k) {
-    case kind::OPEN_PAREN: return parser::make_OPEN_PAREN();
-    case kind::CLOSE_PAREN: return parser::make_CLOSE_PAREN();
-    case kind::COLON: return parser::make_COLON();
-    case kind::EQUALS: return parser::make_EQUALS();
-    case kind::NOT_EQUALS: return parser::make_NOT_EQUALS();
-    case kind::LOGICAL_AND: return parser::make_LOGICAL_AND();
-    case kind::LOGICAL_OR: return parser::make_LOGICAL_OR();
-    case kind::LOGICAL_NOT: return parser::make_LOGICAL_NOT();
-    case kind::LOGICAL_THEN: return parser::make_LOGICAL_THEN();
-    case kind::LOGICAL_IFF: return parser::make_LOGICAL_IFF();
-    case kind::LOGICAL_TRUE: return parser::make_LOGICAL_TRUE();
-    case kind::LOGICAL_FALSE: return parser::make_LOGICAL_FALSE();
-    case kind::MATH_PLUS: return parser::make_MATH_PLUS();
-    case kind::MATH_MINUS: return parser::make_MATH_MINUS();
-    case kind::MATH_MULT: return parser::make_MATH_MULT();
-    case kind::MATH_DIV: return parser::make_MATH_DIV();
-    case kind::MATH_LESS: return parser::make_MATH_LESS();
-    case kind::MATH_GREATER: return parser::make_MATH_GREATER();
-    case kind::MATH_LESS_EQ: return parser::make_MATH_LESS_EQ();
-    case kind::MATH_GREATER_EQ: return parser::make_MATH_GREATER_EQ();
-    case kind::END_OF_INPUT: return parser::make_END_OF_INPUT();
-    case kind::IDENT: return parser::make_IDENT(Specparser::ident{std::move(t.text), t.line});
-    case kind::NUMBER: return parser::make_NUMBER(t.value);
+    case kind::OPEN_PAREN: return parser::make_OPEN_PAREN(none);
+    case kind::CLOSE_PAREN: return parser::make_CLOSE_PAREN(none);
+    case kind::COLON: return parser::make_COLON(none);
+    case kind::EQUALS: return parser::make_EQUALS(none);
+    case kind::NOT_EQUALS: return parser::make_NOT_EQUALS(none);
+    case kind::LOGICAL_AND: return parser::make_LOGICAL_AND(none);
+    case kind::LOGICAL_OR: return parser::make_LOGICAL_OR(none);
+    case kind::LOGICAL_NOT: return parser::make_LOGICAL_NOT(none);
+    case kind::LOGICAL_THEN: return parser::make_LOGICAL_THEN(none);
+    case kind::LOGICAL_IFF: return parser::make_LOGICAL_IFF(none);
+    case kind::LOGICAL_TRUE: return parser::make_LOGICAL_TRUE(none);
+    case kind::LOGICAL_FALSE: return parser::make_LOGICAL_FALSE(none);
+    case kind::MATH_PLUS: return parser::make_MATH_PLUS(none);
+    case kind::MATH_MINUS: return parser::make_MATH_MINUS(none);
+    case kind::MATH_MULT: return parser::make_MATH_MULT(none);
+    case kind::MATH_DIV: return parser::make_MATH_DIV(none);
+    case kind::MATH_LESS: return parser::make_MATH_LESS(none);
+    case kind::MATH_GREATER: return parser::make_MATH_GREATER(none);
+    case kind::MATH_LESS_EQ: return parser::make_MATH_LESS_EQ(none);
+    case kind::MATH_GREATER_EQ: return parser::make_MATH_GREATER_EQ(none);
+    case kind::END_OF_INPUT: return parser::make_END_OF_INPUT(none);
+    case kind::IDENT: return parser::make_IDENT(Specparser::ident{std::move(t.text), t.line}, none);
+    case kind::NUMBER: return parser::make_NUMBER(t.value, none);
   }
-  return parser::make_END_OF_INPUT();
+  return parser::make_END_OF_INPUT(none);
 }
 
 }  // namespace spec_grammar

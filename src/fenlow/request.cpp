@@ -1,5 +1,7 @@
 #include "fenlow/request.hpp"
 
+#include "program/input_limits.hpp"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -96,6 +98,12 @@ std::vector<Token> lex(const std::string& text, const std::string& file) {
       size_t j = i + 1;
       while (j < n && is_name_char(text[j])) ++j;
       if (j < n && text[j] == '\'') ++j;
+      if (j - i > static_cast<size_t>(InputLimits::max_generated_name_length)) {
+        throw Request_error(file, line,
+                            "a name of " + std::to_string(j - i) +
+                                " characters is longer than the limit of " +
+                                std::to_string(InputLimits::max_generated_name_length));
+      }
       toks.push_back({Tok::Name, text.substr(i, j - i), line});
       i = j;
     } else if (is_digit(c)) {

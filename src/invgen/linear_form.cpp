@@ -2,6 +2,7 @@
 
 #include "formula/box.hpp"
 
+#include <map>
 #include <numeric>
 #include <variant>
 
@@ -73,23 +74,43 @@ bool is_zero(const rational& q) {
   return q.n == 0;
 }
 
-void add_term(linexp& e, const E::variable& v, const rational& q) {
-  for (auto it = e.terms.begin(); it != e.terms.end(); ++it) {
-    if (E::var_compare(it->first, v) == 0) {
-      it->second = add(it->second, q);
-      if (is_zero(it->second)) e.terms.erase(it);
-      return;
-    }
+// A linear form being summed up in place. A variable keeps the slot of its
+// first occurrence; when its coefficient cancels to zero the slot is dead and
+// a later occurrence takes a new slot at the end, so the order is that of
+// adding the operands one by one. Each term costs one lookup, which keeps
+// long sums linear.
+class accumulator {
+ public:
+  explicit accumulator(linexp first) : e_(std::move(first)) {
+    for (std::size_t k = 0; k < e_.terms.size(); ++k) live_.emplace(e_.terms[k].first, k);
   }
-  if (!is_zero(q)) e.terms.emplace_back(v, q);
-}
 
-linexp sum(const linexp& a, const linexp& b, bool subtract) {
-  linexp r = a;
-  for (const auto& [v, q] : b.terms) add_term(r, v, subtract ? neg(q) : q);
-  r.constant = subtract ? sub(a.constant, b.constant) : add(a.constant, b.constant);
-  return r;
-}
+  void add_form(const linexp& b, bool subtract) {
+    for (const auto& [v, q] : b.terms) {
+      const rational d = subtract ? neg(q) : q;
+      if (is_zero(d)) continue;
+      auto it = live_.find(v);
+      if (it == live_.end()) {
+        live_.emplace(v, e_.terms.size());
+        e_.terms.emplace_back(v, d);
+        continue;
+      }
+      rational& c = e_.terms[it->second].second;
+      c = add(c, d);
+      if (is_zero(c)) live_.erase(it);
+    }
+    e_.constant = subtract ? sub(e_.constant, b.constant) : add(e_.constant, b.constant);
+  }
+
+  linexp finish() && {
+    std::erase_if(e_.terms, [](const auto& t) { return is_zero(t.second); });
+    return std::move(e_);
+  }
+
+ private:
+  linexp e_;
+  std::map<E::variable, std::size_t, E::VarCompare> live_;
+};
 
 linexp constant(const rational& q) {
   linexp e;
@@ -119,7 +140,7 @@ struct Linearizer {
   std::string* why;
 
   std::optional<linexp> fail(const std::string& reason, const E::integer& i) const {
-    if (why) *why = reason + " " + E::integer_to_str(i);
+    if (why) *why = reason + " " + E::integer_to_str(i) + " is not linear";
     return std::nullopt;
   }
 
@@ -135,8 +156,8 @@ struct Linearizer {
               if (!a) return a;
               return scale(*a, rational{-1, 1});
             },
-            [&](const E::IntAdd& x) -> std::optional<linexp> { return binary(*x.x, *x.y, false); },
-            [&](const E::IntSub& x) -> std::optional<linexp> { return binary(*x.x, *x.y, true); },
+            [&](const E::IntAdd&) -> std::optional<linexp> { return sum_chain(i); },
+            [&](const E::IntSub&) -> std::optional<linexp> { return sum_chain(i); },
             [&](const E::IntMul& x) -> std::optional<linexp> {
               auto a = (*this)(*x.x);
               if (!a) return a;
@@ -151,8 +172,7 @@ struct Linearizer {
               if (!a) return a;
               auto b = (*this)(*x.y);
               if (!b) return b;
-              if (!b->terms.empty() || is_zero(b->constant))
-                return fail("the division", i);
+              if (!b->terms.empty() || is_zero(b->constant)) return fail("the division", i);
               if (!a->terms.empty()) {
                 if (rule == division::exact_only) return fail("the integer division", i);
                 return scale(*a, div(rational{1, 1}, b->constant));
@@ -162,19 +182,36 @@ struct Linearizer {
                 return fail("the integer division", i);
               return constant(q);
             },
-            [&](const auto&) -> std::optional<linexp> {
-              return fail("the non-numeric term", i);
-            },
+            [&](const auto&) -> std::optional<linexp> { return fail("the non-numeric term", i); },
         },
         i.v);
   }
 
-  std::optional<linexp> binary(const E::integer& x, const E::integer& y, bool subtract) const {
-    auto a = (*this)(x);
-    if (!a) return a;
-    auto b = (*this)(y);
-    if (!b) return b;
-    return sum(*a, *b, subtract);
+  // A sum or difference: the left spine of + and - (as long as the sum in
+  // the input) is walked in a loop, the operands from left to right.
+  std::optional<linexp> sum_chain(const E::integer& i) const {
+    std::vector<std::pair<const E::integer*, bool>> rights;
+    const E::integer* cur = &i;
+    for (;;) {
+      if (const auto* a = std::get_if<E::IntAdd>(&cur->v)) {
+        rights.emplace_back(&*a->y, false);
+        cur = &*a->x;
+      } else if (const auto* d = std::get_if<E::IntSub>(&cur->v)) {
+        rights.emplace_back(&*d->y, true);
+        cur = &*d->x;
+      } else {
+        break;
+      }
+    }
+    auto first = (*this)(*cur);
+    if (!first) return first;
+    accumulator acc(std::move(*first));
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+      auto b = (*this)(*it->first);
+      if (!b) return b;
+      acc.add_form(*b, it->second);
+    }
+    return std::move(acc).finish();
   }
 };
 
@@ -195,7 +232,7 @@ std::optional<linexp> linear(const E::integer& i, division div_rule, std::string
 std::optional<linexp> linear_term(const E::term& t, division div_rule, std::string* why) {
   if (const auto* x = std::get_if<E::IntT>(&t.v)) return linear(*x->i, div_rule, why);
   if (const auto* x = std::get_if<E::TidT>(&t.v)) return tid_form(*x->t, why);
-  if (why) *why = "the non-numeric term " + E::term_to_str(t);
+  if (why) *why = "the non-numeric term " + E::term_to_str(t) + " is not linear";
   return std::nullopt;
 }
 
@@ -221,9 +258,12 @@ E::integer to_integer(const linexp& e) {
     bool negative = c < 0;
     std::int64_t a = negative ? checked_neg(c) : c;
     if (!acc) {
-      if (c == 1) acc = var;
-      else if (c == -1) acc = E::integer{E::IntNeg{var}};
-      else acc = E::integer{E::IntMul{int_of(c), var}};
+      if (c == 1)
+        acc = var;
+      else if (c == -1)
+        acc = E::integer{E::IntNeg{var}};
+      else
+        acc = E::integer{E::IntMul{int_of(c), var}};
       continue;
     }
     E::integer t = a == 1 ? var : E::integer{E::IntMul{int_of(a), var}};

@@ -48,7 +48,8 @@ struct linexp {
 // only where it is exact (integer division in program text).
 enum class division { rational_quotient, exact_only };
 
-// The linear form of i, or nothing (with the reason in *why) when i is not
+// The linear form of i, or nothing (with the reason, a clause such as "the
+// product of two variable terms x * y is not linear", in *why) when i is not
 // linear: a product of two non-constant terms, a division other than the one
 // `div_rule` accepts, an array read or a set bound. A thread variable read as
 // an integer is a variable; a numbered thread is its number.

@@ -78,14 +78,13 @@ std::string num_loc_var_option(const std::string& name, const std::optional<std:
 
 std::string num_th_to_str(const std::optional<E::tid>& th) {
   if (!th) return "";
-  return std::visit(overloaded{
-                        [](const E::VarTh& x) { return "__" + E::variable_to_str(*x.v); },
-                        [](const E::NoThid&) { return std::string("noThid"); },
-                        [&](const auto&) -> std::string {
-                          throw No_numerical_expression(E::tid_to_str(*th));
-                        },
-                    },
-                    th->v);
+  return std::visit(
+      overloaded{
+          [](const E::VarTh& x) { return "__" + E::variable_to_str(*x.v); },
+          [](const E::NoThid&) { return std::string("noThid"); },
+          [&](const auto&) -> std::string { throw No_numerical_expression(E::tid_to_str(*th)); },
+      },
+      th->v);
 }
 
 std::string numvar_to_str(const std::string& id, bool primed, const std::optional<E::tid>& th,
@@ -127,30 +126,63 @@ E::formula clean_trues_in_ands(const E::formula& f) {
   return f;
 }
 
+namespace {
+
+void put_integer(std::string& out, const E::integer& i);
+
+// One operand of a sum or difference: anything but a + or - node.
+void put_operand(std::string& out, const E::integer& i) {
+  std::visit(overloaded{
+                 [&](const E::VarInt& x) { out += numvariable_to_str(*x.v); },
+                 [&](const E::IntNeg& x) {
+                   out += '-';
+                   put_integer(out, *x.i);
+                 },
+                 [&](const E::IntMul& x) {
+                   put_integer(out, *x.x);
+                   out += " * ";
+                   put_integer(out, *x.y);
+                 },
+                 [&](const E::IntDiv& x) {
+                   put_integer(out, *x.x);
+                   out += " / ";
+                   put_integer(out, *x.y);
+                 },
+                 [&](const auto&) { out += E::integer_to_str(i); },
+             },
+             i.v);
+}
+
+// Appends the text of i. Sums are left-nested chains as long as the input
+// they come from, so the left spine of + and - is walked in a loop and
+// every piece is appended once: the cost is linear in the text.
+void put_integer(std::string& out, const E::integer& i) {
+  std::vector<std::pair<const char*, const E::integer*>> rights;
+  const E::integer* cur = &i;
+  for (;;) {
+    if (const auto* a = std::get_if<E::IntAdd>(&cur->v)) {
+      rights.emplace_back(" + ", &*a->y);
+      cur = &*a->x;
+    } else if (const auto* d = std::get_if<E::IntSub>(&cur->v)) {
+      rights.emplace_back(" - ", &*d->y);
+      cur = &*d->x;
+    } else {
+      break;
+    }
+  }
+  put_operand(out, *cur);
+  for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+    out += it->first;
+    put_integer(out, *it->second);
+  }
+}
+
+}  // namespace
+
 std::string num_integer_to_str(const E::integer& i) {
-  return std::visit(
-      overloaded{
-          [](const E::VarInt& x) { return numvariable_to_str(*x.v); },
-          [](const E::IntNeg& x) { return "-" + num_integer_to_str(*x.i); },
-          [](const E::IntAdd& x) {
-            return strprintf("%s + %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [](const E::IntSub& x) {
-            return strprintf("%s - %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [](const E::IntMul& x) {
-            return strprintf("%s * %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [](const E::IntDiv& x) {
-            return strprintf("%s / %s", num_integer_to_str(*x.x).c_str(),
-                             num_integer_to_str(*x.y).c_str());
-          },
-          [&](const auto&) { return E::integer_to_str(i); },
-      },
-      i.v);
+  std::string out;
+  put_integer(out, i);
+  return out;
 }
 
 namespace {
@@ -179,8 +211,7 @@ std::string num_eq_to_str(const E::eq& e) {
 }
 
 std::string num_diseq_to_str(const E::diseq& d) {
-  return strprintf("%s != %s", num_term_to_str(d.left).c_str(),
-                   num_term_to_str(d.right).c_str());
+  return strprintf("%s != %s", num_term_to_str(d.left).c_str(), num_term_to_str(d.right).c_str());
 }
 
 std::string bin(const char* fmt, const E::integer& x, const E::integer& y) {
@@ -208,32 +239,66 @@ std::string num_literal_to_str(const E::literal& l) {
                     l.v);
 }
 
+void put_formula(std::string& out, const E::formula& g, const char* and_sep);
+
+// Appends the operands of a chain of one binary connective (nested either
+// way, as the printed text has no parentheses) joined by sep. The chain is
+// walked with an explicit stack: conjunctions as long as the input occur.
+template <class Node>
+void put_chain(std::string& out, const E::formula& g, const char* sep, const char* and_sep) {
+  std::vector<const E::formula*> todo{&g};
+  bool first = true;
+  while (!todo.empty()) {
+    const E::formula* f = todo.back();
+    todo.pop_back();
+    if (const auto* n = std::get_if<Node>(&f->v)) {
+      todo.push_back(&*n->y);
+      todo.push_back(&*n->x);
+      continue;
+    }
+    if (!first) out += sep;
+    first = false;
+    put_formula(out, *f, and_sep);
+  }
+}
+
 // Only the top conjunction is cleared of "true" (by the callers).
-std::string formula_text(const E::formula& g, const char* and_fmt) {
-  auto two = [&](const char* fmt, const E::formula& x, const E::formula& y) {
-    return strprintf(fmt, formula_text(x, and_fmt).c_str(), formula_text(y, and_fmt).c_str());
+void put_formula(std::string& out, const E::formula& g, const char* and_sep) {
+  auto two = [&](const char* sep, const E::formula& x, const E::formula& y) {
+    put_formula(out, x, and_sep);
+    out += sep;
+    put_formula(out, y, and_sep);
   };
-  return std::visit(overloaded{
-                        [](const E::True&) { return std::string("true"); },
-                        [](const E::False&) { return std::string("false"); },
-                        [](const E::Literal& x) { return num_literal_to_str(*x.l); },
-                        [&](const E::And& x) { return two(and_fmt, *x.x, *x.y); },
-                        [&](const E::Or& x) { return two("%s \\/ %s", *x.x, *x.y); },
-                        [&](const E::Not& x) { return "~ " + formula_text(*x.f, and_fmt); },
-                        [&](const E::Implies& x) { return two("%s -> %s", *x.x, *x.y); },
-                        [&](const E::Iff& x) { return two("%s <-> %s", *x.x, *x.y); },
-                    },
-                    g.v);
+  std::visit(overloaded{
+                 [&](const E::True&) { out += "true"; },
+                 [&](const E::False&) { out += "false"; },
+                 [&](const E::Literal& x) { out += num_literal_to_str(*x.l); },
+                 [&](const E::And&) { put_chain<E::And>(out, g, and_sep, and_sep); },
+                 [&](const E::Or&) { put_chain<E::Or>(out, g, " \\/ ", and_sep); },
+                 [&](const E::Not& x) {
+                   out += "~ ";
+                   put_formula(out, *x.f, and_sep);
+                 },
+                 [&](const E::Implies& x) { two(" -> ", *x.x, *x.y); },
+                 [&](const E::Iff& x) { two(" <-> ", *x.x, *x.y); },
+             },
+             g.v);
+}
+
+std::string formula_text(const E::formula& g, const char* and_sep) {
+  std::string out;
+  put_formula(out, g, and_sep);
+  return out;
 }
 
 }  // namespace
 
 std::string num_formula_to_str(const E::formula& f) {
-  return formula_text(clean_trues_in_ands(f), "%s & %s");
+  return formula_text(clean_trues_in_ands(f), " & ");
 }
 
 std::string spec_inv_formula_to_str(const E::formula& f) {
-  return formula_text(clean_trues_in_ands(f), "%s /\\ %s");
+  return formula_text(clean_trues_in_ands(f), " /\\ ");
 }
 
 // ---------------------------------------------------------------------------
@@ -273,9 +338,18 @@ bool first_term(const E::integer& i) {
 }
 
 bool readable_side(const E::integer& i) {
-  if (const auto* x = std::get_if<E::IntAdd>(&i.v)) return readable_side(*x->x) && simple_term(*x->y);
-  if (const auto* x = std::get_if<E::IntSub>(&i.v)) return readable_side(*x->x) && simple_term(*x->y);
-  return first_term(i);
+  const E::integer* cur = &i;
+  for (;;) {
+    if (const auto* x = std::get_if<E::IntAdd>(&cur->v)) {
+      if (!simple_term(*x->y)) return false;
+      cur = &*x->x;
+    } else if (const auto* x = std::get_if<E::IntSub>(&cur->v)) {
+      if (!simple_term(*x->y)) return false;
+      cur = &*x->x;
+    } else {
+      return first_term(*cur);
+    }
+  }
 }
 
 bool readable_term(const E::term& t) {
@@ -288,17 +362,14 @@ bool readable_term(const E::term& t) {
 // The atom prints as it stands: a non-strict comparison or an equality of
 // readable sides.
 bool readable_atom(const E::atom& a) {
-  return std::visit(overloaded{
-                        [](const E::LessEq& x) { return readable_side(*x.x) && readable_side(*x.y); },
-                        [](const E::GreaterEq& x) {
-                          return readable_side(*x.x) && readable_side(*x.y);
-                        },
-                        [](const E::Eq& x) {
-                          return readable_term(x.e->left) && readable_term(x.e->right);
-                        },
-                        [](const auto&) { return false; },
-                    },
-                    a.v);
+  return std::visit(
+      overloaded{
+          [](const E::LessEq& x) { return readable_side(*x.x) && readable_side(*x.y); },
+          [](const E::GreaterEq& x) { return readable_side(*x.x) && readable_side(*x.y); },
+          [](const E::Eq& x) { return readable_term(x.e->left) && readable_term(x.e->right); },
+          [](const auto&) { return false; },
+      },
+      a.v);
 }
 
 std::string side_text(const L::linexp& e) {
@@ -315,8 +386,10 @@ std::string side_text(const L::linexp& e) {
     std::int64_t a = c < 0 ? -c : c;
     std::string name = numvariable_to_str(v);
     std::string term = a == 1 ? name : limit(a) + " * " + name;
-    if (out.empty()) out = (c < 0 ? "-" : "") + term;
-    else out += (c < 0 ? " - " : " + ") + term;
+    if (out.empty())
+      out = (c < 0 ? "-" : "") + term;
+    else
+      out += (c < 0 ? " - " : " + ") + term;
   }
   std::int64_t k = e.constant.n;
   std::int64_t a = k < 0 ? -k : k;
@@ -343,7 +416,7 @@ struct TrsWriter {
   L::linexp side(const E::term& t) const {
     std::string why;
     auto e = L::linear_term(t, L::division::exact_only, &why);
-    if (!e) fail(why + " is not linear");
+    if (!e) fail(why);
     if (declared) {
       for (const auto& [v, q] : e->terms)
         if (!declared->count(E::unprime_variable(v)))
@@ -373,8 +446,9 @@ struct TrsWriter {
     if (k == "<") return neg ? normalised(a, rel::ge, b) : normalised(plus_one(a), rel::le, b);
     if (k == ">") return neg ? normalised(a, rel::le, b) : normalised(a, rel::ge, plus_one(b));
     if (k == "=") {
-      if (neg) fail("the disequality " + num_term_to_str(x) + " != " + num_term_to_str(y) +
-                    " is not a conjunction of comparisons");
+      if (neg)
+        fail("the disequality " + num_term_to_str(x) + " != " + num_term_to_str(y) +
+             " is not a conjunction of comparisons");
       return normalised(a, rel::eq, b);
     }
     // "!="
@@ -523,8 +597,9 @@ namespace {
 std::string trans_body(const trans_info& info, const std::string& name) {
   std::string guard = trs_formula_to_str(info.guard, false, "the guard of " + name);
   std::string relat = trs_formula_to_str(info.relat, true, "the relation of " + name);
-  std::string body = strprintf("\t%s, %s,\n\t(%s),\n\t(\n\t  %s\n\t)", loc_to_str(info.sloc).c_str(),
-                               loc_to_str(info.eloc).c_str(), guard.c_str(), relat.c_str());
+  std::string body =
+      strprintf("\t%s, %s,\n\t(%s),\n\t(\n\t  %s\n\t)", loc_to_str(info.sloc).c_str(),
+                loc_to_str(info.eloc).c_str(), guard.c_str(), relat.c_str());
   // The analyzers read no empty preserve clause; without one nothing is
   // preserved.
   if (!info.pres.empty()) {
@@ -547,15 +622,16 @@ std::string num_problem_to_str(const num_problem& p) {
   std::vector<std::string> trans;
   for (const num_transition& t : p.transitions) {
     std::string name = new_tran_label(t.from, t.to, t.branch);
-    trans.push_back(strprintf("transition %s [\n%s\n]", name.c_str(), trans_body(t.info, name).c_str()));
+    trans.push_back(
+        strprintf("transition %s [\n%s\n]", name.c_str(), trans_body(t.info, name).c_str()));
   }
   std::string selfloops;
   if (p.options.mode == abs_int_mode::Lazy) {
     for (const num_transition& t : p.selfloops) {
       if (std::holds_alternative<E::False>(t.info.guard.v)) continue;
       std::string name = new_selfloop_label(t);
-      selfloops += strprintf("transition %s [\n%s\n]\n\n", name.c_str(),
-                             trans_body(t.info, name).c_str());
+      selfloops +=
+          strprintf("transition %s [\n%s\n]\n\n", name.c_str(), trans_body(t.info, name).c_str());
     }
   }
   std::string loc_text = join(locs, "\n\n");
@@ -569,8 +645,10 @@ std::string num_problem_to_str(const num_problem& p) {
   }
   std::vector<std::string> shared, local{"me"};
   for (const E::variable& v : p.vars) {
-    if (E::is_local_var(v)) local.push_back(numvariable_to_str(v));
-    else if (!(v.id == "me" && !v.th)) shared.push_back(numvariable_to_str(v));
+    if (E::is_local_var(v))
+      local.push_back(numvariable_to_str(v));
+    else if (!(v.id == "me" && !v.th))
+      shared.push_back(numvariable_to_str(v));
   }
   return strprintf("problem %s\n\nshared %s \n\nlocal %s\n\n%s\n\n%s\n\n%s\n\n end \n",
                    p.name.c_str(), join(shared, " , ").c_str(), join(local, " , ").c_str(),
@@ -650,10 +728,10 @@ bool trs_identifier(const std::string& s) {
 // answer language reads as its own.
 const std::set<std::string>& reserved_words() {
   static const std::set<std::string> words{
-      "problem", "var",   "shared",   "global", "local", "nat",  "real",       "init",
-      "initial", "inv",   "invariant", "final", "loc",   "location", "trs",    "transition",
-      "preserve", "pres", "goto",     "true",   "false", "end",  "TRUE",       "FALSE",
-      "Invariant"};
+      "problem", "var",        "shared",   "global",    "local", "nat",  "real",
+      "init",    "initial",    "inv",      "invariant", "final", "loc",  "location",
+      "trs",     "transition", "preserve", "pres",      "goto",  "true", "false",
+      "end",     "TRUE",       "FALSE",    "Invariant"};
   return words;
 }
 

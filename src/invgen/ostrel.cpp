@@ -405,7 +405,8 @@ System::system load_program() {
     ::close(input_descriptor);
     Sys::throw_errno(input_file, err);
   }
-  System::system s = Parser::parse<Stmlexer::lexbuf>(in.get(), Stmparser::program).first;
+  System::system s =
+      Parser::parse<Stmlexer::lexbuf>(in.get(), input_file, Stmparser::program).first;
   return s;  // the input is closed here
 }
 

@@ -32,6 +32,13 @@ auto parse(std::FILE* in, Entry&& entry) {
   Lexbuf buf(remove_comments(in));
   return std::forward<Entry>(entry)(buf);
 }
+// The same, with the name of the file the channel reads, which the errors
+// of the lexer and the limits of the reader name.
+template <class Lexbuf, class Entry>
+auto parse(std::FILE* in, const std::string& name, Entry&& entry) {
+  Lexbuf buf(remove_comments(in), name);
+  return std::forward<Entry>(entry)(buf);
+}
 
 // Opens the file; when it cannot be opened, prints the box "File not found"
 // and raises File_not_found. Otherwise as parse; the file is closed on every
@@ -43,7 +50,7 @@ auto open_and_parse(const std::string& name, Entry&& entry) {
     std::FILE* f;
     ~closer() { std::fclose(f); }
   } file{open_file(name)};
-  return parse<Lexbuf>(file.f, std::forward<Entry>(entry));
+  return parse<Lexbuf>(file.f, name, std::forward<Entry>(entry));
 }
 
 }  // namespace Parser

@@ -9,6 +9,8 @@
 #include "formula/vorn_lib.hpp"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace Statement {
 
@@ -258,6 +260,45 @@ E::mem mem_to_expr_mem(const stm_mem& m) {
       m.v);
 }
 
+namespace {
+
+// The operands of the left spine of + and - in i, leftmost last, each with
+// whether it is subtracted; *leftmost is set to the first operand. Sums in
+// the input are left-nested chains as long as the sum, which the callers
+// walk with this loop instead of one call per operator.
+std::vector<std::pair<const stm_integer*, bool>> sum_spine(const stm_integer& i,
+                                                           const stm_integer** leftmost) {
+  std::vector<std::pair<const stm_integer*, bool>> rights;
+  const stm_integer* cur = &i;
+  for (;;) {
+    if (const auto* a = std::get_if<IntAdd>(&cur->v)) {
+      rights.emplace_back(&*a->y, false);
+      cur = &*a->x;
+    } else if (const auto* d = std::get_if<IntSub>(&cur->v)) {
+      rights.emplace_back(&*d->y, true);
+      cur = &*d->x;
+    } else {
+      break;
+    }
+  }
+  *leftmost = cur;
+  return rights;
+}
+
+E::integer sum_to_expr_integer(const stm_integer& i) {
+  const stm_integer* first = nullptr;
+  const auto rights = sum_spine(i, &first);
+  E::integer acc = integer_to_expr_integer(*first);
+  for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+    E::integer y = integer_to_expr_integer(*it->first);
+    acc = it->second ? E::integer{E::IntSub{std::move(acc), std::move(y)}}
+                     : E::integer{E::IntAdd{std::move(acc), std::move(y)}};
+  }
+  return acc;
+}
+
+}  // namespace
+
 E::integer integer_to_expr_integer(const stm_integer& i) {
   using I = E::integer;
   const auto conv = [](const Box<stm_integer>& x) { return integer_to_expr_integer(*x); };
@@ -266,12 +307,8 @@ E::integer integer_to_expr_integer(const stm_integer& i) {
           [](const IntVal& x) { return I{E::IntVal{x.n}}; },
           [](const VarInt& x) { return I{E::VarInt{variable_to_expr_var(*x.v)}}; },
           [&](const IntNeg& x) { return I{E::IntNeg{conv(x.i)}}; },
-          [&](const IntAdd& x) {
-            return I{E::IntAdd{conv(x.x), conv(x.y)}};
-          },
-          [&](const IntSub& x) {
-            return I{E::IntSub{conv(x.x), conv(x.y)}};
-          },
+          [&](const IntAdd&) { return sum_to_expr_integer(i); },
+          [&](const IntSub&) { return sum_to_expr_integer(i); },
           [&](const IntMul& x) {
             return I{E::IntMul{conv(x.x), conv(x.y)}};
           },
@@ -395,6 +432,27 @@ E::literal literal_to_expr_literal(const stm_literal& l) {
   return E::literal{E::Atom{std::move(atom)}};
 }
 
+namespace {
+
+// A chain of one connective nested to the right, as the grammar builds
+// x /\ y /\ z, converted in a loop: conjunctions as long as the input occur.
+template <class Node, class ExprNode>
+E::formula chain_to_expr_formula(const stm_boolean& b) {
+  std::vector<const stm_boolean*> lefts;
+  const stm_boolean* cur = &b;
+  while (const auto* n = std::get_if<Node>(&cur->v)) {
+    lefts.push_back(&*n->x);
+    cur = &*n->y;
+  }
+  E::formula acc = boolean_to_expr_formula(*cur);
+  for (auto it = lefts.rbegin(); it != lefts.rend(); ++it) {
+    acc = E::formula{ExprNode{boolean_to_expr_formula(**it), std::move(acc)}};
+  }
+  return acc;
+}
+
+}  // namespace
+
 E::formula boolean_to_expr_formula(const stm_boolean& b) {
   using F = E::formula;
   const auto f = [](const Box<stm_boolean>& x) { return boolean_to_expr_formula(*x); };
@@ -403,12 +461,8 @@ E::formula boolean_to_expr_formula(const stm_boolean& b) {
           [](const True&) { return F{E::True{}}; },
           [](const False&) { return F{E::False{}}; },
           [](const Literal& x) { return F{E::Literal{literal_to_expr_literal(*x.l)}}; },
-          [&](const And& x) {
-            return F{E::And{f(x.x), f(x.y)}};
-          },
-          [&](const Or& x) {
-            return F{E::Or{f(x.x), f(x.y)}};
-          },
+          [&](const And&) { return chain_to_expr_formula<And, E::And>(b); },
+          [&](const Or&) { return chain_to_expr_formula<Or, E::Or>(b); },
           [&](const Not& x) { return F{E::Not{f(x.f)}}; },
           [&](const Implies& x) {
             return F{E::Implies{f(x.x), f(x.y)}};
@@ -589,8 +643,8 @@ struct KindWalk {
                    [](const IntVal&) {},
                    [&](const VarInt& x) { var(x.v, stm_term{IntT{i}}); },
                    [&](const IntNeg& x) { walk(x.i); },
-                   [&](const IntAdd& x) { walk(x.x), walk(x.y); },
-                   [&](const IntSub& x) { walk(x.x), walk(x.y); },
+                   [&](const IntAdd&) { walk_sum(i); },
+                   [&](const IntSub&) { walk_sum(i); },
                    [&](const IntMul& x) { walk(x.x), walk(x.y); },
                    [&](const IntDiv& x) { walk(x.x), walk(x.y); },
                    [&](const IntArrayRd& x) { read(x); },
@@ -598,6 +652,12 @@ struct KindWalk {
                    [&](const IntSetMax& x) { walk(x.s); },
                },
                i.v);
+  }
+  void walk_sum(const stm_integer& i) {
+    const stm_integer* first = nullptr;
+    const auto rights = sum_spine(i, &first);
+    walk(*first);
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) walk(*it->first);
   }
   void walk(const stm_arrays& a) {
     std::visit(overloaded{

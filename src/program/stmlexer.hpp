@@ -9,6 +9,7 @@
 #include "stmparser_gen.hpp"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace Stmlexer {
@@ -17,28 +18,32 @@ using token = stm_grammar::parser::symbol_type;
 using token_kind = stm_grammar::parser::symbol_kind_type;
 
 // A byte at which no token starts; "Bad token: " and the byte have been
-// printed on standard output.
+// printed on standard output. Carries "FILE: line N: ..." naming the byte.
 VORN_EXCEPTION(LexerError, "Stmlexer.LexerError");
 
 // The largest integer constant a program may write.
 inline constexpr int max_int = 1073741823;
 
-// The input of one lexer run: a copy of the text and the position reached.
+// The input of one lexer run: a copy of the text and the position reached,
+// and the name of the file it came from (for messages).
 class lexbuf {
  public:
-  explicit lexbuf(std::string_view text);
+  explicit lexbuf(std::string_view text, std::string name = "input");
   ~lexbuf();
   lexbuf(const lexbuf&) = delete;
   lexbuf& operator=(const lexbuf&) = delete;
 
   void* scanner() { return scanner_; }
+  const std::string& name() const { return name_; }
 
  private:
   void* scanner_ = nullptr;
+  std::string name_;
 };
 
 // The next token; EOF at the end of the text, and again at every later
-// call. A NUMBER above max_int raises Global::ParserError.
+// call. A NUMBER above max_int raises Global::ParserError, a name longer
+// than InputLimits::max_name_length Sys::Failure.
 token norm(lexbuf& buf);
 
 // A lexer entry, as the parser takes it.

@@ -17,14 +17,19 @@ namespace S = Statement;
 // ---------------------------------------------------------------------------
 // State
 
-System::var_table global_vars{System::initial_var_table_size};
-System::var_table input_vars{System::initial_var_table_size};
-System::var_table local_vars{System::initial_var_table_size};
+// The tables that hold what was read (declared values, statements) are
+// never destroyed: they may hold trees as deep as the input allows, and
+// the programs walk such trees only on their job's large stack, while
+// static destructors would run on the main thread's small one.
+System::var_table& global_vars = *new System::var_table{System::initial_var_table_size};
+System::var_table& input_vars = *new System::var_table{System::initial_var_table_size};
+System::var_table& local_vars = *new System::var_table{System::initial_var_table_size};
 std::string current_procedure;
-std::vector<std::pair<std::string, System::proc_info>> parsed_procs;
+std::vector<std::pair<std::string, System::proc_info>>& parsed_procs =
+    *new std::vector<std::pair<std::string, System::proc_info>>;
 std::vector<std::string> formula_params;
 int position_counter = 1;
-System::statement_table stmt_table{400};
+System::statement_table& stmt_table = *new System::statement_table{400};
 System::label_table parsed_labels{System::initial_label_table_size};
 
 void reset_state() {

@@ -47,19 +47,19 @@ void reset_state();
 // State
 
 // Global variables (never emptied: the system receives a copy).
-extern System::var_table global_vars;
+extern System::var_table& global_vars;
 // Parameters and locals of the procedure being read.
-extern System::var_table input_vars;
-extern System::var_table local_vars;
+extern System::var_table& input_vars;
+extern System::var_table& local_vars;
 // The procedure being read; empty outside procedures.
 extern std::string current_procedure;
 // The procedures read so far, newest first.
-extern std::vector<std::pair<std::string, System::proc_info>> parsed_procs;
+extern std::vector<std::pair<std::string, System::proc_info>>& parsed_procs;
 // The undeclared names met so far, newest first.
 extern std::vector<std::string> formula_params;
 // The next free program position (from 1).
 extern int position_counter;
-extern System::statement_table stmt_table;
+extern System::statement_table& stmt_table;
 // The system receives this very table.
 extern System::label_table parsed_labels;
 

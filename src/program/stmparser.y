@@ -25,6 +25,8 @@
 %define api.token.prefix {TOK_}
 %define lr.default-reduction consistent
 %define parse.error detailed
+%locations
+%define api.location.type {Stmparser::nesting}
 
 %code requires {
 #include <optional>
@@ -45,6 +47,11 @@ struct ident {
 
 namespace Stmparser {
 struct reader;
+// What the parser tracks of every symbol in place of a position: the depth
+// of the tree built for it.
+struct nesting {
+  int depth = 0;
+};
 }  // namespace Stmparser
 
 namespace stm_grammar {
@@ -61,6 +68,22 @@ using rev_stmts = std::vector<S::statement>;
 
 %code {
 #include "program/stmparser_build.hpp"
+
+#include <algorithm>
+
+// Every rule of two or more symbols builds a node (or a parenthesis level)
+// one deeper than its deepest part; a rule of one symbol passes its part on.
+// The lists below, kept as vectors, override this and nest no deeper than
+// their elements.
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                       \
+  do {                                                                        \
+    int deepest_ = 0;                                                         \
+    for (int k_ = 1; k_ <= (N); ++k_) {                                       \
+      deepest_ = std::max(deepest_, YYRHSLOC(Rhs, k_).depth);                 \
+    }                                                                         \
+    (Current).depth = (N) > 1 ? Stmparser::one_deeper(rd, deepest_) : deepest_; \
+  } while (0)
+#define FLAT(r, a, b) ((r).depth = std::max((a).depth, (b).depth))
 
 namespace stm_grammar {
 
@@ -163,7 +186,7 @@ global_decls:
 
 global_decl_list:
     global_decl
-  | global_decl global_decl_list
+  | global_decl global_decl_list  { FLAT(@$, @1, @2); }
   ;
 
 global_decl:
@@ -206,7 +229,7 @@ local_decls:
 
 local_decl_list:
     local_decl
-  | local_decl local_decl_list
+  | local_decl local_decl_list  { FLAT(@$, @1, @2); }
   ;
 
 local_decl:
@@ -224,7 +247,7 @@ kind_opt:
 
 procedure_list:
     procedure
-  | procedure procedure_list
+  | procedure procedure_list  { FLAT(@$, @1, @2); }
   ;
 
 procedure:
@@ -243,7 +266,7 @@ params_opt:
 
 param_seq:
     param
-  | param COMMA param_seq
+  | param COMMA param_seq  { FLAT(@$, @1, @3); }
   ;
 
 param:
@@ -258,8 +281,8 @@ body_opt:
 /* ---- main statements ---- */
 
 stmt_list:
-    stmt labels_opt  { $$ = rev_stmts{$1}; }
-  | stmt stmt_list   { $$ = std::move($2); $$.push_back($1); }
+    stmt labels_opt  { $$ = rev_stmts{$1}; FLAT(@$, @1, @2); }
+  | stmt stmt_list   { $$ = std::move($2); $$.push_back($1); FLAT(@$, @1, @2); }
   ;
 
 stmt:
@@ -280,9 +303,15 @@ stmt:
   | labels_opt term POINTER LOCK stmt_end    { $$ = build_lock(*$2, true, $5); }
   | labels_opt term POINTER UNLOCK stmt_end  { $$ = build_lock(*$2, false, $5); }
   | if_head formula ST_THEN stmt_list else_opt ST_ENDIF ghost_opt
-      { $$ = build_if($1, $2, in_order($4), $5, $7); }
-  | while_head formula ST_DO stmt_list ST_ENDWHILE  { $$ = build_while($1, $2, in_order($4)); }
-  | choice_head choice_branches ST_ENDCHOICE        { $$ = build_choice($1, in_order($2)); }
+      { $$ = build_if($1, $2, in_order($4), $5, $7); --rd.open_compounds; }
+  | while_head formula ST_DO stmt_list ST_ENDWHILE  {
+      $$ = build_while($1, $2, in_order($4));
+      --rd.open_compounds;
+    }
+  | choice_head choice_branches ST_ENDCHOICE        {
+      $$ = build_choice($1, in_order($2));
+      --rd.open_compounds;
+    }
   | labels_opt OPEN_SET atomic_stmt_list CLOSE_SET ghost_opt {
       std::vector<Box<S::statement>> body($3.second.begin(), $3.second.end());
       $$ = enter_simple(S::statement{S::StAtomic{std::move(body), {}, {}}}, $5);
@@ -296,12 +325,16 @@ else_opt:
 
 choice_branches:
     stmt_list                        { $$ = rev_stmts{seq(in_order($1))}; }
-  | stmt_list ST_OR choice_branches  { $$ = std::move($3); $$.push_back(seq(in_order($1))); }
+  | stmt_list ST_OR choice_branches {
+      $$ = std::move($3);
+      $$.push_back(seq(in_order($1)));
+      FLAT(@$, @1, @3);
+    }
   ;
 
 labels_opt:
     %empty
-  | label labels_opt
+  | label labels_opt  { FLAT(@$, @1, @2); }
   ;
 
 label:
@@ -311,7 +344,7 @@ label:
   ;
 
 if_head:
-    labels_opt ST_IF  { $$ = take_position(); }
+    labels_opt ST_IF  { $$ = take_position(); open_compound(rd); }
   ;
 
 inner_if_head:
@@ -319,11 +352,11 @@ inner_if_head:
   ;
 
 while_head:
-    labels_opt ST_WHILE  { $$ = take_position(); }
+    labels_opt ST_WHILE  { $$ = take_position(); open_compound(rd); }
   ;
 
 choice_head:
-    labels_opt ST_CHOICE  { $$ = take_position(); }
+    labels_opt ST_CHOICE  { $$ = take_position(); open_compound(rd); }
   ;
 
 stmt_end:
@@ -345,7 +378,7 @@ ghost_code:
 
 atomic_stmt_list:
     atomic_stmt                   { $$ = inner_list_t{$1.first, {$1.second}}; }
-  | atomic_stmt atomic_stmt_list  { $$ = inner_cons($1, $2); }
+  | atomic_stmt atomic_stmt_list  { $$ = inner_cons($1, $2); FLAT(@$, @1, @2); }
   ;
 
 atomic_stmt:
@@ -383,6 +416,7 @@ atomic_branches:
   | atomic_stmt_list ST_OR atomic_branches {
       $$ = std::move($3);
       $$.insert($$.begin(), inner_stmt_t{$1.first, seq($1.second)});
+      FLAT(@$, @1, @3);
     }
   ;
 
@@ -390,7 +424,7 @@ atomic_branches:
 
 ghost_stmt_list:
     ghost_stmt                  { $$ = inner_list_t{$1.first, {$1.second}}; }
-  | ghost_stmt ghost_stmt_list  { $$ = inner_cons($1, $2); }
+  | ghost_stmt ghost_stmt_list  { $$ = inner_cons($1, $2); FLAT(@$, @1, @2); }
   ;
 
 ghost_stmt:
@@ -431,6 +465,7 @@ ghost_branches:
   | ghost_stmt_list ST_OR ghost_branches {
       $$ = std::move($3);
       $$.insert($$.begin(), inner_stmt_t{$1.first, seq($1.second)});
+      FLAT(@$, @1, @3);
     }
   ;
 
@@ -756,7 +791,7 @@ integer_term:
 
 namespace stm_grammar {
 
-void parser::error(const std::string&) {}
+void parser::error(const location_type&, const std::string&) {}
 
 parser::symbol_type yylex(Stmparser::reader& rd) {
   return rd.lex(rd.buf);

@@ -3,8 +3,11 @@
 
 #include "program/stmparser_build.hpp"
 
+#include "formula/global.hpp"
 #include "formula/interface.hpp"
+#include "formula/std_errors.hpp"
 #include "formula/strprintf.hpp"
+#include "program/input_limits.hpp"
 
 namespace Stmparser {
 
@@ -29,6 +32,22 @@ text_fn txt(const char* fmt, std::vector<S::stm_term> operands) {
     }
     return out;
   };
+}
+
+int one_deeper(const reader& rd, int depth) {
+  if (depth < InputLimits::max_nesting) return depth + 1;
+  throw Sys::Failure(
+      strprintf("%s: line %i: expressions and statements nest deeper than the limit of %i levels "
+                "(each operator of an unbracketed chain such as a + b + c counts as one level)",
+                rd.buf.name().c_str(), Global::get_linenum(), InputLimits::max_nesting));
+}
+
+void open_compound(reader& rd) {
+  if (++rd.open_compounds <= InputLimits::max_statement_nesting) return;
+  throw Sys::Failure(
+      strprintf("%s: line %i: if, while and choice statements nest deeper than the "
+                "limit of %i levels",
+                rd.buf.name().c_str(), Global::get_linenum(), InputLimits::max_statement_nesting));
 }
 
 S::statement seq(const std::vector<S::statement>& sts) {

@@ -18,7 +18,18 @@ struct reader {
   Stmlexer::lexer lex;
   Stmlexer::lexbuf& buf;
   std::optional<result> out;
+  // If, while and choice statements begun and not yet built.
+  int open_compounds = 0;
 };
+
+// depth + 1, the depth of a node over a part of the given depth. Beyond
+// InputLimits::max_nesting it raises Sys::Failure naming the file and line.
+int one_deeper(const reader& rd, int depth);
+
+// One more if, while or choice statement begun. Beyond
+// InputLimits::max_statement_nesting open at once it raises Sys::Failure
+// naming the file and line.
+void open_compound(reader& rd);
 
 // A statement inside an atomic block or ghost code, with the targets it
 // assigns.

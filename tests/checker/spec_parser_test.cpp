@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "checker/spec_lexer.hpp"
+#include "checker/spec_text.hpp"
 #include "formula/global.hpp"
 #include "formula/std_errors.hpp"
+#include "program/input_limits.hpp"
 #include "theories/num_expression.hpp"
-#include "checker/spec_text.hpp"
 
 namespace {
 
@@ -25,14 +26,18 @@ NE::int_formula spec_formula(const std::string& text) {
   return s.at(0).second;
 }
 
-std::string par(const NE::int_formula& f) { return NE::int_formula_to_par_string(f); }
+std::string par(const NE::int_formula& f) {
+  return NE::int_formula_to_par_string(f);
+}
 
 NE::int_integer var(const std::string& name) {
   return NE::int_integer{
       NE::VarInt{NE::build_var(name, NE::int_sort::Int, false, std::nullopt, std::nullopt)}};
 }
 
-NE::int_integer num(int n) { return NE::int_integer{NE::IntVal{n}}; }
+NE::int_integer num(int n) {
+  return NE::int_integer{NE::IntVal{n}};
+}
 
 NE::int_literal greater(NE::int_integer a, NE::int_integer b) {
   return NE::int_literal{NE::Atom{NE::int_atom{NE::Greater{std::move(a), std::move(b)}}}};
@@ -95,22 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         Reading{"a > 0 and b > 0 and c > 0", "a > 0 and (b > 0 and c > 0)"},
         Reading{"a > 0 or b > 0 or c > 0", "a > 0 or (b > 0 or c > 0)"},
         Reading{"~ a > 0 and b > 0", "(~ a > 0) and b > 0"},
-        Reading{"~ a > 0 <-> b > 0", "(~ a > 0) <-> b > 0"},
-        Reading{"~ ~ a > 0", "~ (~ a > 0)"},
+        Reading{"~ a > 0 <-> b > 0", "(~ a > 0) <-> b > 0"}, Reading{"~ ~ a > 0", "~ (~ a > 0)"},
         Reading{"a > 0 /\\ b > 0 \\/ c > 0", "a > 0 and (b > 0 or c > 0)"},
-        Reading{"x - y - z > 0", "(x - y) - z > 0"},
-        Reading{"- x * y > 0", "(- x) * y > 0"},
-        Reading{"x + y * z > 0", "x + (y * z) > 0"},
-        Reading{"x * y + z > 0", "(x * y) + z > 0"},
-        Reading{"x / y / z > 0", "(x / y) / z > 0"},
-        Reading{"x - - y > 0", "x - (- y) > 0"},
+        Reading{"x - y - z > 0", "(x - y) - z > 0"}, Reading{"- x * y > 0", "(- x) * y > 0"},
+        Reading{"x + y * z > 0", "x + (y * z) > 0"}, Reading{"x * y + z > 0", "(x * y) + z > 0"},
+        Reading{"x / y / z > 0", "(x / y) / z > 0"}, Reading{"x - - y > 0", "x - (- y) > 0"},
         Reading{"x + y = y + x", "(x + y) = (y + x)"}));
 
 TEST(SpecParser, ReadingsBuildTheOperatorsInTextOrder) {
-  EXPECT_EQ(par(spec_formula("x > 0 -> y > 0 and y < 5")),
-            "(((x > 0) -> (y > 0)) /\\ (y < 5))");
-  EXPECT_EQ(par(spec_formula("a > 0 <-> b > 0 -> c > 0")),
-            "(((a > 0) <->(b > 0)) -> (c > 0))");
+  EXPECT_EQ(par(spec_formula("x > 0 -> y > 0 and y < 5")), "(((x > 0) -> (y > 0)) /\\ (y < 5))");
+  EXPECT_EQ(par(spec_formula("a > 0 <-> b > 0 -> c > 0")), "(((a > 0) <->(b > 0)) -> (c > 0))");
   EXPECT_EQ(par(spec_formula("- x * y >= x - y - 3")), "(((-x) * y) >= ((x - y) - 3))");
   EXPECT_EQ(par(spec_formula("true and ~ false")), "(true /\\ (~false))");
 }
@@ -268,14 +267,79 @@ TEST(SpecParser, IdentifierBeforeConjunctionSignTakesTheSlash) {
 }
 
 TEST(SpecParser, BadTokens) {
-  EXPECT_EQ(bad_token_output([] { read_invs("l: x > 0\r\nm: true\r\n"); }), "Bad token: \r\n");
+  EXPECT_EQ(bad_token_output([] { read_invs("l: x > 0\r\nm: true\r\n"); }), "Bad token: \\r\n");
   EXPECT_EQ(bad_token_output([] { read_specs("s: x.y > 0"); }), "Bad token: .\n");
   EXPECT_EQ(bad_token_output([] { read_specs("s: a[1] > 0"); }), "Bad token: [\n");
   EXPECT_EQ(bad_token_output([] { read_specs("s: _x > 0"); }), "Bad token: _\n");
   EXPECT_EQ(bad_token_output([] { read_specs("s: x > 'y"); }), "Bad token: '\n");
   EXPECT_EQ(bad_token_output([] { read_specs("s: x > @"); }), "Bad token: @\n");
   EXPECT_EQ(bad_token_output([] { read_specs(std::string("s: x > \0", 8)); }),
-            std::string("Bad token: \0\n", 13));
+            "Bad token: \\x00\n");
+  EXPECT_EQ(bad_token_output([] { read_specs("s: x > \xc3\xa9"); }), "Bad token: \\xc3\n");
+}
+
+// The error of a bad byte names the file and the line of the byte.
+TEST(SpecParser, BadTokenErrorNamesFileAndLine) {
+  struct bad_case {
+    std::string text;
+    const char* arg;
+  };
+  const std::vector<bad_case> cases = {
+      {"l: x > 0\r\nm: true\r\n", "invs: line 1: the character \\r starts no token"},
+      {"l: x > 0\nm: y ? 1\n", "invs: line 2: the character ? starts no token"},
+      {std::string("l: true\n\n\0", 11), "invs: line 3: the character \\x00 starts no token"},
+  };
+  for (const bad_case& c : cases) {
+    testing::internal::CaptureStdout();
+    try {
+      read_invs(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const Speclexer::LexerError& e) {
+      EXPECT_EQ(e.arg(), c.arg);
+    }
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+// Names and nesting are bounded: what reaches the limit is read, what
+// passes it fails with the file, the line and the limit, in little time
+// even at megabyte sizes.
+TEST(SpecParser, LimitsOfNamesAndNesting) {
+  const std::string longest(InputLimits::max_generated_name_length, 'n');
+  EXPECT_EQ(read_specs("s: " + longest + " > 0").size(), 1u);
+  try {
+    read_specs("s:\n" + std::string(10 << 20, 'n') + " > 0");
+    ADD_FAILURE();
+  } catch (const Sys::Failure& e) {
+    EXPECT_EQ(e.arg(), "spec: line 2: a name of 10485760 characters is longer than the limit of " +
+                           std::to_string(InputLimits::max_generated_name_length));
+  }
+  auto sum = [](int n) {
+    std::string t = "x";
+    for (int k = 1; k < n; ++k) t += " + x";
+    return t;
+  };
+  const int limit = InputLimits::max_nesting;
+  // A sum of n terms is a chain of n - 1 additions under the comparison.
+  EXPECT_EQ(read_specs("s: " + sum(limit - 2) + " > 0").size(), 1u);
+  const std::string too_deep[] = {
+      "s: " + sum(limit + 1) + " > 0",
+      "s: " + std::string(limit + 1, '(') + "x" + std::string(limit + 1, ')') + " > 0",
+      "s: " + std::string(limit + 1, '~') + "x > 0",
+  };
+  for (const std::string& text : too_deep) {
+    try {
+      read_specs(text);
+      ADD_FAILURE() << text.substr(0, 40);
+    } catch (const Sys::Failure& e) {
+      EXPECT_EQ(e.arg().substr(0, e.arg().find(" (")),
+                "spec: line 1: formulas nest deeper than the limit of 100000 levels");
+    }
+  }
+  // Long lists of entries and of conjuncts are flat.
+  std::string many;
+  for (int k = 0; k < limit + 10; ++k) many += "l" + std::to_string(k) + ": x > 0 /\\ y > 0\n";
+  EXPECT_EQ(read_invs(many).size(), std::size_t(limit + 10));
 }
 
 TEST(SpecParser, NumberOutOfRangeIsAFailure) {
@@ -321,11 +385,11 @@ TEST(SpecLexer, CounterGoesOnAcrossInputs) {
 TEST(SpecLexer, ComparisonSigns) {
   using K = Speclexer::kind;
   const std::vector<std::pair<const char*, K>> cases = {
-      {"<", K::MATH_LESS},      {"<=", K::MATH_LESS_EQ}, {">", K::MATH_GREATER},
-      {">=", K::MATH_GREATER_EQ}, {"=", K::EQUALS},       {"!=", K::NOT_EQUALS},
-      {"->", K::LOGICAL_THEN},  {"<->", K::LOGICAL_IFF}, {"~", K::LOGICAL_NOT},
-      {"/", K::MATH_DIV},       {"/\\", K::LOGICAL_AND}, {"\\/", K::LOGICAL_OR},
-      {"and", K::LOGICAL_AND},  {"or", K::LOGICAL_OR},   {"true", K::LOGICAL_TRUE},
+      {"<", K::MATH_LESS},         {"<=", K::MATH_LESS_EQ}, {">", K::MATH_GREATER},
+      {">=", K::MATH_GREATER_EQ},  {"=", K::EQUALS},        {"!=", K::NOT_EQUALS},
+      {"->", K::LOGICAL_THEN},     {"<->", K::LOGICAL_IFF}, {"~", K::LOGICAL_NOT},
+      {"/", K::MATH_DIV},          {"/\\", K::LOGICAL_AND}, {"\\/", K::LOGICAL_OR},
+      {"and", K::LOGICAL_AND},     {"or", K::LOGICAL_OR},   {"true", K::LOGICAL_TRUE},
       {"false", K::LOGICAL_FALSE}, {"007", K::NUMBER},
   };
   for (const auto& [text, k] : cases) {

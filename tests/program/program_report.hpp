@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,15 @@ inline std::string run(const std::string& file) {
   try {
     out = describe(Parser::open_and_parse<Stmlexer::lexbuf>(file, Stmparser::program));
   } catch (const VornError& e) {
-    out = std::string("== failure\n") + e.what() + "\nlast token \"" + Global::get_last() +
+    // Errors name the file; the report shows its base name, the same in
+    // every checkout.
+    std::string what = e.what();
+    const std::string base = std::filesystem::path(file).filename().string();
+    for (std::size_t at = what.find(file); at != std::string::npos; at = what.find(file, at)) {
+      what.replace(at, file.size(), base);
+      at += base.size();
+    }
+    out = std::string("== failure\n") + what + "\nlast token \"" + Global::get_last() +
           "\" at line " + std::to_string(Global::get_linenum()) + "\n";
   }
   out += "== stdout\n" + testing::internal::GetCapturedStdout();

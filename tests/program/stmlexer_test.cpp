@@ -4,6 +4,8 @@
 #include "program/stmlexer.hpp"
 
 #include "formula/global.hpp"
+#include "formula/std_errors.hpp"
+#include "program/input_limits.hpp"
 #include "program/stmparser.hpp"
 
 #include <gtest/gtest.h>
@@ -126,23 +128,60 @@ TEST(Stmlexer, BlanksOnlyAdvanceTheLineCounter) {
   EXPECT_EQ(Global::get_last(), "EOF");
 }
 
+// A byte that starts no token is printed after "Bad token: " as itself
+// when printable and escaped otherwise; the error names the file and line.
 TEST(Stmlexer, BadBytesArePrintedAndRaised) {
-  const std::vector<std::string> bad = {
-      "\r", "\f", "\v", "\"", "%",    "&",    "?",    "^",
-      "`",  "!",  "\\", "'",  "\x7f", "\x80", "\xff", std::string(1, '\0')};
-  for (const std::string& b : bad) {
+  struct bad_case {
+    std::string byte;
+    const char* shown;
+  };
+  const std::vector<bad_case> bad = {
+      {"\r", "\\r"},     {"\f", "\\f"},     {"\v", "\\v"},     {"\"", "\""},
+      {"%", "%"},        {"&", "&"},        {"?", "?"},        {"^", "^"},
+      {"`", "`"},        {"!", "!"},        {"\\", "\\"},      {"'", "'"},
+      {"\x7f", "\\x7f"}, {"\x80", "\\x80"}, {"\xff", "\\xff"}, {std::string(1, '\0'), "\\x00"},
+      {"\x01", "\\x01"}, {"\x1b", "\\x1b"}};
+  for (const bad_case& b : bad) {
+    Stmparser::reset_state();
+    Stmlexer::lexbuf buf("skip\n\nskip " + b.byte + " skip", "p.prg");
     CaptureStdout();
-    EXPECT_THROW(lex_all("skip " + b + " skip"), Stmlexer::LexerError) << int(b[0]);
-    EXPECT_EQ(GetCapturedStdout(), "Bad token: " + b + "\n") << int(b[0]);
-    EXPECT_EQ(Global::get_last(), b);
+    try {
+      while (Stmlexer::norm(buf).kind() != parser::symbol_kind::S_YYEOF) {
+      }
+      ADD_FAILURE() << int(b.byte[0]);
+    } catch (const Stmlexer::LexerError& e) {
+      EXPECT_EQ(e.arg(),
+                std::string("p.prg: line 3: the character ") + b.shown + " starts no token");
+    }
+    EXPECT_EQ(GetCapturedStdout(), std::string("Bad token: ") + b.shown + "\n") << int(b.byte[0]);
+    EXPECT_EQ(Global::get_last(), b.byte);
   }
 }
 
 TEST(Stmlexer, WindowsLineEndsStopAtTheFirstCarriageReturn) {
   CaptureStdout();
   EXPECT_THROW(lex_all("global\r\nprocedure"), Stmlexer::LexerError);
-  EXPECT_EQ(GetCapturedStdout(), "Bad token: \r\n");
+  EXPECT_EQ(GetCapturedStdout(), "Bad token: \\r\n");
   EXPECT_EQ(Global::get_linenum(), 1);
+}
+
+// Names up to the limit are read; a longer one is refused at once, also
+// when it is megabytes long.
+TEST(Stmlexer, NamesLongerThanTheLimitAreRefused) {
+  const std::string longest(InputLimits::max_name_length, 'a');
+  EXPECT_EQ(lex_all(longest), "IDENT(" + longest + "@1) EOF");
+  for (std::size_t n : {std::size_t(InputLimits::max_name_length) + 1, std::size_t(10) << 20}) {
+    Stmparser::reset_state();
+    Stmlexer::lexbuf buf("skip\nx" + std::string(n - 1, 'b') + " := 1", "long.prg");
+    EXPECT_EQ(Stmlexer::norm(buf).kind(), parser::symbol_kind::S_ST_SKIP);
+    try {
+      Stmlexer::norm(buf);
+      ADD_FAILURE() << n;
+    } catch (const Sys::Failure& e) {
+      EXPECT_EQ(e.arg(), "long.prg: line 2: a name of " + std::to_string(n) +
+                             " characters is longer than the limit of 1024");
+    }
+  }
 }
 
 TEST(Stmlexer, ANumberTooLargeIsAParseError) {

@@ -5,6 +5,8 @@
 #include "program/stmparser.hpp"
 
 #include "formula/global.hpp"
+#include "formula/std_errors.hpp"
+#include "program/input_limits.hpp"
 #include "program_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -233,4 +235,90 @@ TEST(StmparserChecks, InitialConditionSortsAreCheckedAfterTheDeclaration) {
               "\"set\", when they should have the same type in expression \"int y in s\".");
   }
   EXPECT_TRUE(System::mem_var(Stmparser::global_vars, "y"));
+}
+
+namespace {
+
+std::string sum_of(int terms) {
+  std::string t = "x";
+  for (int k = 1; k < terms; ++k) t += " + x";
+  return t;
+}
+
+std::string repeated(const std::string& piece, int n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (int k = 0; k < n; ++k) out += piece;
+  return out;
+}
+
+// The limit's message, without the explanation in parentheses.
+std::string nesting_error(const std::string& text) {
+  Stmparser::reset_state();
+  Stmlexer::lexbuf buf(text, "deep.prg");
+  try {
+    Stmparser::program(buf);
+  } catch (const Sys::Failure& e) {
+    return e.arg().substr(0, e.arg().find(" ("));
+  }
+  return "no error";
+}
+
+}  // namespace
+
+// The depth of what the parser builds is bounded: a chain of operators
+// counts one level per operator, as the tree it gives; lists of statements,
+// declarations and procedures are flat.
+TEST(Stmparser, NestingDeeperThanTheLimitIsRefused) {
+  const int limit = InputLimits::max_nesting;
+  const std::string head = "global int x\nprocedure main begin\n";
+  const std::string message =
+      "deep.prg: line 3: expressions and statements nest deeper than the limit of " +
+      std::to_string(limit) + " levels";
+  // Sums just below the limit are read whole, into a left-nested chain.
+  const Stmparser::result r = parse(head + "x := " + sum_of(limit - 10) + ";\nend");
+  int depth = 0;
+  for (const S::stm_integer* i =
+           &std::get<S::IntT>(
+                std::get<S::Term>(std::get<S::StAssign>(statement_at(r, 1).v).value->v).t->v)
+                .i.get();
+       std::holds_alternative<S::IntAdd>(i->v); i = &std::get<S::IntAdd>(i->v).x.get()) {
+    ++depth;
+  }
+  EXPECT_EQ(depth, limit - 11);
+  const std::string too_deep[] = {
+      head + "x := " + sum_of(limit + 1) + ";\nend",
+      head + "x := " + repeated("(", limit) + "x" + repeated(")", limit) + ";\nend",
+      head + "x := " + repeated("-", limit + 1) + "x;\nend",
+      "global int x\nassume " + repeated("~", limit + 1) + "true\nprocedure main begin skip; end",
+  };
+  for (const std::string& text : too_deep) {
+    const std::string got = nesting_error(text);
+    EXPECT_EQ(got.rfind("deep.prg: line ", 0), 0u) << got;
+    EXPECT_NE(got.find(": expressions and statements nest deeper than the limit of 100000 levels"),
+              std::string::npos)
+        << got;
+  }
+  EXPECT_EQ(nesting_error(head + "x := " + sum_of(limit + 1) + ";\nend"), message);
+  // Many statements, labels and declarations do not nest.
+  const int many = limit + 100;
+  EXPECT_EQ(nesting_error(head + repeated("x := x + 1;\n", many) + "end"), "no error");
+}
+
+// Compound statements have a limit of their own, far below that of
+// expressions: building one visits what is nested in it.
+TEST(Stmparser, CompoundStatementsNestUpToTheirLimit) {
+  const int limit = InputLimits::max_statement_nesting;
+  const std::string head = "global int x\nprocedure main begin\n";
+  auto nested = [&](const std::string& open, const std::string& close, int n) {
+    return head + repeated(open, n) + "skip;\n" + repeated(close, n) + "end";
+  };
+  EXPECT_EQ(nesting_error(nested("while true do\n", "endwhile\n", limit)), "no error");
+  EXPECT_EQ(nesting_error(nested("if true then\n", "endif\n", limit)), "no error");
+  const std::string message = "deep.prg: line " + std::to_string(limit + 3) +
+                              ": if, while and choice statements nest deeper than the limit of " +
+                              std::to_string(limit) + " levels";
+  EXPECT_EQ(nesting_error(nested("while true do\n", "endwhile\n", limit + 1)), message);
+  EXPECT_EQ(nesting_error(nested("if true then\n", "endif\n", limit + 1)), message);
+  EXPECT_EQ(nesting_error(nested("choice\n", "endchoice\n", limit + 1)), message);
 }
