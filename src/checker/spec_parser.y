@@ -43,7 +43,7 @@ using spec_pair = std::pair<std::string, NumExpression::int_formula>;
 
 %code {
 #include "formula/global.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 namespace spec_grammar {
 parser::symbol_type yylex(reader_state& st);

@@ -14,7 +14,7 @@
 // Values are never changed after construction.
 
 #include "formula/box.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <compare>
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "formula/expression.hpp"
 
 #include "formula/component_map.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 namespace Expression {
 

@@ -4,8 +4,8 @@
 #include "formula/expression.hpp"
 
 #include "formula/component_map.hpp"
-#include "formula/std_errors.hpp"
 #include "formula/vorn_lib.hpp"
+#include "support/std_errors.hpp"
 
 namespace Expression {
 

@@ -4,8 +4,8 @@
 #include "formula/expression.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
 #include "formula/term_part.hpp"
+#include "support/strprintf.hpp"
 
 #include <type_traits>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "program/stmparser_build.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 namespace Stmparser {
 

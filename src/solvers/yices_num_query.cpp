@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "formula/strprintf.hpp"
 #include "smp/smp_num.hpp"
+#include "support/strprintf.hpp"
 
 namespace YicesNumQuery {
 

@@ -3,7 +3,7 @@
 
 #include "theories/num_expression.hpp"
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 namespace NumExpression {
 

@@ -8,7 +8,7 @@
 
 #include "checker/spec_lexer.hpp"
 #include "formula/global.hpp"
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 #include "theories/num_expression.hpp"
 #include "checker/spec_text.hpp"
 
