@@ -15,8 +15,7 @@
 // an option of the table; an option that takes a value takes the next word,
 // whatever it is. Every other word is a file argument, handed to the table's
 // file action in its place among the options. An unknown option, a missing
-// value or a value the option does not
-// accept prints one of
+// value or a value the option does not accept prints one of
 //
 //   "%s: unknown option `%s'."
 //   "%s: option `%s' needs an argument."
