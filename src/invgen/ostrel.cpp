@@ -58,14 +58,6 @@ constexpr int kMaxComposedThreads = 64;
 
 namespace CL = CommandLine;
 
-// An action that sets a switch.
-CL::Action switch_on(bool& b) {
-  return [&b](const CL::Value&) {
-    b = true;
-    return CL::go_on;
-  };
-}
-
 // An action that hands the word to a setter.
 CL::Action with_word(void (*setter)(const std::string&)) {
   return [setter](const CL::Value& v) {
@@ -105,16 +97,13 @@ const CL::Table& table() {
           CL::flag("--use_labels", "use labels for counting abstraction", use_labels),
           CL::flag("--hide_problem", "hides the description of the numeric problem", hide_problem),
           CL::flag("--no_selfloop", "does not generate information for selfloops", no_selfloop),
-          CL::flag("--show_invariants", "shows intermediate invariants",
-                   switch_on(Debug::show_invariants)),
+          CL::flag("--show_invariants", "shows intermediate invariants", Debug::show_invariants),
           CL::flag("--show_problems", "shows intermediate problem descriptions",
-                   switch_on(Debug::show_problems)),
-          CL::flag("--show_file_info", "shows path of temporary files",
-                   switch_on(Debug::show_file_info)),
+                   Debug::show_problems),
+          CL::flag("--show_file_info", "shows path of temporary files", Debug::show_file_info),
           CL::flag("--show_widening_info", "shows the computed widening formulas",
-                   switch_on(Debug::show_widening_info)),
-          CL::flag("--show_smt", "shows the queries made to smt solver",
-                   switch_on(Debug::show_smt)),
+                   Debug::show_widening_info),
+          CL::flag("--show_smt", "shows the queries made to smt solver", Debug::show_smt),
           CL::flag("--show_statistic_info", "displays statistic information", statistics),
           CL::integer("--debug", "debug level",
                       [](const CL::Value& v) {
