@@ -159,12 +159,18 @@ int main(int argc, char** argv) {
   const int k = quick ? 3 : 6;
   std::vector<series> all = {{"locations (3 variables, 2 transitions per location)", {}},
                              {"variables (4 locations, 8 transitions)", {}},
-                             {"transitions (4 locations, 3 variables)", {}}};
+                             {"transitions (4 locations, 3 variables)", {}},
+                             {"locations in steps (3 variables, 2 transitions per location)", {}}};
   for (int i = 1; i <= k; ++i) {
     all[0].shapes.push_back({8 << (i - 1), 3, 16 << (i - 1)});
     all[1].shapes.push_back({4, 2 * i, 8});
     all[2].shapes.push_back({4, 3, 8 << (i - 1)});
   }
+  // Rings of 70 to 100 locations: whether a value reaches the widening delay
+  // before it has gone round the ring depends on the size, so a run time
+  // that jumps between neighbouring sizes shows up here.
+  for (int l = 70; l <= (quick ? 80 : 100); l += quick ? 10 : 2)
+    all[3].shapes.push_back({l, 3, 2 * l});
   const column columns[] = {{"serrow", "-intvl"}, {"serrow", "-oct"},   {"serrow", "-poly"},
                             {"serrow", "-eq"},    {"pallix", "-intvl"}, {"pallix", "-oct"},
                             {"pallix", "-poly"},  {"pallix", "-eq"}};

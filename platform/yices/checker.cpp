@@ -1,5 +1,6 @@
 #include "yices/checker.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
@@ -9,8 +10,12 @@ namespace vorn::yices {
 
 namespace {
 
-std::string quoted(const std::string& s) { return "`" + s + "'"; }
-std::string quoted(const Type& t) { return quoted(type_to_str(t)); }
+std::string quoted(const std::string& s) {
+  return "`" + s + "'";
+}
+std::string quoted(const Type& t) {
+  return quoted(type_to_str(t));
+}
 
 // Same values, subrange bounds included: a declaration may be repeated only
 // with exactly the same type.
@@ -27,7 +32,8 @@ bool same_type(const Type& a, const Type& b) {
   if (a.kind == Type::Kind::Record) {
     if (a.fields.size() != b.fields.size()) return false;
     for (size_t i = 0; i < a.fields.size(); ++i) {
-      if (a.fields[i].first != b.fields[i].first || !same_type(*a.fields[i].second, *b.fields[i].second)) {
+      if (a.fields[i].first != b.fields[i].first ||
+          !same_type(*a.fields[i].second, *b.fields[i].second)) {
         return false;
       }
     }
@@ -58,7 +64,8 @@ class Checker {
   void command(Command& c) {
     switch (c.kind) {
       case Command::Kind::DefineType: {
-        if (types_.count(c.name)) throw InputError(c.name_pos, "type " + quoted(c.name) + " is already defined");
+        if (types_.count(c.name))
+          throw InputError(c.name_pos, "type " + quoted(c.name) + " is already defined");
         TypeP t;
         if (c.type) {
           t = resolve(*c.type);
@@ -93,13 +100,14 @@ class Checker {
         s.pos = c.name_pos;
         s.type = t;
         if (c.body) {
-          TypeP bt = expr(*c.body);
+          TypeP bt = translated(*c.body);
           if (!assignable(*t, *bt)) {
             throw InputError(c.body->pos, quoted(c.name) + " is declared " + quoted(*t) +
                                               " but its value has type " + quoted(*bt));
           }
           s.kind = Symbol::Kind::Defined;
           s.body = c.body.get();
+          s.depth = reach_;
           if (t->is_intlike()) s.const_value = eval_const(*c.body);
         }
         terms_[c.name] = &s;
@@ -107,7 +115,7 @@ class Checker {
         return;
       }
       case Command::Kind::Assert: {
-        TypeP t = expr(*c.body);
+        TypeP t = translated(*c.body);
         if (t->kind != Type::Kind::Bool) {
           throw InputError(c.body->pos, "an assertion must be a formula, found type " + quoted(*t));
         }
@@ -139,14 +147,16 @@ class Checker {
         t.id = ++type_ids_;
         std::unordered_set<std::string> seen;
         for (const auto& [n, p] : te.labels) {
-          if (!seen.insert(n).second) throw InputError(p, "element " + quoted(n) + " appears twice in the scalar type");
+          if (!seen.insert(n).second)
+            throw InputError(p, "element " + quoted(n) + " appears twice in the scalar type");
           t.elems.push_back(n);
         }
         TypeP tp = make_type(std::move(t));
         for (size_t i = 0; i < te.labels.size(); ++i) {
           const auto& [n, p] = te.labels[i];
           if (auto old = terms_.find(n); old != terms_.end()) {
-            throw InputError(p, quoted(n) + " is already defined (line " + std::to_string(old->second->pos.line) + ")");
+            throw InputError(p, quoted(n) + " is already defined (line " +
+                                    std::to_string(old->second->pos.line) + ")");
           }
           Symbol& s = prog_.symbols.emplace_back();
           s.kind = Symbol::Kind::Element;
@@ -171,7 +181,8 @@ class Checker {
         std::unordered_set<std::string> seen;
         for (size_t i = 0; i < te.parts.size(); ++i) {
           const auto& [n, p] = te.labels[i];
-          if (!seen.insert(n).second) throw InputError(p, "field " + quoted(n) + " appears twice in the record type");
+          if (!seen.insert(n).second)
+            throw InputError(p, "field " + quoted(n) + " appears twice in the record type");
           t.fields.emplace_back(n, resolve(te.parts[i]));
         }
         return make_type(std::move(t));
@@ -182,7 +193,8 @@ class Checker {
 
   int64_t bound(Expr& e) {
     TypeP t = expr(e);
-    if (!t->is_intlike()) throw InputError(e.pos, "a subrange bound must be an integer, found type " + quoted(*t));
+    if (!t->is_intlike())
+      throw InputError(e.pos, "a subrange bound must be an integer, found type " + quoted(*t));
     auto v = eval_const(e);
     if (!v) throw InputError(e.pos, "a subrange bound must be a constant integer");
     return *v;
@@ -205,7 +217,9 @@ class Checker {
       case Op::Name:
         if (e.sym && e.sym->kind == Symbol::Kind::Defined) return e.sym->const_value;
         return std::nullopt;
-      case Op::Add: case Op::Sub: case Op::Mul: {
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul: {
         std::optional<int64_t> acc;
         for (const auto& a : e.args) {
           auto v = eval_const(*a);
@@ -233,18 +247,38 @@ class Checker {
   }
 
   TypeP expr(Expr& e) {
+    ++depth_;
+    reach_ = std::max(reach_, depth_);
     e.type = expr_type(e);
+    --depth_;
     return e.type;
+  }
+
+  // The type of an expression that will be translated as a whole (an
+  // assertion or the value of a definition); its translation depth is then
+  // in reach_. The limit is checked here, at the top, so that the
+  // translation itself never meets it.
+  TypeP translated(Expr& e) {
+    reach_ = 0;
+    TypeP t = expr(e);
+    if (reach_ > kMaxTranslationDepth) {
+      throw InputError(e.pos, "expressions nested too deeply (more than " +
+                                  std::to_string(kMaxTranslationDepth) +
+                                  " levels, counting the definitions they apply)");
+    }
+    return t;
   }
 
   void need(Expr& e, Type::Kind k, const char* what) {
     TypeP t = expr(e);
-    if (t->kind != k) throw InputError(e.pos, std::string("expected ") + what + ", found type " + quoted(*t));
+    if (t->kind != k)
+      throw InputError(e.pos, std::string("expected ") + what + ", found type " + quoted(*t));
   }
 
   void need_arith(Expr& e, const std::string& op) {
     TypeP t = expr(e);
-    if (!t->is_arith()) throw InputError(e.pos, quoted(op) + " needs a number, found type " + quoted(*t));
+    if (!t->is_arith())
+      throw InputError(e.pos, quoted(op) + " needs a number, found type " + quoted(*t));
   }
 
   void need_assignable(Expr& e, const Type& want, const std::string& where) {
@@ -261,35 +295,41 @@ class Checker {
         return bool_type();
       case Op::Number: {
         size_t slash = e.text.find('/');
-        if (slash != std::string::npos && e.text.find_first_not_of('0', slash + 1) == std::string::npos) {
+        if (slash != std::string::npos &&
+            e.text.find_first_not_of('0', slash + 1) == std::string::npos) {
           throw InputError(e.pos, "division by zero in the number " + quoted(e.text));
         }
         return e.text.find_first_of("./") != std::string::npos ? real_type() : int_type();
       }
       case Op::Name: {
-        for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
-          if ((*it)->name == e.text) {
-            e.slot = (*it)->slot;
-            return (*it)->checked;
-          }
+        if (auto b = bound_.find(e.text); b != bound_.end() && !b->second.empty()) {
+          e.slot = b->second.back()->slot;
+          return b->second.back()->checked;
         }
         auto g = terms_.find(e.text);
         if (g == terms_.end()) throw InputError(e.pos, "undefined name " + quoted(e.text));
         e.sym = g->second;
+        // The value of a defined function is translated where it is
+        // applied; other values once, where they are defined.
+        if (e.sym->kind == Symbol::Kind::Defined && e.sym->type->is_fun()) {
+          reach_ = std::max(reach_, depth_ + e.sym->depth);
+        }
         return g->second->type;
       }
       case Op::App: {
         TypeP t = expr(*e.args[0]);
         if (!t->is_fun()) {
-          throw InputError(e.args[0]->pos, sexpr_name(*e.args[0]) + " is not a function (type " + quoted(*t) + ")");
+          throw InputError(e.args[0]->pos,
+                           sexpr_name(*e.args[0]) + " is not a function (type " + quoted(*t) + ")");
         }
         size_t i = 1;
         while (i < e.args.size()) {
-          if (!t->is_fun()) throw InputError(e.args[i]->pos, "too many arguments in this application");
+          if (!t->is_fun())
+            throw InputError(e.args[i]->pos, "too many arguments in this application");
           size_t n = t->doms.size();
           if (e.args.size() - i < n) {
-            throw InputError(e.pos, "too few arguments: the function takes " + std::to_string(n) + ", found " +
-                                        std::to_string(e.args.size() - i));
+            throw InputError(e.pos, "too few arguments: the function takes " + std::to_string(n) +
+                                        ", found " + std::to_string(e.args.size() - i));
           }
           for (size_t k = 0; k < n; ++k) {
             need_assignable(*e.args[i + k], *t->doms[k], "argument " + std::to_string(k + 1));
@@ -308,20 +348,22 @@ class Checker {
           b.slot = next_slot_++;
           t.doms.push_back(b.checked);
         }
-        for (auto& b : e.binders) scope_.push_back(&b);
+        for (auto& b : e.binders) bind(b);
         t.range = expr(*e.args[0]);
-        scope_.resize(depth);
+        unbind_to(depth);
         return make_type(std::move(t));
       }
       case Op::Update: {
         TypeP f = expr(*e.args[0]);
-        if (!f->is_fun()) throw InputError(e.args[0]->pos, "`update' needs a function, found type " + quoted(*f));
+        if (!f->is_fun())
+          throw InputError(e.args[0]->pos, "`update' needs a function, found type " + quoted(*f));
         size_t n = e.args.size() - 2;
         if (n != f->doms.size()) {
           throw InputError(e.pos, "`update' of a function of " + std::to_string(f->doms.size()) +
                                       " arguments at a point of " + std::to_string(n));
         }
-        for (size_t k = 0; k < n; ++k) need_assignable(*e.args[k + 1], *f->doms[k], "point of the update");
+        for (size_t k = 0; k < n; ++k)
+          need_assignable(*e.args[k + 1], *f->doms[k], "point of the update");
         need_assignable(*e.args.back(), *f->range, "value of the update");
         return f;
       }
@@ -338,14 +380,19 @@ class Checker {
           return same_type(*a, *b) ? a : int_type();
         }
         if (!same_shape(*a, *b)) {
-          throw InputError(e.pos, "the branches have different types " + quoted(*a) + " and " + quoted(*b));
+          throw InputError(
+              e.pos, "the branches have different types " + quoted(*a) + " and " + quoted(*b));
         }
         return a;
       }
-      case Op::And: case Op::Or: case Op::Not: case Op::Implies:
+      case Op::And:
+      case Op::Or:
+      case Op::Not:
+      case Op::Implies:
         for (auto& a : e.args) need(*a, Type::Kind::Bool, "a formula");
         return bool_type();
-      case Op::Eq: case Op::Neq: {
+      case Op::Eq:
+      case Op::Neq: {
         TypeP a = expr(*e.args[0]);
         TypeP b = expr(*e.args[1]);
         if (!(a->is_arith() && b->is_arith()) && !same_shape(*a, *b)) {
@@ -353,10 +400,15 @@ class Checker {
         }
         return bool_type();
       }
-      case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+      case Op::Lt:
+      case Op::Le:
+      case Op::Gt:
+      case Op::Ge:
         for (auto& a : e.args) need_arith(*a, e.text);
         return bool_type();
-      case Op::Add: case Op::Sub: case Op::Mul: {
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul: {
         bool real = false;
         for (auto& a : e.args) {
           need_arith(*a, e.text);
@@ -367,13 +419,24 @@ class Checker {
       case Op::Div:
         for (auto& a : e.args) need_arith(*a, e.text);
         return real_type();
+      case Op::IntDiv:
+      case Op::Mod:
+        for (auto& a : e.args) {
+          TypeP t = expr(*a);
+          if (!t->is_intlike()) {
+            throw InputError(a->pos,
+                             quoted(e.text) + " needs an integer, found type " + quoted(*t));
+          }
+        }
+        return int_type();
       case Op::MkRecord: {
         Type t;
         t.kind = Type::Kind::Record;
         std::unordered_set<std::string> seen;
         for (size_t i = 0; i < e.binders.size(); ++i) {
           if (!seen.insert(e.binders[i].name).second) {
-            throw InputError(e.binders[i].pos, "field " + quoted(e.binders[i].name) + " appears twice");
+            throw InputError(e.binders[i].pos,
+                             "field " + quoted(e.binders[i].name) + " appears twice");
           }
           t.fields.emplace_back(e.binders[i].name, expr(*e.args[i]));
         }
@@ -381,7 +444,8 @@ class Checker {
       }
       case Op::Select: {
         TypeP r = expr(*e.args[0]);
-        if (r->kind != Type::Kind::Record) throw InputError(e.args[0]->pos, "`select' needs a record, found type " + quoted(*r));
+        if (r->kind != Type::Kind::Record)
+          throw InputError(e.args[0]->pos, "`select' needs a record, found type " + quoted(*r));
         for (const auto& [n, ft] : r->fields) {
           if (n == e.text) return ft;
         }
@@ -395,8 +459,9 @@ class Checker {
           if (b.type) {
             b.checked = resolve(*b.type);
             if (!assignable(*b.checked, *vt)) {
-              throw InputError(e.args[i]->pos, quoted(b.name) + " is declared " + quoted(*b.checked) +
-                                                   " but its value has type " + quoted(*vt));
+              throw InputError(e.args[i]->pos, quoted(b.name) + " is declared " +
+                                                   quoted(*b.checked) + " but its value has type " +
+                                                   quoted(*vt));
             }
           } else {
             b.checked = vt;
@@ -404,9 +469,9 @@ class Checker {
           b.slot = next_slot_++;
         }
         size_t depth = scope_.size();
-        for (auto& b : e.binders) scope_.push_back(&b);
+        for (auto& b : e.binders) bind(b);
         TypeP t = expr(*e.args.back());
-        scope_.resize(depth);
+        unbind_to(depth);
         return t;
       }
     }
@@ -423,7 +488,21 @@ class Checker {
   Program& prog_;
   std::unordered_map<std::string, TypeP> types_;
   std::unordered_map<std::string, const Symbol*> terms_;
-  std::vector<const Binder*> scope_;
+  void bind(const Binder& b) {
+    scope_.push_back(&b);
+    bound_[b.name].push_back(&b);
+  }
+  void unbind_to(size_t depth) {
+    while (scope_.size() > depth) {
+      bound_[scope_.back()->name].pop_back();
+      scope_.pop_back();
+    }
+  }
+
+  int depth_ = 0;                     // of the expression being checked
+  int reach_ = 0;                     // deepest translation met since `translated` began
+  std::vector<const Binder*> scope_;  // the bound names in scope, innermost last
+  std::unordered_map<std::string, std::vector<const Binder*>> bound_;  // by name, innermost last
   int type_ids_ = 0;
   int next_slot_ = 0;
 };

@@ -1,16 +1,16 @@
 #include "yices/driver.hpp"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <z3++.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <exception>
 
 #include "yices/ast.hpp"
 #include "yices/checker.hpp"
@@ -27,9 +27,16 @@ constexpr const char* kUsage =
     "  -tc           type-check the input (always done)\n"
     "  -e            print the evidence after \"sat\" (as (set-evidence! true))\n"
     "  --timeout=N   give up after N seconds (0: no limit); prints no verdict then\n"
-    "  -h, --help    print this text\n";
+    "  -h, -help, --help  print this text\n";
 
 constexpr unsigned kMaxTimeout = 10000000;  // seconds
+
+// Reading, checking and translating follow the nesting of the query
+// recursively (at most kMaxDepth levels, and chains of definitions), so a
+// query is decided on a thread with a large stack: 4 GiB, or 1 GiB where
+// that much cannot be had. It is address space only: pages are touched as
+// the walks need them.
+constexpr size_t kStackBytes[] = {size_t{4} << 30, size_t{1} << 30};
 
 char timeout_message[96];
 size_t timeout_message_len = 0;
@@ -40,19 +47,113 @@ void on_alarm(int) {
   _exit(kExitTimeout);
 }
 
-bool read_file(const std::string& name, std::string& text, std::string& why) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
+struct Job {
+  const std::function<int()>* run;
+  int status = kExitSolver;
+};
+
+void* job_thread(void* arg) {
+  Job& job = *static_cast<Job*>(arg);
+  job.status = (*job.run)();
+  return nullptr;
+}
+
+// Runs `run` (which must not throw) on a thread with the first stack size
+// of kStackBytes that can be had, or on this thread when none can.
+int on_large_stack(const std::function<int()>& run) {
+  Job job{&run};
+  for (size_t bytes : kStackBytes) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) break;
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attr, bytes) == 0 &&
+                   pthread_create(&thread, &attr, job_thread, &job) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) {
+      pthread_join(thread, nullptr);
+      return job.status;
+    }
+  }
+  return run();
+}
+
+// The whole content of an open descriptor; false with the reason in `why`
+// when it cannot be read (a directory, a read error, a closed descriptor).
+bool read_fd(int fd, std::string& text, std::string& why) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
     why = std::strerror(errno);
     return false;
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) {
-    why = "read error";
+  if (S_ISDIR(st.st_mode)) {
+    why = std::strerror(EISDIR);
     return false;
   }
-  text = buf.str();
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      return false;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+}
+
+bool read_file(const char* name, std::string& text, std::string& why) {
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = read_fd(fd, text, why);
+  close(fd);
+  return ok;
+}
+
+// Standard output, remembering whether every write reached it.
+class Output {
+ public:
+  void put(const std::string& s) {
+    if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size() || std::fflush(stdout) != 0) {
+      if (!failed_) error_ = errno;
+      failed_ = true;
+    }
+  }
+  // The status to exit with: `status`, or kExitOutput (with a line on
+  // standard error) when some output was lost.
+  int finish(int status) {
+    if (std::fflush(stdout) != 0 && !failed_) {
+      error_ = errno;
+      failed_ = true;
+    }
+    if (!failed_) return status;
+    std::fprintf(stderr, "yices: cannot write the standard output: %s\n", std::strerror(error_));
+    return kExitOutput;
+  }
+
+ private:
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+// The seconds of "--timeout=N"; false with the error line when N is no
+// number from 0 to kMaxTimeout.
+bool parse_timeout(const std::string& n, unsigned& seconds, std::string& error) {
+  if (n.empty()) {
+    error = "option `--timeout' needs a number of seconds (--timeout=N)";
+    return false;
+  }
+  bool digits = n.size() <= 8 && n.find_first_not_of("0123456789") == std::string::npos;
+  unsigned long v = digits ? std::stoul(n) : 0;
+  if (!digits || v > kMaxTimeout) {
+    error = "wrong argument `" + n + "' of option `--timeout' (a number of seconds from 0 to " +
+            std::to_string(kMaxTimeout) + " expected)";
+    return false;
+  }
+  seconds = static_cast<unsigned>(v);
   return true;
 }
 
@@ -60,31 +161,36 @@ bool read_file(const std::string& name, std::string& text, std::string& why) {
 
 int run_query(std::string_view text, const std::string& source, const SolveOptions& opt,
               const std::function<void(const std::string&)>& emit) {
-  try {
-    Program prog = check_program(parse_commands(read_sexprs(text)));
-    return solve_program(prog, opt, emit) == Outcome::TimedOut ? kExitTimeout : kExitOk;
-  } catch (const InputError& e) {
-    emit("Error: " + source + ":" + std::to_string(e.pos().line) + ":" + std::to_string(e.pos().col) + ": " +
-         e.what() + "\n");
-    return kExitInput;
-  } catch (const z3::exception& e) {
-    emit(std::string("Error: solver failure: ") + e.msg() + "\n");
-    return kExitSolver;
-  } catch (const std::bad_alloc&) {
-    emit("Error: out of memory\n");
-    return kExitSolver;
-  }
+  return on_large_stack([&]() -> int {
+    try {
+      Program prog = check_program(parse_commands(read_sexprs(text)));
+      return solve_program(prog, opt, emit) == Outcome::TimedOut ? kExitTimeout : kExitOk;
+    } catch (const InputError& e) {
+      emit("Error: " + source + ":" + std::to_string(e.pos().line) + ":" +
+           std::to_string(e.pos().col) + ": " + e.what() + "\n");
+      return kExitInput;
+    } catch (const z3::exception& e) {
+      emit(std::string("Error: solver failure: ") + e.msg() + "\n");
+      return kExitSolver;
+    } catch (const std::bad_alloc&) {
+      emit("Error: out of memory\n");
+      return kExitSolver;
+    } catch (const std::exception& e) {
+      emit(std::string("Error: solver failure: ") + e.what() + "\n");
+      return kExitSolver;
+    }
+  });
 }
 
 int yices_main(int argc, char** argv) {
+  Output out;
   SolveOptions opt;
   unsigned timeout_s = 0;
   const char* file = nullptr;
-  auto usage_error = [](const std::string& what) {
-    std::printf("Error: %s\n", what.c_str());
+  auto usage_error = [&](const std::string& what) {
+    out.put("Error: " + what + "\n");
     std::fputs(kUsage, stderr);
-    std::fflush(stdout);
-    return kExitUsage;
+    return out.finish(kExitUsage);
   };
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -96,27 +202,28 @@ int yices_main(int argc, char** argv) {
         // the input is always type-checked
       } else if (a == "-e" || a == "--evidence") {
         opt.evidence = true;
-      } else if (a == "-h" || a == "--help") {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
+      } else if (a == "-h" || a == "-help" || a == "--help") {
+        out.put(kUsage);
+        return out.finish(kExitOk);
       } else if (a.rfind("--timeout=", 0) == 0) {
-        std::string n = a.substr(10);
-        unsigned long v = 0;
-        bool ok = !n.empty() && n.size() <= 8 && n.find_first_not_of("0123456789") == std::string::npos;
-        if (ok) v = std::stoul(n);
-        if (!ok || v > kMaxTimeout) return usage_error("wrong time limit `" + n + "' (seconds expected)");
-        timeout_s = static_cast<unsigned>(v);
+        std::string error;
+        if (!parse_timeout(a.substr(10), timeout_s, error)) return usage_error(error);
+      } else if (a == "--timeout") {
+        return usage_error("option `--timeout' needs a number of seconds (--timeout=N)");
       } else {
         return usage_error("unknown option `" + a + "'");
       }
       continue;
     }
-    if (file) return usage_error("more than one input file (`" + std::string(file) + "' and `" + a + "')");
+    if (file) {
+      return usage_error("more than one input file (`" + std::string(file) + "' and `" + a + "')");
+    }
     file = argv[i];
   }
 
   if (timeout_s > 0) {
-    int n = std::snprintf(timeout_message, sizeof timeout_message, "yices: time-out after %u s\n", timeout_s);
+    int n = std::snprintf(timeout_message, sizeof timeout_message, "yices: time-out after %u s\n",
+                          timeout_s);
     timeout_message_len = n > 0 ? static_cast<size_t>(n) : 0;
     opt.timeout_ms = timeout_s * 1000u;
     // A last resort when the solver does not stop by itself in time.
@@ -129,24 +236,17 @@ int yices_main(int argc, char** argv) {
 
   std::string text;
   std::string source = file ? file : "stdin";
-  if (file) {
-    std::string why;
-    if (!read_file(file, text, why)) {
-      std::printf("Error: cannot read %s: %s\n", file, why.c_str());
-      return kExitInput;
-    }
-  } else {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  std::string why;
+  if (!(file ? read_file(file, text, why) : read_fd(STDIN_FILENO, text, why))) {
+    out.put("Error: cannot read " + source + ": " + why + "\n");
+    return out.finish(kExitInput);
   }
 
-  int status = run_query(text, source, opt, [](const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
-  });
+  int status = run_query(text, source, opt, [&](const std::string& s) { out.put(s); });
   if (status == kExitTimeout) {
     std::fwrite(timeout_message, 1, timeout_message_len, stderr);
   }
-  return status;
+  return out.finish(status);
 }
 
 }  // namespace vorn::yices

@@ -11,19 +11,24 @@ namespace {
 
 using Kind = SExpr::Kind;
 
-[[noreturn]] void fail(const SExpr& at, const std::string& what) { throw InputError(at.pos, what); }
+[[noreturn]] void fail(const SExpr& at, const std::string& what) {
+  throw InputError(at.pos, what);
+}
 
 const std::string& need_name(const SExpr& e, const char* what) {
-  if (e.kind != Kind::Symbol) fail(e, std::string("expected ") + what + ", found `" + sexpr_to_str(e) + "'");
+  if (e.kind != Kind::Symbol)
+    fail(e, std::string("expected ") + what + ", found `" + sexpr_to_str(e) + "'");
   return e.text;
 }
 
 const std::unordered_map<std::string, Op>& operators() {
   static const std::unordered_map<std::string, Op> ops = {
-      {"and", Op::And}, {"or", Op::Or},   {"not", Op::Not},   {"=>", Op::Implies},
-      {"=", Op::Eq},    {"/=", Op::Neq},  {"<", Op::Lt},      {"<=", Op::Le},
-      {">", Op::Gt},    {">=", Op::Ge},   {"+", Op::Add},     {"-", Op::Sub},
-      {"*", Op::Mul},   {"/", Op::Div},   {"if", Op::If},     {"ite", Op::If},
+      {"and", Op::And},       {"or", Op::Or},         {"not", Op::Not},
+      {"=>", Op::Implies},    {"=", Op::Eq},          {"/=", Op::Neq},
+      {"<", Op::Lt},          {"<=", Op::Le},         {">", Op::Gt},
+      {">=", Op::Ge},         {"+", Op::Add},         {"-", Op::Sub},
+      {"*", Op::Mul},         {"/", Op::Div},         {"div", Op::IntDiv},
+      {"mod", Op::Mod},       {"if", Op::If},         {"ite", Op::If},
       {"lambda", Op::Lambda}, {"update", Op::Update}, {"mk-record", Op::MkRecord},
       {"select", Op::Select}, {"let", Op::Let},
   };
@@ -61,7 +66,8 @@ TypeExpr parse_type(const SExpr& s) {
     t.name = s.text;
     return t;
   }
-  if (s.kind != Kind::List || s.items.empty()) fail(s, "expected a type, found `" + sexpr_to_str(s) + "'");
+  if (s.kind != Kind::List || s.items.empty())
+    fail(s, "expected a type, found `" + sexpr_to_str(s) + "'");
   const SExpr& head = s.items[0];
   if (head.is_symbol("->")) {
     if (s.items.size() < 3) fail(s, "a function type needs a domain and a range");
@@ -106,7 +112,7 @@ ExprP make(Op op, const SExpr& s) {
 void need_args(const SExpr& s, size_t lo, size_t hi, const std::string& word) {
   size_t n = s.items.size() - 1;
   if (n < lo || n > hi) {
-    std::string want = lo == hi ? std::to_string(lo)
+    std::string want = lo == hi         ? std::to_string(lo)
                        : hi == SIZE_MAX ? "at least " + std::to_string(lo)
                                         : std::to_string(lo) + " or " + std::to_string(hi);
     fail(s, "`" + word + "' takes " + want + " argument" + (lo == 1 && hi == 1 ? "" : "s") +
@@ -126,7 +132,10 @@ ExprP parse_expr(const SExpr& s) {
     case Kind::Symbol: {
       if (s.text == "true") return make(Op::True, s);
       if (s.text == "false") return make(Op::False, s);
-      if (operators().count(s.text)) fail(s, "`" + s.text + "' cannot stand alone");
+      // A program variable may be called `div' or `mod': alone, these two
+      // words are names; at the head of a list, the operators.
+      bool name_too = s.text == "div" || s.text == "mod";
+      if (operators().count(s.text) && !name_too) fail(s, "`" + s.text + "' cannot stand alone");
       auto e = make(Op::Name, s);
       e->text = s.text;
       return e;
@@ -136,7 +145,8 @@ ExprP parse_expr(const SExpr& s) {
   }
   if (s.items.empty()) fail(s, "empty expression `()'");
   for (const auto& it : s.items) {
-    if (it.kind == Kind::Colons && !(s.items[0].is_symbol("mk-record"))) fail(it, "unexpected `::'");
+    if (it.kind == Kind::Colons && !(s.items[0].is_symbol("mk-record")))
+      fail(it, "unexpected `::'");
   }
   const SExpr& head = s.items[0];
   auto found = head.kind == Kind::Symbol ? operators().find(head.text) : operators().end();
@@ -153,24 +163,27 @@ ExprP parse_expr(const SExpr& s) {
     case Op::Lambda: {
       need_args(s, 2, 2, head.text);
       const SExpr& params = s.items[1];
-      if (params.kind != Kind::List || params.items.empty()) fail(params, "expected the parameters of the lambda");
+      if (params.kind != Kind::List || params.items.empty())
+        fail(params, "expected the parameters of the lambda");
       for (const auto& it : params.items) {
         if (it.kind == Kind::List) fail(it, "expected a parameter `name::type'");
       }
-      parse_typed_groups(params, 0, "a parameter name", "type", [&](const SExpr& n, const SExpr& ty) {
-        Binder b;
-        b.name = n.text;
-        b.pos = n.pos;
-        b.type = parse_type(ty);
-        e->binders.push_back(std::move(b));
-      });
+      parse_typed_groups(params, 0, "a parameter name", "type",
+                         [&](const SExpr& n, const SExpr& ty) {
+                           Binder b;
+                           b.name = n.text;
+                           b.pos = n.pos;
+                           b.type = parse_type(ty);
+                           e->binders.push_back(std::move(b));
+                         });
       e->args.push_back(parse_expr(s.items[2]));
       return e;
     }
     case Op::Update: {
       need_args(s, 3, 3, head.text);
       const SExpr& point = s.items[2];
-      if (point.kind != Kind::List || point.items.empty()) fail(point, "expected the point of the update in parentheses");
+      if (point.kind != Kind::List || point.items.empty())
+        fail(point, "expected the point of the update in parentheses");
       e->args.push_back(parse_expr(s.items[1]));
       for (const auto& it : point.items) e->args.push_back(parse_expr(it));
       e->args.push_back(parse_expr(s.items[3]));
@@ -196,7 +209,8 @@ ExprP parse_expr(const SExpr& s) {
     case Op::Let: {
       need_args(s, 2, 2, head.text);
       const SExpr& binds = s.items[1];
-      if (binds.kind != Kind::List || binds.items.empty()) fail(binds, "expected the bindings of the let");
+      if (binds.kind != Kind::List || binds.items.empty())
+        fail(binds, "expected the bindings of the let");
       for (const auto& b : binds.items) {
         // (x e) or (x::T e)
         if (b.kind != Kind::List || (b.items.size() != 2 && b.items.size() != 4)) {
@@ -223,11 +237,21 @@ ExprP parse_expr(const SExpr& s) {
     case Op::Not:
       need_args(s, 1, 1, head.text);
       break;
-    case Op::Implies: case Op::Eq: case Op::Neq: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+    case Op::Implies:
+    case Op::Eq:
+    case Op::Neq:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
     case Op::Div:
+    case Op::IntDiv:
+    case Op::Mod:
       need_args(s, 2, 2, head.text);
       break;
-    case Op::Add: case Op::Sub: case Op::Mul:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
       need_args(s, 1, SIZE_MAX, head.text);
       break;
     default:  // and, or: any number of arguments

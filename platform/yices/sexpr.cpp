@@ -30,14 +30,38 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
 
+  // Lists under construction are kept on an explicit stack, so the depth of
+  // the input costs heap, not call stack.
   std::vector<SExpr> read_all() {
     std::vector<SExpr> out;
-    skip_blanks();
-    while (i_ < text_.size()) {
-      if (text_[i_] == ')') throw InputError(pos_, "unexpected `)'");
-      out.push_back(read_one(0));
+    std::vector<SExpr> open;
+    for (;;) {
       skip_blanks();
+      if (i_ >= text_.size()) break;
+      char c = text_[i_];
+      if (c == '(') {
+        if (static_cast<int>(open.size()) >= kMaxDepth) {
+          throw InputError(pos_, "expressions nested too deeply (more than " +
+                                     std::to_string(kMaxDepth) + " levels)");
+        }
+        SExpr& list = open.emplace_back();
+        list.kind = SExpr::Kind::List;
+        list.pos = pos_;
+        advance();
+        continue;
+      }
+      SExpr done;
+      if (c == ')') {
+        if (open.empty()) throw InputError(pos_, "unexpected `)'");
+        advance();
+        done = std::move(open.back());
+        open.pop_back();
+      } else {
+        done = read_atom();
+      }
+      (open.empty() ? out : open.back().items).push_back(std::move(done));
     }
+    if (!open.empty()) throw InputError(open.back().pos, "missing `)' for this `('");
     return out;
   }
 
@@ -65,25 +89,16 @@ class Reader {
     }
   }
 
-  SExpr read_one(int depth) {
+  bool at_colons() const {
+    return text_[i_] == ':' && i_ + 1 < text_.size() && text_[i_ + 1] == ':';
+  }
+
+  // A word (a name or a number) or "::", at a character that is no
+  // parenthesis and no blank.
+  SExpr read_atom() {
     SExpr e;
     e.pos = pos_;
-    char c = text_[i_];
-    if (c == '(') {
-      if (depth >= kMaxDepth) throw InputError(pos_, "expressions nested too deeply");
-      e.kind = SExpr::Kind::List;
-      advance();
-      for (;;) {
-        skip_blanks();
-        if (i_ >= text_.size()) throw InputError(e.pos, "missing `)' for this `('");
-        if (text_[i_] == ')') {
-          advance();
-          return e;
-        }
-        e.items.push_back(read_one(depth + 1));
-      }
-    }
-    if (text_[i_] == ':' && i_ + 1 < text_.size() && text_[i_ + 1] == ':') {
+    if (at_colons()) {
       e.kind = SExpr::Kind::Colons;
       e.text = "::";
       advance();
@@ -91,11 +106,14 @@ class Reader {
       return e;
     }
     size_t start = i_;
-    while (i_ < text_.size() && !is_delimiter(text_[i_]) &&
-           !(text_[i_] == ':' && i_ + 1 < text_.size() && text_[i_ + 1] == ':')) {
+    while (i_ < text_.size() && !is_delimiter(text_[i_]) && !at_colons()) {
       unsigned char ch = static_cast<unsigned char>(text_[i_]);
       if (ch < 0x20 || ch == 0x7f || ch == '"') {
         throw InputError(pos_, "unexpected character" + describe(ch));
+      }
+      if (i_ - start >= kMaxWordLength) {
+        throw InputError(e.pos, "a name or number longer than " + std::to_string(kMaxWordLength) +
+                                    " characters");
       }
       advance();
     }
@@ -115,7 +133,11 @@ class Reader {
   Pos pos_;
 };
 
+constexpr size_t kMessageLength = 200;
+
+// Appends the text of e; stops once `out` is longer than kMessageLength.
 void append(std::string& out, const SExpr& e) {
+  if (out.size() > kMessageLength) return;
   switch (e.kind) {
     case SExpr::Kind::Symbol:
     case SExpr::Kind::Number:
@@ -124,10 +146,10 @@ void append(std::string& out, const SExpr& e) {
       return;
     case SExpr::Kind::List:
       out += '(';
-      for (size_t k = 0; k < e.items.size(); ++k) {
+      for (size_t k = 0; k < e.items.size() && out.size() <= kMessageLength; ++k) {
         const SExpr& it = e.items[k];
-        bool glue = it.kind == SExpr::Kind::Colons ||
-                    (k > 0 && e.items[k - 1].kind == SExpr::Kind::Colons);
+        bool glue =
+            it.kind == SExpr::Kind::Colons || (k > 0 && e.items[k - 1].kind == SExpr::Kind::Colons);
         if (k > 0 && !glue) out += ' ';
         append(out, it);
       }
@@ -138,12 +160,29 @@ void append(std::string& out, const SExpr& e) {
 
 }  // namespace
 
-std::vector<SExpr> read_sexprs(std::string_view text) { return Reader(text).read_all(); }
+std::vector<SExpr> read_sexprs(std::string_view text) {
+  return Reader(text).read_all();
+}
 
 std::string sexpr_to_str(const SExpr& e) {
   std::string out;
   append(out, e);
+  if (out.size() > kMessageLength) {
+    out.resize(kMessageLength);
+    out += "...";
+  }
   return out;
+}
+
+SExpr::~SExpr() {
+  if (items.empty()) return;
+  std::vector<SExpr> pending = std::move(items);
+  while (!pending.empty()) {
+    SExpr e = std::move(pending.back());
+    pending.pop_back();
+    for (auto& it : e.items) pending.push_back(std::move(it));
+    e.items.clear();
+  }
 }
 
 }  // namespace vorn::yices

@@ -30,21 +30,34 @@ struct SExpr {
   enum class Kind { Symbol, Number, Colons, List };
   Kind kind = Kind::Symbol;
   Pos pos;
-  std::string text;            // Symbol, Number
-  std::vector<SExpr> items;    // List
+  std::string text;          // Symbol, Number
+  std::vector<SExpr> items;  // List
+
+  SExpr() = default;
+  SExpr(SExpr&&) = default;
+  SExpr& operator=(SExpr&&) = default;
+  SExpr(const SExpr&) = default;
+  SExpr& operator=(const SExpr&) = default;
+  // Frees nested lists without recursion.
+  ~SExpr();
 
   bool is_symbol(std::string_view s) const { return kind == Kind::Symbol && text == s; }
 };
 
 // Deepest nesting of parentheses the reader accepts.
-inline constexpr int kMaxDepth = 1000;
+inline constexpr int kMaxDepth = 100000;
+
+// Longest name or number the reader accepts, in characters.
+inline constexpr size_t kMaxWordLength = 4096;
 
 // Reads every top-level s-expression of the text. ";" starts a comment that
 // runs to the end of the line. Throws InputError on unbalanced parentheses,
-// a stray character or nesting deeper than kMaxDepth.
+// a stray character, a word longer than kMaxWordLength or nesting deeper
+// than kMaxDepth.
 std::vector<SExpr> read_sexprs(std::string_view text);
 
-// The text of an s-expression as it would be written, for messages.
+// The text of an s-expression as it would be written, for messages: at most
+// about 200 characters, a longer text is cut and ends in "...".
 std::string sexpr_to_str(const SExpr& e);
 
 }  // namespace vorn::yices

@@ -20,6 +20,10 @@ namespace {
 // function is handled as one over an infinite domain.
 constexpr uint64_t kPointLimit = 4096;
 
+// A last guard on the depth of the translation, should it ever go deeper
+// than the checker allows (kMaxTranslationDepth).
+constexpr int kTranslationGuard = kMaxTranslationDepth + 1000;
+
 struct FunValue;
 using FunP = std::shared_ptr<const FunValue>;
 
@@ -42,14 +46,14 @@ struct EnvNode {
 struct FunValue {
   enum class Kind { Array, Closure, Update, Ite };
   Kind kind = Kind::Array;
-  const Type* type = nullptr;            // the function type
-  std::optional<z3::expr> term;          // Array: the array; Ite: the condition
-  const Symbol* origin = nullptr;        // Array: the declared function it is (part of)
-  std::vector<z3::expr> prefix;          // Array: the arguments applied to `origin` so far
-  const Expr* lambda = nullptr;          // Closure
-  Env env;                               // Closure
-  std::vector<z3::expr> point;           // Update
-  Val a, b;                              // Update: base, value; Ite: then, else
+  const Type* type = nullptr;      // the function type
+  std::optional<z3::expr> term;    // Array: the array; Ite: the condition
+  const Symbol* origin = nullptr;  // Array: the declared function it is (part of)
+  std::vector<z3::expr> prefix;    // Array: the arguments applied to `origin` so far
+  const Expr* lambda = nullptr;    // Closure
+  Env env;                         // Closure
+  std::vector<z3::expr> point;     // Update
+  Val a, b;                        // Update: base, value; Ite: then, else
 };
 
 struct RecordInfo {
@@ -58,7 +62,7 @@ struct RecordInfo {
 };
 
 struct MemoEntry {
-  std::vector<Val> args;                 // keeps the argument terms alive
+  std::vector<Val> args;  // keeps the argument terms alive
   Val result;
 };
 
@@ -122,11 +126,15 @@ class Translator {
 
   z3::sort sort_of(const Type& t) {
     switch (t.kind) {
-      case Type::Kind::Bool: return ctx_.bool_sort();
+      case Type::Kind::Bool:
+        return ctx_.bool_sort();
       case Type::Kind::Int:
-      case Type::Kind::Subrange: return ctx_.int_sort();
-      case Type::Kind::Real: return ctx_.real_sort();
-      default: break;
+      case Type::Kind::Subrange:
+        return ctx_.int_sort();
+      case Type::Kind::Real:
+        return ctx_.real_sort();
+      default:
+        break;
     }
     std::string key = shape_key(t);
     if (auto it = sorts_.find(key); it != sorts_.end()) return it->second;
@@ -142,7 +150,8 @@ class Translator {
         for (const auto& e : t.elems) names.push_back(e.c_str());
         z3::func_decl_vector cs(ctx_), ts(ctx_);
         std::string name = t.name.empty() ? "scalar!" + std::to_string(t.id) : t.name;
-        z3::sort s = ctx_.enumeration_sort(name.c_str(), static_cast<unsigned>(names.size()), names.data(), cs, ts);
+        z3::sort s = ctx_.enumeration_sort(name.c_str(), static_cast<unsigned>(names.size()),
+                                           names.data(), cs, ts);
         std::vector<z3::expr> elems;
         for (unsigned i = 0; i < cs.size(); ++i) elems.push_back(cs[i]());
         elements_.emplace(t.id, std::move(elems));
@@ -166,8 +175,8 @@ class Translator {
         }
         std::string name = "record!" + std::to_string(records_.size());
         z3::func_decl_vector projs(ctx_);
-        z3::func_decl mk = ctx_.tuple_sort(name.c_str(), static_cast<unsigned>(names.size()), names.data(),
-                                           sorts.data(), projs);
+        z3::func_decl mk = ctx_.tuple_sort(name.c_str(), static_cast<unsigned>(names.size()),
+                                           names.data(), sorts.data(), projs);
         records_.emplace(key, RecordInfo{mk, projs});
         return mk.range();
       }
@@ -210,7 +219,8 @@ class Translator {
         out = {ctx_.bool_val(false), ctx_.bool_val(true)};
         break;
       case Type::Kind::Subrange:
-        for (uint64_t i = 0; i < *n; ++i) out.push_back(ctx_.int_val(static_cast<int64_t>(t.lo + static_cast<int64_t>(i))));
+        for (uint64_t i = 0; i < *n; ++i)
+          out.push_back(ctx_.int_val(static_cast<int64_t>(t.lo + static_cast<int64_t>(i))));
         break;
       case Type::Kind::Scalar:
         out = elements(t);
@@ -301,7 +311,8 @@ class Translator {
     return z3::expr(ctx_, r);
   }
 
-  z3::expr store(const Type& t, const z3::expr& arr, const std::vector<z3::expr>& args, const z3::expr& v) {
+  z3::expr store(const Type& t, const z3::expr& arr, const std::vector<z3::expr>& args,
+                 const z3::expr& v) {
     z3::expr val = fit(v, sort_of(*t.range));
     if (args.size() == 1) return z3::store(arr, fit(args[0], sort_of(*t.doms[0])), val);
     std::vector<z3::expr> keep;
@@ -339,7 +350,8 @@ class Translator {
       if (auto vs = values_of(*t.doms[0]); vs && !vs->empty()) {
         // Spelled out over the finite domain: a constant array and one
         // store per further point, free of quantifiers.
-        z3::expr arr = z3::const_array(s.array_domain(), term(apply(fp, {Val{(*vs)[0], nullptr}}), *t.range));
+        z3::expr arr =
+            z3::const_array(s.array_domain(), term(apply(fp, {Val{(*vs)[0], nullptr}}), *t.range));
         for (size_t i = 1; i < vs->size(); ++i) {
           arr = store(t, arr, {(*vs)[i]}, term(apply(fp, {Val{(*vs)[i], nullptr}}), *t.range));
         }
@@ -358,7 +370,8 @@ class Translator {
   std::vector<Val> bound_args(const Type& t, z3::expr_vector& vars) {
     std::vector<Val> args;
     for (const auto& d : t.doms) {
-      z3::expr x = ctx_.constant(ctx_.str_symbol(("x!" + std::to_string(fresh_++)).c_str()), sort_of(*d));
+      z3::expr x =
+          ctx_.constant(ctx_.str_symbol(("x!" + std::to_string(fresh_++)).c_str()), sort_of(*d));
       vars.push_back(x);
       args.push_back(wrap(*d, x));
     }
@@ -563,7 +576,8 @@ class Translator {
     for (unsigned i = 0; i < pending_.size(); ++i) solver_->add(pending_[i]);
     pending_.resize(0);
     if (deadline_) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
       if (left <= 0) return false;
       z3::params p(ctx_);
       p.set("timeout", static_cast<unsigned>(left));
@@ -579,7 +593,8 @@ class Translator {
         return true;
       case z3::unknown: {
         std::string why = solver_->reason_unknown();
-        if (deadline_ && (why.find("timeout") != std::string::npos || why.find("canceled") != std::string::npos)) {
+        if (deadline_ && (why.find("timeout") != std::string::npos ||
+                          why.find("canceled") != std::string::npos)) {
           return false;
         }
         emit_("unknown\n");
@@ -625,8 +640,8 @@ class Translator {
   // Over a finite domain (or one of uninterpreted values) every point is
   // shown; over the integers or reals, the points where the query reads the
   // function and those the model lists.
-  void fun_lines(const z3::model& m, const Symbol& sym, const std::vector<std::string>& outer, const Type& t,
-                 const z3::expr& fn, std::string& out) {
+  void fun_lines(const z3::model& m, const Symbol& sym, const std::vector<std::string>& outer,
+                 const Type& t, const z3::expr& fn, std::string& out) {
     std::vector<std::vector<z3::expr>> points;
     if (auto pts = model_points(m, t.doms)) {
       points = std::move(*pts);
@@ -678,7 +693,7 @@ class Translator {
   // Every point of a domain made of finite types and uninterpreted types
   // (whose values the model lists), or nothing.
   std::optional<std::vector<std::vector<z3::expr>>> model_points(const z3::model& m,
-                                                                const std::vector<TypeP>& doms) {
+                                                                 const std::vector<TypeP>& doms) {
     std::vector<std::vector<z3::expr>> parts;
     uint64_t total = 1;
     for (const auto& d : doms) {
@@ -700,7 +715,8 @@ class Translator {
   }
 
   // The points at which a model value of array sort is listed explicitly.
-  std::vector<std::vector<z3::expr>> listed_points(const z3::model& m, const z3::expr& v, size_t arity) {
+  std::vector<std::vector<z3::expr>> listed_points(const z3::model& m, const z3::expr& v,
+                                                   size_t arity) {
     std::vector<std::vector<z3::expr>> out;
     auto add = [&](std::vector<z3::expr> p) {
       // keep the first listing of a point (the outermost store wins)
@@ -783,7 +799,8 @@ class Translator {
         const RecordInfo& info = record(t);
         std::string s = "(mk-record";
         for (unsigned i = 0; i < t.fields.size(); ++i) {
-          s += " " + t.fields[i].first + "::" + value_text(m, *t.fields[i].second, m.eval(info.fields[i](v), true));
+          s += " " + t.fields[i].first +
+               "::" + value_text(m, *t.fields[i].second, m.eval(info.fields[i](v), true));
         }
         return s + ")";
       }
@@ -817,10 +834,43 @@ class Translator {
     return xs;
   }
 
+  // The arguments of e, where an argument with the operator of e stands for
+  // its own arguments, and so on down; from left to right.
+  static std::vector<const Expr*> same_op_leaves(const Expr& e) {
+    std::vector<const Expr*> out, todo;
+    for (auto it = e.args.rbegin(); it != e.args.rend(); ++it) todo.push_back(it->get());
+    while (!todo.empty()) {
+      const Expr* a = todo.back();
+      todo.pop_back();
+      if (a->op != e.op) {
+        out.push_back(a);
+        continue;
+      }
+      for (auto it = a->args.rbegin(); it != a->args.rend(); ++it) todo.push_back(it->get());
+    }
+    return out;
+  }
+
   Val tr(const Expr& e, const Env& env) {
+    if (depth_ >= kTranslationGuard) {
+      throw InputError(e.pos, "expressions nested too deeply (more than " +
+                                  std::to_string(kMaxTranslationDepth) +
+                                  " levels, counting the definitions they apply)");
+    }
+    ++depth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
+    return tr_node(e, env);
+  }
+
+  Val tr_node(const Expr& e, const Env& env) {
     switch (e.op) {
-      case Op::True: return Val{ctx_.bool_val(true), nullptr};
-      case Op::False: return Val{ctx_.bool_val(false), nullptr};
+      case Op::True:
+        return Val{ctx_.bool_val(true), nullptr};
+      case Op::False:
+        return Val{ctx_.bool_val(false), nullptr};
       case Op::Number:
         if (e.type->kind == Type::Kind::Real) return Val{ctx_.real_val(e.text.c_str()), nullptr};
         return Val{ctx_.int_val(e.text.c_str()), nullptr};
@@ -853,7 +903,8 @@ class Translator {
         f->kind = FunValue::Kind::Update;
         f->type = &t;
         for (size_t k = 1; k + 1 < e.args.size(); ++k) {
-          f->point.push_back(fit(term(tr(*e.args[k], env), *t.doms[k - 1]), sort_of(*t.doms[k - 1])));
+          f->point.push_back(
+              fit(term(tr(*e.args[k], env), *t.doms[k - 1]), sort_of(*t.doms[k - 1])));
         }
         f->a = base;
         f->b = tr(*e.args.back(), env);
@@ -869,12 +920,16 @@ class Translator {
       }
       case Op::And:
       case Op::Or: {
+        // Nested conjunctions (disjunctions) become one: the solver is slow
+        // on long chains of two-argument ones, which the writers produce.
         z3::expr_vector xs(ctx_);
-        for (const auto& a : e.args) xs.push_back(*tr(*a, env).e);
+        for (const Expr* a : same_op_leaves(e)) xs.push_back(*tr(*a, env).e);
         return Val{e.op == Op::And ? z3::mk_and(xs) : z3::mk_or(xs), nullptr};
       }
-      case Op::Not: return Val{!*tr(*e.args[0], env).e, nullptr};
-      case Op::Implies: return Val{z3::implies(*tr(*e.args[0], env).e, *tr(*e.args[1], env).e), nullptr};
+      case Op::Not:
+        return Val{!*tr(*e.args[0], env).e, nullptr};
+      case Op::Implies:
+        return Val{z3::implies(*tr(*e.args[0], env).e, *tr(*e.args[1], env).e), nullptr};
       case Op::Eq:
       case Op::Neq: {
         Val a = tr(*e.args[0], env);
@@ -882,29 +937,43 @@ class Translator {
         z3::expr r = equal(*e.args[0]->type, a, b);
         return Val{e.op == Op::Eq ? r : !r, nullptr};
       }
-      case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge: {
+      case Op::Lt:
+      case Op::Le:
+      case Op::Gt:
+      case Op::Ge: {
         z3::expr x = *tr(*e.args[0], env).e, y = *tr(*e.args[1], env).e;
         join_arith(x, y);
         switch (e.op) {
-          case Op::Lt: return Val{x < y, nullptr};
-          case Op::Le: return Val{x <= y, nullptr};
-          case Op::Gt: return Val{x > y, nullptr};
-          default: return Val{x >= y, nullptr};
+          case Op::Lt:
+            return Val{x < y, nullptr};
+          case Op::Le:
+            return Val{x <= y, nullptr};
+          case Op::Gt:
+            return Val{x > y, nullptr};
+          default:
+            return Val{x >= y, nullptr};
         }
       }
-      case Op::Add: case Op::Sub: case Op::Mul: {
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul: {
         std::vector<z3::expr> xs = arith_args(e, env);
         if (e.op == Op::Sub && xs.size() == 1) return Val{-xs[0], nullptr};
+        if (xs.size() == 1) return Val{xs[0], nullptr};
         if (e.op == Op::Mul) {
           size_t unknowns = 0;
           for (const auto& x : xs) unknowns += x.is_numeral() ? 0 : 1;
           nonlinear_ = nonlinear_ || unknowns > 1;
         }
-        z3::expr acc = xs[0];
-        for (size_t i = 1; i < xs.size(); ++i) {
-          acc = e.op == Op::Add ? acc + xs[i] : e.op == Op::Sub ? acc - xs[i] : acc * xs[i];
-        }
-        return Val{acc, nullptr};
+        // One term of all the arguments: folding them in one at a time
+        // copies the growing sum at every step.
+        std::vector<Z3_ast> raw(xs.begin(), xs.end());
+        auto n = static_cast<unsigned>(raw.size());
+        Z3_ast r = e.op == Op::Add   ? Z3_mk_add(ctx_, n, raw.data())
+                   : e.op == Op::Sub ? Z3_mk_sub(ctx_, n, raw.data())
+                                     : Z3_mk_mul(ctx_, n, raw.data());
+        ctx_.check_error();
+        return Val{z3::expr(ctx_, r), nullptr};
       }
       case Op::Div: {
         z3::expr x = fit(*tr(*e.args[0], env).e, ctx_.real_sort());
@@ -912,10 +981,18 @@ class Translator {
         nonlinear_ = nonlinear_ || !y.is_numeral();
         return Val{x / y, nullptr};
       }
+      case Op::IntDiv:
+      case Op::Mod: {
+        z3::expr x = *tr(*e.args[0], env).e;
+        z3::expr y = tr(*e.args[1], env).e->simplify();
+        nonlinear_ = nonlinear_ || !y.is_numeral();
+        return Val{e.op == Op::IntDiv ? x / y : z3::mod(x, y), nullptr};
+      }
       case Op::MkRecord: {
         const RecordInfo& info = record(*e.type);
         z3::expr_vector xs(ctx_);
-        for (size_t i = 0; i < e.args.size(); ++i) xs.push_back(term(tr(*e.args[i], env), *e.args[i]->type));
+        for (size_t i = 0; i < e.args.size(); ++i)
+          xs.push_back(term(tr(*e.args[i], env), *e.args[i]->type));
         return Val{info.make(xs), nullptr};
       }
       case Op::Select: {
@@ -943,7 +1020,7 @@ class Translator {
   const Program& prog_;
   const std::function<void(const std::string&)>& emit_;
   z3::context ctx_;
-  z3::expr_vector pending_;         // assertions not yet handed to the solver
+  z3::expr_vector pending_;  // assertions not yet handed to the solver
   std::optional<z3::solver> solver_;
   bool nonlinear_ = false;
   bool evidence_;
@@ -956,6 +1033,7 @@ class Translator {
   std::unordered_map<int, std::vector<z3::expr>> uvalues_;
   std::unordered_map<std::vector<uintptr_t>, MemoEntry, KeyHash> memo_;
   int fresh_ = 0;
+  int depth_ = 0;  // of the calls of tr
   bool recording_ = true;
   std::unordered_map<const Symbol*, std::vector<std::vector<z3::expr>>> read_at_;
 };

@@ -106,10 +106,15 @@ stamp engine_base::newest_source(int i) const {
   return newest;
 }
 
+std::vector<const value*> engine_base::incoming_images(int i) {
+  std::vector<const value*> images;
+  images.reserve(g_.incoming[i].size());
+  for (int e : g_.incoming[i]) images.push_back(&image(e));
+  return images;
+}
+
 value engine_base::join_incoming(int i) {
-  value acc = initValues[i].valid() ? initValues[i] : bot_;
-  for (int e : g_.incoming[i]) acc = d_.join(acc, image(e));
-  return acc;
+  return d_.join_all(initial_or_bottom(i), incoming_images(i));
 }
 
 const value& engine_base::image(int edge_index) {

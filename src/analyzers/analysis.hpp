@@ -134,6 +134,12 @@ class engine_base {
   // invariant when it has one; images whose source has not changed since
   // they were computed are reused.
   value join_incoming(int i);
+  // i's initial value (bottom when it has none) and, after it, the images
+  // that join_incoming joins, in its order.
+  const value& initial_or_bottom(int i) const {
+    return initValues[i].valid() ? initValues[i] : bot_;
+  }
+  std::vector<const value*> incoming_images(int i);
 
   PplAbstractDomain::AD& d_;
   graph g_;

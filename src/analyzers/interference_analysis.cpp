@@ -11,7 +11,15 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
     : engine_base(d),
       delay(wideningDelay),
       newValues(g_.locations.size()),
-      new_cache_(g_.locations.size()) {
+      new_cache_(g_.locations.size()),
+      mirror_joins_(g_.locations.size()),
+      // Boxes and octagons have one closed form whatever the order of the
+      // joins that built them; the constraints that the library gives for a
+      // polyhedron or an affine hull may depend on that order (a different
+      // basis of the same equalities), so those are joined in the order of
+      // the fold, one by one.
+      group_mirror_images_(d.kind() == PplAbstractDomain::Kind::Intervals ||
+                           d.kind() == PplAbstractDomain::Kind::Octagons) {
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});
@@ -23,26 +31,65 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
 // join of its initial value, the images through its incoming transitions
 // and, unless lazy, its images through the mirror transitions.
 value AbstractInterpretation::processLocation(int i) {
-  stamp newest = newest_source(i);
-  if (!lazyMode) newest = std::max({newest, stamps[i], mirrors_changed_at});
+  if (lazyMode) {
+    cached& c = new_cache_[i];
+    if (c.fresh(newest_source(i))) return c.v;
+    c.v = join_incoming(i);
+    c.at = ++clock;
+    return c.v;
+  }
+  if (!group_mirror_images_) {
+    const stamp newest = std::max({newest_source(i), stamps[i], mirrors_changed_at});
+    cached& c = new_cache_[i];
+    if (c.fresh(newest)) return c.v;
+    std::vector<const value*> parts = incoming_images(i);
+    const value& v = values[i];
+    if (v.valid() && !d_.is_empty(v))
+      for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
+        if (mirrors_[k].present) parts.push_back(&mirror_image(i, k).v);
+    c.v = d_.join_all(initial_or_bottom(i), parts);
+    c.at = ++clock;
+    return c.v;
+  }
+  // The join of the mirror images is kept apart, so that a change of one
+  // mirror transition costs one join at each location, not one per mirror
+  // transition. The join is exact, so the grouping gives the same states.
+  const value& mirrored = transferAcrossMirrorTransitions(i);
+  const stamp mirrored_at = mirror_joins_[i].at;
   cached& c = new_cache_[i];
-  if (c.fresh(newest)) return c.v;
-  value acc = join_incoming(i);
-  if (!lazyMode) acc = transferAcrossMirrorTransitions(i, std::move(acc));
-  c.v = std::move(acc);
+  if (c.fresh(std::max(newest_source(i), mirrored_at))) return c.v;
+  c.v = d_.join(join_incoming(i), mirrored);
   c.at = ++clock;
   return c.v;
 }
 
-// acc joined with the images of i's own value through every mirror
-// transition, in ascending transition order; none while that value is
-// bottom. Mirror images are not met with the invariant.
-value AbstractInterpretation::transferAcrossMirrorTransitions(int i, value acc) {
+// The join of the images of i's own value through every mirror transition,
+// in ascending transition order; bottom while that value is bottom. Mirror
+// images are not met with the invariant. While i's value stays and the
+// mirror transitions only grow, the images of the changed ones are joined
+// into the earlier result: it already holds every other image, and the old
+// images of the changed ones are included in their new images.
+const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
+  cached& m = mirror_joins_[i];
+  if (m.fresh(std::max(stamps[i], mirrors_changed_at))) return m.v;
   const value& v = values[i];
-  if (!v.valid() || d_.is_empty(v)) return acc;
-  for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
-    if (mirrors_[k].present) acc = d_.join(acc, mirror_image(i, k).v);
-  return acc;
+  if (!v.valid() || d_.is_empty(v)) {
+    if (m.at == 0 || !same(m.v, bot_)) {
+      m.v = bot_;
+      m.at = ++clock;
+    }
+    return m.v;
+  }
+  const bool grows = m.fresh(std::max(stamps[i], mirrors_shrank_at)) && !d_.is_empty(m.v);
+  std::vector<const value*> images;
+  for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k) {
+    const mirror_slot& s = mirrors_[k];
+    if (s.present && !(grows && m.fresh(s.changed_at))) images.push_back(&mirror_image(i, k).v);
+  }
+  if (grows && images.empty()) return m.v;
+  m.v = d_.join_all(grows ? m.v : bot_, images);
+  m.at = ++clock;
+  return m.v;
 }
 
 cached& AbstractInterpretation::mirror_image(int i, int slot) {
@@ -92,15 +139,18 @@ void AbstractInterpretation::initForAnalysisPass() {
 void AbstractInterpretation::set_mirror(mirror_slot& s, const value& r) {
   const bool present = !d_.is_empty(r);
   const bool differs = present != s.present || (present && !same(r, s.relation.v));
+  const bool grows = !s.present || (present && d_.leq(s.relation.v, r));
   s.relation.v = r;
   s.relation.at = ++clock;
   s.present = present;
-  if (differs) mirrors_changed_at = s.changed_at = ++clock;
+  if (!differs) return;
+  mirrors_changed_at = s.changed_at = ++clock;
+  if (!grows) mirrors_shrank_at = s.shrank_at = s.changed_at;
 }
 
 void AbstractInterpretation::clear_mirrors() {
   for (mirror_slot& s : mirrors_) {
-    if (s.present) mirrors_changed_at = s.changed_at = ++clock;
+    if (s.present) mirrors_changed_at = mirrors_shrank_at = s.changed_at = s.shrank_at = ++clock;
     s.present = false;
     s.relation = cached();
   }

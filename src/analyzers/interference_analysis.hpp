@@ -42,10 +42,13 @@ class AbstractInterpretation : public engine_base {
     cached relation;       // built from the source value of that stamp
     bool present = false;  // in mirrorTransitions
     stamp changed_at = 1;  // the last time presence or relation changed
+    // The last change that did not only grow the relation (it lost states,
+    // or the slot was cleared): a join of earlier images cannot absorb it.
+    stamp shrank_at = 1;
   };
 
   value processLocation(int i);
-  value transferAcrossMirrorTransitions(int i, value acc);
+  const value& transferAcrossMirrorTransitions(int i);
   void iterNew(phase p);
   void hWiden(int i);
   void hNarrow(int i);
@@ -65,8 +68,13 @@ class AbstractInterpretation : public engine_base {
   // identifier order; the present ones are the current mirror transitions.
   std::vector<mirror_slot> mirrors_;
   stamp mirrors_changed_at = 1;
+  stamp mirrors_shrank_at = 1;
   std::vector<cached> new_cache_;      // per location
+  std::vector<cached> mirror_joins_;   // per location: the join of its mirror images
   std::vector<cached> mirror_images_;  // per location and slot
+  // Whether the mirror images are joined apart (mirror_joins_) and then
+  // into the join of the incoming images, or folded after those one by one.
+  bool group_mirror_images_;
 };
 
 }  // namespace Analysis::Interference

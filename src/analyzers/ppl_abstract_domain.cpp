@@ -79,28 +79,34 @@ void normalise(Kind k, T& x) {
   }
 }
 
+// The value of x, which is left in an unspecified state. The library's
+// types have no move constructor, so x is swapped into place, not copied.
 template <class T>
-value make(Kind k, T&& x) {
+value make(Kind k, T& x) {
   normalise(k, x);
-  return value(std::make_shared<const value::rep>(value::rep{k, std::forward<T>(x)}));
+  auto r = std::make_shared<value::rep>();
+  r->kind = k;
+  r->v.template emplace<T>().m_swap(x);
+  return value(std::shared_ptr<const value::rep>(std::move(r)));
 }
 
 template <class T>
-T degenerate(int dim, PPL::Degenerate_Element e) {
-  return T(static_cast<PPL::dimension_type>(dim), e);
+value make_degenerate_as(Kind k, int dim, PPL::Degenerate_Element e) {
+  T x(static_cast<PPL::dimension_type>(dim), e);
+  return make(k, x);
 }
 
 value make_degenerate(Kind k, int dim, PPL::Degenerate_Element e) {
   switch (k) {
     case Kind::Polyhedra:
     case Kind::Equalities:
-      return make(k, degenerate<C_Polyhedron>(dim, e));
+      return make_degenerate_as<C_Polyhedron>(k, dim, e);
     case Kind::Intervals:
-      return make(k, degenerate<Rational_Box>(dim, e));
+      return make_degenerate_as<Rational_Box>(k, dim, e);
     case Kind::Octagons:
       break;
   }
-  return make(k, degenerate<Octagon>(dim, e));
+  return make_degenerate_as<Octagon>(k, dim, e);
 }
 
 // Checks that c fits in x's dimensions; a FALSE c empties x. True when
@@ -343,7 +349,30 @@ value AD::join(const value& a, const value& b) const {
     using T = std::decay_t<decltype(x)>;
     T r = x;
     r.upper_bound_assign(as<T>(b));
-    return make(kind_, std::move(r));
+    return make(kind_, r);
+  });
+}
+
+value AD::join_all(const value& a, const std::vector<const value*>& bs) const {
+  check(a, -1);
+  for (const value* b : bs) check(*b, a.dimension());
+  // Bottom operands leave the running result as it is, and a bottom result
+  // gives way to the next operand, as join does.
+  const value* acc = &a;
+  size_t k = 0;
+  for (; k < bs.size() && is_empty(*acc); ++k) acc = bs[k];
+  for (; k < bs.size() && is_empty(*bs[k]); ++k) {
+  }
+  if (k == bs.size()) return *acc;
+  return visit(*acc, [&](const auto& x) {
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
+    for (; k < bs.size(); ++k) {
+      if (is_empty(*bs[k])) continue;
+      r.upper_bound_assign(as<T>(*bs[k]));
+      normalise(kind_, r);
+    }
+    return make(kind_, r);
   });
 }
 
@@ -351,12 +380,15 @@ value AD::widen(const value& old, const value& nw) const {
   check(old, -1);
   check(nw, old.dimension());
   if (is_empty(old)) return nw;
-  const value w = join(old, nw);
-  return visit(w, [&](const auto& x) {
+  return visit(old, [&](const auto& x) {
     using T = std::decay_t<decltype(x)>;
     T r = x;
-    widening(r, as<T>(old), kind_ == Kind::Equalities);
-    return make(kind_, std::move(r));
+    if (!is_empty(nw)) {
+      r.upper_bound_assign(as<T>(nw));
+      normalise(kind_, r);
+    }
+    widening(r, x, kind_ == Kind::Equalities);
+    return make(kind_, r);
   });
 }
 
@@ -378,7 +410,7 @@ value AD::forget(const std::vector<int>& dims, const value& a) const {
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
     r.unconstrain(vs);
-    return make(kind_, std::move(r));
+    return make(kind_, r);
   });
 }
 
@@ -391,7 +423,7 @@ value AD::intersect(const PplUtils::constraint_array& c, const value& a) const {
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
     meet_in(kind_, r, c.get());
-    return make(kind_, std::move(r));
+    return make(kind_, r);
   });
 }
 
@@ -407,7 +439,7 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
     meet_in(kind_, r, f.guard.get());
     if (r.is_empty()) return bot();
     if (!f.preserves_all) image(kind_, r, f, n_);
-    return make(kind_, std::move(r));
+    return make(kind_, r);
   });
 }
 
@@ -421,7 +453,7 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
     r.intersection_assign(as<T>(g));
     if (r.is_empty()) return bot();
     image(kind_, r, f, n_);
-    return make(kind_, std::move(r));
+    return make(kind_, r);
   });
 }
 
@@ -434,7 +466,7 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
     r.intersection_assign(as<T>(rel));
     r.remove_space_dimensions(dimensions_below(n_));
-    return make(kind_, std::move(r));
+    return make(kind_, r);
   });
 }
 
@@ -452,7 +484,7 @@ AD::relation AD::buildMirrorTrs(const value& a, const Trs::transition& t) const 
     meet_in(kind_, r, f.update.get());
     r.unconstrain(locals);
     meet_in(kind_, r, preserved);
-    return make(kind_, std::move(r));
+    return make(kind_, r);
   });
 }
 

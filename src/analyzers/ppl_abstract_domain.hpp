@@ -95,6 +95,9 @@ class AD {
   value bot() const;  // over n dimensions
   value top() const;  // over n dimensions
   value join(const value& a, const value& b) const;
+  // a joined with every value of bs, folded from the left: the value that
+  // join gives one step at a time, built in place with a single copy.
+  value join_all(const value& a, const std::vector<const value*>& bs) const;
   // The widening of old and the join of old and nw, so old and nw are both
   // included in the result (the domain's widening needs its first argument
   // included in the second): standard widening for polyhedra, bounds that

@@ -14,6 +14,7 @@
 // Values are never changed after construction.
 
 #include "formula/box.hpp"
+#include "formula/components.hpp"
 #include "support/vorn_error.hpp"
 
 #include <compare>
@@ -77,20 +78,20 @@ struct variable;
 
 // Thread identifiers.
 struct NoThid {
-  VORN_ORDERED(NoThid);
+  VORN_LEAF(NoThid);
 };
 struct VarTh {  // a numeric name denotes a concrete thread
   Box<variable> v;
-  VORN_ORDERED(VarTh);
+  VORN_NODE(VarTh, v);
 };
 struct CellLockId {  // the holder of a cell's lock
   Box<cell> c;
-  VORN_ORDERED(CellLockId);
+  VORN_NODE(CellLockId, c);
 };
 struct ThidArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(ThidArrayRd);
+  VORN_NODE(ThidArrayRd, a, thread_index(t));
 };
 struct tid {
   std::variant<NoThid, VarTh, CellLockId, ThidArrayRd> v;
@@ -118,26 +119,26 @@ struct variable {
 
 // Data elements.
 struct HavocListElem {
-  VORN_ORDERED(HavocListElem);
+  VORN_LEAF(HavocListElem);
 };
 struct LowestElem {
-  VORN_ORDERED(LowestElem);
+  VORN_LEAF(LowestElem);
 };
 struct HighestElem {
-  VORN_ORDERED(HighestElem);
+  VORN_LEAF(HighestElem);
 };
 struct VarElem {
   Box<variable> v;
-  VORN_ORDERED(VarElem);
+  VORN_NODE(VarElem, v);
 };
 struct CellData {
   Box<cell> c;
-  VORN_ORDERED(CellData);
+  VORN_NODE(CellData, c);
 };
 struct ElemArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(ElemArrayRd);
+  VORN_NODE(ElemArrayRd, a, thread_index(t));
 };
 struct elem {
   std::variant<HavocListElem, LowestElem, HighestElem, VarElem, CellData, ElemArrayRd> v;
@@ -146,25 +147,25 @@ struct elem {
 
 // Addresses.
 struct Null {
-  VORN_ORDERED(Null);
+  VORN_LEAF(Null);
 };
 struct VarAddr {
   Box<variable> v;
-  VORN_ORDERED(VarAddr);
+  VORN_NODE(VarAddr, v);
 };
 struct Next {
   Box<cell> c;
-  VORN_ORDERED(Next);
+  VORN_NODE(Next, c);
 };
 struct FirstLocked {  // first locked address along a path in a memory
   Box<mem> m;
   Box<path> p;
-  VORN_ORDERED(FirstLocked);
+  VORN_NODE(FirstLocked, m, p);
 };
 struct AddrArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(AddrArrayRd);
+  VORN_NODE(AddrArrayRd, a, thread_index(t));
 };
 struct addr {
   std::variant<Null, VarAddr, Next, FirstLocked, AddrArrayRd> v;
@@ -173,35 +174,35 @@ struct addr {
 
 // Heap cells.
 struct Error {
-  VORN_ORDERED(Error);
+  VORN_LEAF(Error);
 };
 struct VarCell {
   Box<variable> v;
-  VORN_ORDERED(VarCell);
+  VORN_NODE(VarCell, v);
 };
 struct MkCell {  // data, next address, lock owner
   Box<elem> e;
   Box<addr> a;
   Box<tid> t;
-  VORN_ORDERED(MkCell);
+  VORN_NODE(MkCell, e, a, t);
 };
 struct CellLock {
   Box<cell> c;
-  VORN_ORDERED(CellLock);
+  VORN_NODE(CellLock, c);
 };
 struct CellUnlock {
   Box<cell> c;
-  VORN_ORDERED(CellUnlock);
+  VORN_NODE(CellUnlock, c);
 };
 struct CellAt {  // the cell stored in a memory at an address
   Box<mem> m;
   Box<addr> a;
-  VORN_ORDERED(CellAt);
+  VORN_NODE(CellAt, m, a);
 };
 struct CellArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(CellArrayRd);
+  VORN_NODE(CellArrayRd, a, thread_index(t));
 };
 struct cell {
   std::variant<Error, VarCell, MkCell, CellLock, CellUnlock, CellAt, CellArrayRd> v;
@@ -210,41 +211,41 @@ struct cell {
 
 // Sets of addresses.
 struct EmptySet {
-  VORN_ORDERED(EmptySet);
+  VORN_LEAF(EmptySet);
 };
 struct VarSet {
   Box<variable> v;
-  VORN_ORDERED(VarSet);
+  VORN_NODE(VarSet, v);
 };
 struct Singl {
   Box<addr> a;
-  VORN_ORDERED(Singl);
+  VORN_NODE(Singl, a);
 };
 struct Union {
   Box<set> x, y;
-  VORN_ORDERED(Union);
+  VORN_NODE(Union, x, y);
 };
 struct Intr {
   Box<set> x, y;
-  VORN_ORDERED(Intr);
+  VORN_NODE(Intr, x, y);
 };
 struct SetDiff {
   Box<set> x, y;
-  VORN_ORDERED(SetDiff);
+  VORN_NODE(SetDiff, x, y);
 };
 struct PathToSet {
   Box<path> p;
-  VORN_ORDERED(PathToSet);
+  VORN_NODE(PathToSet, p);
 };
 struct AddrToSet {
   Box<mem> m;
   Box<addr> a;
-  VORN_ORDERED(AddrToSet);
+  VORN_NODE(AddrToSet, m, a);
 };
 struct SetArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(SetArrayRd);
+  VORN_NODE(SetArrayRd, a, thread_index(t));
 };
 struct set {
   std::variant<EmptySet, VarSet, Singl, Union, Intr, SetDiff, PathToSet, AddrToSet, SetArrayRd> v;
@@ -253,32 +254,32 @@ struct set {
 
 // Sets of thread identifiers.
 struct EmptySetTh {
-  VORN_ORDERED(EmptySetTh);
+  VORN_LEAF(EmptySetTh);
 };
 struct VarSetTh {
   Box<variable> v;
-  VORN_ORDERED(VarSetTh);
+  VORN_NODE(VarSetTh, v);
 };
 struct SinglTh {
   Box<tid> t;
-  VORN_ORDERED(SinglTh);
+  VORN_NODE(SinglTh, t);
 };
 struct UnionTh {
   Box<setth> x, y;
-  VORN_ORDERED(UnionTh);
+  VORN_NODE(UnionTh, x, y);
 };
 struct IntrTh {
   Box<setth> x, y;
-  VORN_ORDERED(IntrTh);
+  VORN_NODE(IntrTh, x, y);
 };
 struct SetDiffTh {
   Box<setth> x, y;
-  VORN_ORDERED(SetDiffTh);
+  VORN_NODE(SetDiffTh, x, y);
 };
 struct SetThArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(SetThArrayRd);
+  VORN_NODE(SetThArrayRd, a, thread_index(t));
 };
 struct setth {
   std::variant<EmptySetTh, VarSetTh, SinglTh, UnionTh, IntrTh, SetDiffTh, SetThArrayRd> v;
@@ -287,32 +288,32 @@ struct setth {
 
 // Sets of integers.
 struct EmptySetInt {
-  VORN_ORDERED(EmptySetInt);
+  VORN_LEAF(EmptySetInt);
 };
 struct VarSetInt {
   Box<variable> v;
-  VORN_ORDERED(VarSetInt);
+  VORN_NODE(VarSetInt, v);
 };
 struct SinglInt {
   Box<integer> i;
-  VORN_ORDERED(SinglInt);
+  VORN_NODE(SinglInt, i);
 };
 struct UnionInt {
   Box<setint> x, y;
-  VORN_ORDERED(UnionInt);
+  VORN_NODE(UnionInt, x, y);
 };
 struct IntrInt {
   Box<setint> x, y;
-  VORN_ORDERED(IntrInt);
+  VORN_NODE(IntrInt, x, y);
 };
 struct SetDiffInt {
   Box<setint> x, y;
-  VORN_ORDERED(SetDiffInt);
+  VORN_NODE(SetDiffInt, x, y);
 };
 struct SetIntArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(SetIntArrayRd);
+  VORN_NODE(SetIntArrayRd, a, thread_index(t));
 };
 struct setint {
   std::variant<EmptySetInt, VarSetInt, SinglInt, UnionInt, IntrInt, SetDiffInt, SetIntArrayRd> v;
@@ -321,37 +322,37 @@ struct setint {
 
 // Sets of elements.
 struct EmptySetElem {
-  VORN_ORDERED(EmptySetElem);
+  VORN_LEAF(EmptySetElem);
 };
 struct VarSetElem {
   Box<variable> v;
-  VORN_ORDERED(VarSetElem);
+  VORN_NODE(VarSetElem, v);
 };
 struct SinglElem {
   Box<elem> e;
-  VORN_ORDERED(SinglElem);
+  VORN_NODE(SinglElem, e);
 };
 struct UnionElem {
   Box<setelem> x, y;
-  VORN_ORDERED(UnionElem);
+  VORN_NODE(UnionElem, x, y);
 };
 struct IntrElem {
   Box<setelem> x, y;
-  VORN_ORDERED(IntrElem);
+  VORN_NODE(IntrElem, x, y);
 };
 struct SetDiffElem {
   Box<setelem> x, y;
-  VORN_ORDERED(SetDiffElem);
+  VORN_NODE(SetDiffElem, x, y);
 };
 struct SetToElems {  // the elements stored at a set of addresses
   Box<set> s;
   Box<mem> m;
-  VORN_ORDERED(SetToElems);
+  VORN_NODE(SetToElems, s, m);
 };
 struct SetElemArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(SetElemArrayRd);
+  VORN_NODE(SetElemArrayRd, a, thread_index(t));
 };
 struct setelem {
   std::variant<EmptySetElem, VarSetElem, SinglElem, UnionElem, IntrElem, SetDiffElem, SetToElems,
@@ -362,25 +363,25 @@ struct setelem {
 
 // Paths.
 struct Epsilon {
-  VORN_ORDERED(Epsilon);
+  VORN_LEAF(Epsilon);
 };
 struct VarPath {
   Box<variable> v;
-  VORN_ORDERED(VarPath);
+  VORN_NODE(VarPath, v);
 };
 struct SimplePath {
   Box<addr> a;
-  VORN_ORDERED(SimplePath);
+  VORN_NODE(SimplePath, a);
 };
 struct GetPath {  // the path between two addresses in a memory
   Box<mem> m;
   Box<addr> from, to;
-  VORN_ORDERED(GetPath);
+  VORN_NODE(GetPath, m, from, to);
 };
 struct PathArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(PathArrayRd);
+  VORN_NODE(PathArrayRd, a, thread_index(t));
 };
 struct path {
   std::variant<Epsilon, VarPath, SimplePath, GetPath, PathArrayRd> v;
@@ -390,18 +391,18 @@ struct path {
 // Memories.
 struct VarMem {
   Box<variable> v;
-  VORN_ORDERED(VarMem);
+  VORN_NODE(VarMem, v);
 };
 struct Update {  // the memory with the cell stored at the address
   Box<mem> m;
   Box<addr> a;
   Box<cell> c;
-  VORN_ORDERED(Update);
+  VORN_NODE(Update, m, a, c);
 };
 struct MemArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(MemArrayRd);
+  VORN_NODE(MemArrayRd, a, thread_index(t));
 };
 struct mem {
   std::variant<VarMem, Update, MemArrayRd> v;
@@ -411,44 +412,44 @@ struct mem {
 // Integers.
 struct IntVal {
   int n;
-  VORN_ORDERED(IntVal);
+  VORN_NODE(IntVal, n);
 };
 struct VarInt {
   Box<variable> v;
-  VORN_ORDERED(VarInt);
+  VORN_NODE(VarInt, v);
 };
 struct IntNeg {
   Box<integer> i;
-  VORN_ORDERED(IntNeg);
+  VORN_NODE(IntNeg, i);
 };
 struct IntAdd {
   Box<integer> x, y;
-  VORN_ORDERED(IntAdd);
+  VORN_NODE(IntAdd, x, y);
 };
 struct IntSub {
   Box<integer> x, y;
-  VORN_ORDERED(IntSub);
+  VORN_NODE(IntSub, x, y);
 };
 struct IntMul {
   Box<integer> x, y;
-  VORN_ORDERED(IntMul);
+  VORN_NODE(IntMul, x, y);
 };
 struct IntDiv {
   Box<integer> x, y;
-  VORN_ORDERED(IntDiv);
+  VORN_NODE(IntDiv, x, y);
 };
 struct IntArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(IntArrayRd);
+  VORN_NODE(IntArrayRd, a, thread_index(t));
 };
 struct IntSetMin {
   Box<setint> s;
-  VORN_ORDERED(IntSetMin);
+  VORN_NODE(IntSetMin, s);
 };
 struct IntSetMax {
   Box<setint> s;
-  VORN_ORDERED(IntSetMax);
+  VORN_NODE(IntSetMax, s);
 };
 struct integer {
   std::variant<IntVal, VarInt, IntNeg, IntAdd, IntSub, IntMul, IntDiv, IntArrayRd, IntSetMin,
@@ -461,13 +462,13 @@ struct integer {
 // is set by whoever makes it.
 struct VarArray {
   Box<variable> v;
-  VORN_ORDERED(VarArray);
+  VORN_NODE(VarArray, v);
 };
 struct ArrayUp {  // the array updated at a thread with a new value
   Box<arrays> a;
   Box<tid> t;
   Box<expr> e;
-  VORN_ORDERED(ArrayUp);
+  VORN_NODE(ArrayUp, a, thread_index(t), e);
 };
 struct arrays {
   std::variant<VarArray, ArrayUp> v;
@@ -479,55 +480,55 @@ struct arrays {
 
 struct VarT {  // a variable as a term (sorts Bool and Unknown)
   Box<variable> v;
-  VORN_ORDERED(VarT);
+  VORN_NODE(VarT, v);
 };
 struct SetT {
   Box<set> s;
-  VORN_ORDERED(SetT);
+  VORN_NODE(SetT, s);
 };
 struct ElemT {
   Box<elem> e;
-  VORN_ORDERED(ElemT);
+  VORN_NODE(ElemT, e);
 };
 struct TidT {
   Box<tid> t;
-  VORN_ORDERED(TidT);
+  VORN_NODE(TidT, t);
 };
 struct AddrT {
   Box<addr> a;
-  VORN_ORDERED(AddrT);
+  VORN_NODE(AddrT, a);
 };
 struct CellT {
   Box<cell> c;
-  VORN_ORDERED(CellT);
+  VORN_NODE(CellT, c);
 };
 struct SetThT {
   Box<setth> s;
-  VORN_ORDERED(SetThT);
+  VORN_NODE(SetThT, s);
 };
 struct SetIntT {
   Box<setint> s;
-  VORN_ORDERED(SetIntT);
+  VORN_NODE(SetIntT, s);
 };
 struct SetElemT {
   Box<setelem> s;
-  VORN_ORDERED(SetElemT);
+  VORN_NODE(SetElemT, s);
 };
 struct PathT {
   Box<path> p;
-  VORN_ORDERED(PathT);
+  VORN_NODE(PathT, p);
 };
 struct MemT {
   Box<mem> m;
-  VORN_ORDERED(MemT);
+  VORN_NODE(MemT, m);
 };
 struct IntT {
   Box<integer> i;
-  VORN_ORDERED(IntT);
+  VORN_NODE(IntT, i);
 };
 struct ArrayT {
   Box<arrays> a;
-  VORN_ORDERED(ArrayT);
+  VORN_NODE(ArrayT, a);
 };
 struct term {
   std::variant<VarT, SetT, ElemT, TidT, AddrT, CellT, SetThT, SetIntT, SetElemT, PathT, MemT, IntT,
@@ -538,11 +539,11 @@ struct term {
 
 struct Term {
   Box<term> t;
-  VORN_ORDERED(Term);
+  VORN_NODE(Term, t);
 };
 struct Formula {
   Box<formula> f;
-  VORN_ORDERED(Formula);
+  VORN_NODE(Formula, f);
 };
 struct expr {
   std::variant<Term, Formula> v;
@@ -552,11 +553,11 @@ struct expr {
 // The two sides of an equality and of a disequality.
 struct eq {
   term left, right;
-  VORN_ORDERED(eq);
+  VORN_NODE(eq, left, right);
 };
 struct diseq {
   term left, right;
-  VORN_ORDERED(diseq);
+  VORN_NODE(diseq, left, right);
 };
 
 // ---------------------------------------------------------------------------
@@ -564,116 +565,116 @@ struct diseq {
 
 struct Append {  // r is p followed by q
   Box<path> p, q, r;
-  VORN_ORDERED(Append);
+  VORN_NODE(Append, p, q, r);
 };
 struct Reach {  // p is the non-empty path from a to b in m
   Box<mem> m;
   Box<addr> a, b;
   Box<path> p;
-  VORN_ORDERED(Reach);
+  VORN_NODE(Reach, m, a, b, p);
 };
 struct OrderList {  // the list from a to b in m is ordered
   Box<mem> m;
   Box<addr> a, b;
-  VORN_ORDERED(OrderList);
+  VORN_NODE(OrderList, m, a, b);
 };
 struct In {
   Box<addr> a;
   Box<set> s;
-  VORN_ORDERED(In);
+  VORN_NODE(In, a, s);
 };
 struct SubsetEq {
   Box<set> x, y;
-  VORN_ORDERED(SubsetEq);
+  VORN_NODE(SubsetEq, x, y);
 };
 struct InTh {
   Box<tid> t;
   Box<setth> s;
-  VORN_ORDERED(InTh);
+  VORN_NODE(InTh, t, s);
 };
 struct SubsetEqTh {
   Box<setth> x, y;
-  VORN_ORDERED(SubsetEqTh);
+  VORN_NODE(SubsetEqTh, x, y);
 };
 struct InInt {
   Box<integer> i;
   Box<setint> s;
-  VORN_ORDERED(InInt);
+  VORN_NODE(InInt, i, s);
 };
 struct SubsetEqInt {
   Box<setint> x, y;
-  VORN_ORDERED(SubsetEqInt);
+  VORN_NODE(SubsetEqInt, x, y);
 };
 struct InElem {
   Box<elem> e;
   Box<setelem> s;
-  VORN_ORDERED(InElem);
+  VORN_NODE(InElem, e, s);
 };
 struct SubsetEqElem {
   Box<setelem> x, y;
-  VORN_ORDERED(SubsetEqElem);
+  VORN_NODE(SubsetEqElem, x, y);
 };
 struct Less {
   Box<integer> x, y;
-  VORN_ORDERED(Less);
+  VORN_NODE(Less, x, y);
 };
 struct Greater {
   Box<integer> x, y;
-  VORN_ORDERED(Greater);
+  VORN_NODE(Greater, x, y);
 };
 struct LessEq {
   Box<integer> x, y;
-  VORN_ORDERED(LessEq);
+  VORN_NODE(LessEq, x, y);
 };
 struct GreaterEq {
   Box<integer> x, y;
-  VORN_ORDERED(GreaterEq);
+  VORN_NODE(GreaterEq, x, y);
 };
 struct LessTid {
   Box<tid> x, y;
-  VORN_ORDERED(LessTid);
+  VORN_NODE(LessTid, x, y);
 };
 struct LessElem {
   Box<elem> x, y;
-  VORN_ORDERED(LessElem);
+  VORN_NODE(LessElem, x, y);
 };
 struct GreaterElem {
   Box<elem> x, y;
-  VORN_ORDERED(GreaterElem);
+  VORN_NODE(GreaterElem, x, y);
 };
 struct Eq {
   Box<eq> e;
-  VORN_ORDERED(Eq);
+  VORN_NODE(Eq, e);
 };
 struct InEq {
   Box<diseq> d;
-  VORN_ORDERED(InEq);
+  VORN_NODE(InEq, d);
 };
 struct BoolVar {
   Box<variable> v;
-  VORN_ORDERED(BoolVar);
+  VORN_NODE(BoolVar, v);
 };
 struct BoolArrayRd {
   Box<arrays> a;
   Box<tid> t;
-  VORN_ORDERED(BoolArrayRd);
+  VORN_NODE(BoolArrayRd, a, thread_index(t));
 };
 struct PC {  // the program counter (of th; of the next state when primed) is at pos
   int pos;
   std::optional<tid> th;
   bool primed;
-  VORN_ORDERED(PC);
+  VORN_NODE(PC, pos, th, primed);
 };
 struct PCUpdate {  // the next program counter moves th to pos
   int pos;
   Box<tid> th;
-  VORN_ORDERED(PCUpdate);
+  VORN_NODE(PCUpdate, pos, th);
 };
 struct PCRange {  // the program counter lies in [lo, hi]
   int lo, hi;
   std::optional<tid> th;
   bool primed;
-  VORN_ORDERED(PCRange);
+  VORN_NODE(PCRange, lo, hi, th, primed);
 };
 struct atom {
   std::variant<Append, Reach, OrderList, In, SubsetEq, InTh, SubsetEqTh, InInt, SubsetEqInt, InElem,
@@ -685,11 +686,11 @@ struct atom {
 
 struct Atom {
   Box<atom> a;
-  VORN_ORDERED(Atom);
+  VORN_NODE(Atom, a);
 };
 struct NegAtom {
   Box<atom> a;
-  VORN_ORDERED(NegAtom);
+  VORN_NODE(NegAtom, a);
 };
 struct literal {
   std::variant<Atom, NegAtom> v;
@@ -697,14 +698,14 @@ struct literal {
 };
 
 struct FalseConj {
-  VORN_ORDERED(FalseConj);
+  VORN_LEAF(FalseConj);
 };
 struct TrueConj {
-  VORN_ORDERED(TrueConj);
+  VORN_LEAF(TrueConj);
 };
 struct Conj {
   std::vector<literal> ls;
-  VORN_ORDERED(Conj);
+  VORN_NODE(Conj, ls);
 };
 struct conjunctive_formula {
   std::variant<FalseConj, TrueConj, Conj> v;
@@ -712,34 +713,34 @@ struct conjunctive_formula {
 };
 
 struct True {
-  VORN_ORDERED(True);
+  VORN_LEAF(True);
 };
 struct False {
-  VORN_ORDERED(False);
+  VORN_LEAF(False);
 };
 struct Literal {
   Box<literal> l;
-  VORN_ORDERED(Literal);
+  VORN_NODE(Literal, l);
 };
 struct And {
   Box<formula> x, y;
-  VORN_ORDERED(And);
+  VORN_NODE(And, x, y);
 };
 struct Or {
   Box<formula> x, y;
-  VORN_ORDERED(Or);
+  VORN_NODE(Or, x, y);
 };
 struct Not {
   Box<formula> f;
-  VORN_ORDERED(Not);
+  VORN_NODE(Not, f);
 };
 struct Implies {
   Box<formula> x, y;
-  VORN_ORDERED(Implies);
+  VORN_NODE(Implies, x, y);
 };
 struct Iff {
   Box<formula> x, y;
-  VORN_ORDERED(Iff);
+  VORN_NODE(Iff, x, y);
 };
 struct formula {
   std::variant<True, False, Literal, And, Or, Not, Implies, Iff> v;

@@ -3,9 +3,10 @@
 // operands and repeated conjuncts, formula information and required sorts.
 
 #include "formula/expression.hpp"
-#include "formula/term_part.hpp"
+#include "formula/traversal.hpp"
 
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace Expression {
@@ -260,244 +261,74 @@ formula trs(const formula& f, bool neg) {
 // ---------------------------------------------------------------------------
 // Required sorts
 
+// The sort of the values of each term type.
+sort sort_of(const tid&) {
+  return sort::Thid;
+}
+sort sort_of(const elem&) {
+  return sort::Elem;
+}
+sort sort_of(const addr&) {
+  return sort::Addr;
+}
+sort sort_of(const cell&) {
+  return sort::Cell;
+}
+sort sort_of(const set&) {
+  return sort::Set;
+}
+sort sort_of(const setth&) {
+  return sort::SetTh;
+}
+sort sort_of(const setint&) {
+  return sort::SetInt;
+}
+sort sort_of(const setelem&) {
+  return sort::SetElem;
+}
+sort sort_of(const path&) {
+  return sort::Path;
+}
+sort sort_of(const mem&) {
+  return sort::Mem;
+}
+sort sort_of(const integer&) {
+  return sort::Int;
+}
+sort sort_of(const arrays&) {
+  return sort::Array;
+}
+
+// Every value of a term type needs its sort, a variable term the sort of
+// its variable, and every predicate but equality, disequality and the
+// program-counter atoms needs bool. Array indices are entered; thread
+// parameters and the threads of the program-counter atoms are not.
 struct Sorts {
   SortSet& s;
 
-  void operator()(const tid& t) const {
-    s.insert(sort::Thid);
-    std::visit(overloaded{
-                   [](const NoThid&) {},
-                   [](const VarTh&) {},
-                   [&](const CellLockId& x) { (*this)(*x.c); },
-                   [&](const ThidArrayRd& x) { read(*x.a, *x.t); },
-               },
-               t.v);
+  template <traversal::Node T>
+  void operator()(const T& x) {
+    if constexpr (requires { sort_of(x); }) s.insert(sort_of(x));
+    traversal::walk(*this, x);
   }
-  void operator()(const elem& e) const {
-    s.insert(sort::Elem);
-    std::visit(overloaded{
-                   [&](const CellData& x) { (*this)(*x.c); },
-                   [&](const ElemArrayRd& x) { read(*x.a, *x.t); },
-                   [](const auto&) {},
-               },
-               e.v);
-  }
-  void operator()(const addr& a) const {
-    s.insert(sort::Addr);
-    std::visit(overloaded{
-                   [&](const Next& x) { (*this)(*x.c); },
-                   [&](const FirstLocked& x) {
-                     (*this)(*x.m);
-                     (*this)(*x.p);
-                   },
-                   [&](const AddrArrayRd& x) { read(*x.a, *x.t); },
-                   [](const auto&) {},
-               },
-               a.v);
-  }
-  void operator()(const cell& c) const {
-    s.insert(sort::Cell);
-    std::visit(overloaded{
-                   [&](const MkCell& x) {
-                     (*this)(*x.e);
-                     (*this)(*x.a);
-                     (*this)(*x.t);
-                   },
-                   [&](const CellLock& x) { (*this)(*x.c); },
-                   [&](const CellUnlock& x) { (*this)(*x.c); },
-                   [&](const CellAt& x) {
-                     (*this)(*x.m);
-                     (*this)(*x.a);
-                   },
-                   [&](const CellArrayRd& x) { read(*x.a, *x.t); },
-                   [](const auto&) {},
-               },
-               c.v);
-  }
-  void operator()(const set& x) const {
-    s.insert(sort::Set);
-    std::visit(overloaded{
-                   [&](const Singl& y) { (*this)(*y.a); },
-                   [&](const Union& y) { both(*y.x, *y.y); },
-                   [&](const Intr& y) { both(*y.x, *y.y); },
-                   [&](const SetDiff& y) { both(*y.x, *y.y); },
-                   [&](const PathToSet& y) { (*this)(*y.p); },
-                   [&](const AddrToSet& y) {
-                     (*this)(*y.m);
-                     (*this)(*y.a);
-                   },
-                   [&](const SetArrayRd& y) { read(*y.a, *y.t); },
-                   [](const auto&) {},
-               },
-               x.v);
-  }
-  void operator()(const setth& x) const {
-    s.insert(sort::SetTh);
-    std::visit(overloaded{
-                   [&](const SinglTh& y) { (*this)(*y.t); },
-                   [&](const UnionTh& y) { both(*y.x, *y.y); },
-                   [&](const IntrTh& y) { both(*y.x, *y.y); },
-                   [&](const SetDiffTh& y) { both(*y.x, *y.y); },
-                   [&](const SetThArrayRd& y) { read(*y.a, *y.t); },
-                   [](const auto&) {},
-               },
-               x.v);
-  }
-  void operator()(const setint& x) const {
-    s.insert(sort::SetInt);
-    std::visit(overloaded{
-                   [&](const SinglInt& y) { (*this)(*y.i); },
-                   [&](const UnionInt& y) { both(*y.x, *y.y); },
-                   [&](const IntrInt& y) { both(*y.x, *y.y); },
-                   [&](const SetDiffInt& y) { both(*y.x, *y.y); },
-                   [&](const SetIntArrayRd& y) { read(*y.a, *y.t); },
-                   [](const auto&) {},
-               },
-               x.v);
-  }
-  void operator()(const setelem& x) const {
-    s.insert(sort::SetElem);
-    std::visit(overloaded{
-                   [&](const SinglElem& y) { (*this)(*y.e); },
-                   [&](const UnionElem& y) { both(*y.x, *y.y); },
-                   [&](const IntrElem& y) { both(*y.x, *y.y); },
-                   [&](const SetDiffElem& y) { both(*y.x, *y.y); },
-                   [&](const SetToElems& y) {
-                     (*this)(*y.s);
-                     (*this)(*y.m);
-                   },
-                   [&](const SetElemArrayRd& y) { read(*y.a, *y.t); },
-                   [](const auto&) {},
-               },
-               x.v);
-  }
-  void operator()(const path& p) const {
-    s.insert(sort::Path);
-    std::visit(overloaded{
-                   [&](const SimplePath& x) { (*this)(*x.a); },
-                   [&](const GetPath& x) {
-                     (*this)(*x.m);
-                     (*this)(*x.from);
-                     (*this)(*x.to);
-                   },
-                   [&](const PathArrayRd& x) { read(*x.a, *x.t); },
-                   [](const auto&) {},
-               },
-               p.v);
-  }
-  void operator()(const mem& m) const {
-    s.insert(sort::Mem);
-    std::visit(overloaded{
-                   [&](const Update& x) {
-                     (*this)(*x.m);
-                     (*this)(*x.a);
-                     (*this)(*x.c);
-                   },
-                   [&](const MemArrayRd& x) { read(*x.a, *x.t); },
-                   [](const VarMem&) {},
-               },
-               m.v);
-  }
-  void operator()(const integer& i) const {
-    s.insert(sort::Int);
-    std::visit(overloaded{
-                   [&](const IntNeg& x) { (*this)(*x.i); },
-                   [&](const IntAdd& x) { both(*x.x, *x.y); },
-                   [&](const IntSub& x) { both(*x.x, *x.y); },
-                   [&](const IntMul& x) { both(*x.x, *x.y); },
-                   [&](const IntDiv& x) { both(*x.x, *x.y); },
-                   [&](const IntArrayRd& x) { read(*x.a, *x.t); },
-                   [&](const IntSetMin& x) { (*this)(*x.s); },
-                   [&](const IntSetMax& x) { (*this)(*x.s); },
-                   [](const auto&) {},
-               },
-               i.v);
-  }
-  void operator()(const arrays& a) const {
-    s.insert(sort::Array);
-    if (const auto* x = std::get_if<ArrayUp>(&a.v)) {
-      (*this)(*x->a);
-      (*this)(*x->t);
-      (*this)(*x->e);
-    }
-  }
-  void operator()(const term& t) const {
-    visit_term_part(t, overloaded{
-                           [&](const VarT& x) { s.insert(x.v->sort); },
-                           [&](const auto& part) { (*this)(part); },
-                       });
-  }
-  void operator()(const expr& e) const {
-    std::visit(overloaded{
-                   [&](const Term& x) { (*this)(x.t); },
-                   [&](const Formula& x) { (*this)(*x.f); },
-               },
-               e.v);
-  }
-  void operator()(const atom& a) const {
-    // Every predicate but equality, disequality and the program-counter
-    // atoms needs bool.
-    auto pred = [&](const auto&... xs) {
-      s.insert(sort::Bool);
-      ((*this)(xs), ...);
-    };
-    std::visit(overloaded{
-                   [&](const Append& x) { pred(x.p, x.q, x.r); },
-                   [&](const Reach& x) { pred(x.m, x.a, x.b, x.p); },
-                   [&](const OrderList& x) { pred(x.m, x.a, x.b); },
-                   [&](const In& x) { pred(x.a, x.s); },
-                   [&](const SubsetEq& x) { pred(x.x, x.y); },
-                   [&](const InTh& x) { pred(x.t, x.s); },
-                   [&](const SubsetEqTh& x) { pred(x.x, x.y); },
-                   [&](const InInt& x) { pred(x.i, x.s); },
-                   [&](const SubsetEqInt& x) { pred(x.x, x.y); },
-                   [&](const InElem& x) { pred(x.e, x.s); },
-                   [&](const SubsetEqElem& x) { pred(x.x, x.y); },
-                   [&](const Less& x) { pred(x.x, x.y); },
-                   [&](const Greater& x) { pred(x.x, x.y); },
-                   [&](const LessEq& x) { pred(x.x, x.y); },
-                   [&](const GreaterEq& x) { pred(x.x, x.y); },
-                   [&](const LessTid& x) { pred(x.x, x.y); },
-                   [&](const LessElem& x) { pred(x.x, x.y); },
-                   [&](const GreaterElem& x) { pred(x.x, x.y); },
-                   [&](const Eq& x) { both(x.e->left, x.e->right); },
-                   [&](const InEq& x) { both(x.d->left, x.d->right); },
-                   [&](const BoolVar&) { pred(); },
-                   [&](const BoolArrayRd& x) { pred(x.a, x.t); },
-                   [](const PC&) {},
-                   [](const PCUpdate&) {},
-                   [](const PCRange&) {},
-               },
-               a.v);
-  }
-  void operator()(const formula& f) const {
-    std::visit(
-        overloaded{
-            [](const True&) {},
-            [](const False&) {},
-            [&](const Literal& x) { std::visit([&](const auto& y) { (*this)(y.a); }, x.l->v); },
-            [&](const And& x) { both(*x.x, *x.y); },
-            [&](const Or& x) { both(*x.x, *x.y); },
-            [&](const Not& x) { (*this)(*x.f); },
-            [&](const Implies& x) { both(*x.x, *x.y); },
-            [&](const Iff& x) { both(*x.x, *x.y); },
+  void operator()(const atom& a) {
+    const bool predicate = std::visit(
+        [](const auto& x) {
+          using A = std::decay_t<decltype(x)>;
+          return !std::is_same_v<A, Eq> && !std::is_same_v<A, InEq> && !std::is_same_v<A, PC> &&
+                 !std::is_same_v<A, PCUpdate> && !std::is_same_v<A, PCRange>;
         },
-        f.v);
+        a.v);
+    if (predicate) s.insert(sort::Bool);
+    traversal::walk(*this, a);
   }
+  void operator()(const variable&) {}
+  void index(const tid& t) { (*this)(t); }
 
-  template <class T>
-  void operator()(const Box<T>& b) const {
-    (*this)(*b);
-  }
-  template <class T>
-  void both(const T& x, const T& y) const {
-    (*this)(x);
-    (*this)(y);
-  }
-  void read(const arrays& a, const tid& t) const {
-    (*this)(a);
-    (*this)(t);
-  }
+  void on(const VarT& x) { s.insert(x.v->sort); }
+  void on(const PC&) {}
+  void on(const PCUpdate&) {}
+  void on(const PCRange&) {}
 };
 
 }  // namespace
@@ -604,7 +435,8 @@ formula_info new_formula_info(const formula& f) {
 
 std::vector<sort> required_sorts(const formula& f) {
   SortSet s;
-  Sorts{s}(f);
+  Sorts sorts{s};
+  sorts(f);
   return std::vector<sort>(s.begin(), s.end());
 }
 

@@ -5,6 +5,9 @@
 
 #include "formula/expression.hpp"
 #include "support/text_format.hpp"
+#include "formula/traversal.hpp"
+
+#include <tuple>
 
 namespace Expression {
 
@@ -44,6 +47,11 @@ template <class T>
 void text(std::string& out, const Box<T>& b) {
   text(out, *b);
 }
+// An index in its parameter form.
+template <class T>
+void text(std::string& out, traversal::Index<T> i) {
+  text(out, Param{*i.at});
+}
 
 // Fills a pattern, each part printed by the text overloads above.
 constexpr TextFormat::Formatter fmt{[](std::string& out, const auto& part) { text(out, part); }};
@@ -51,12 +59,6 @@ constexpr TextFormat::Formatter fmt{[](std::string& out, const auto& part) { tex
 template <class T>
 std::string str(const T& x) {
   return fmt.str(x);
-}
-
-// "%s%s": an array read, the array followed by the parameter form of the
-// thread.
-void array_read(std::string& out, const arrays& a, const tid& t) {
-  fmt(out, "%s%s", a, Param{t});
 }
 
 // The program-counter name, primed when the atom is.
@@ -89,252 +91,247 @@ void text(std::string& out, const std::optional<tid>& t) {
   if (t) text(out, Param{*t});
 }
 
+// ---------------------------------------------------------------------------
+// The pattern of each constructor: its components fill the "%s" and "%i" in
+// declaration order, the index of an array read in its parameter form.
+
+// clang-format off
+const char* pattern(const NoThid&) { return "#"; }
+const char* pattern(const VarTh&) { return "%s"; }
+const char* pattern(const CellLockId&) { return "%s.lockid"; }
+const char* pattern(const ThidArrayRd&) { return "%s%s"; }
+
+const char* pattern(const HavocListElem&) { return "havocListElem()"; }
+const char* pattern(const LowestElem&) { return "lowestElem"; }
+const char* pattern(const HighestElem&) { return "highestElem"; }
+const char* pattern(const VarElem&) { return "%s"; }
+const char* pattern(const CellData&) { return "%s.data"; }
+const char* pattern(const ElemArrayRd&) { return "%s%s"; }
+
+const char* pattern(const Null&) { return "null"; }
+const char* pattern(const VarAddr&) { return "%s"; }
+const char* pattern(const Next&) { return "%s.next"; }
+const char* pattern(const FirstLocked&) { return "firstlocked(%s,%s)"; }
+const char* pattern(const AddrArrayRd&) { return "%s%s"; }
+
+const char* pattern(const Error&) { return "Error"; }
+const char* pattern(const VarCell&) { return "%s"; }
+const char* pattern(const MkCell&) { return "mkcell(%s,%s,%s)"; }
+const char* pattern(const CellLock&) { return "%s.lock"; }
+const char* pattern(const CellUnlock&) { return "%s.unlock"; }
+const char* pattern(const CellAt&) { return "rd(%s,%s)"; }
+const char* pattern(const CellArrayRd&) { return "%s%s"; }
+
+const char* pattern(const EmptySet&) { return "EmptySet"; }
+const char* pattern(const VarSet&) { return "%s"; }
+const char* pattern(const Singl&) { return "{ %s }"; }
+const char* pattern(const Union&) { return "%s Union %s"; }
+const char* pattern(const Intr&) { return "%s Intr %s"; }
+const char* pattern(const SetDiff&) { return "%s SetDiff %s"; }
+const char* pattern(const PathToSet&) { return "path2set(%s)"; }
+const char* pattern(const AddrToSet&) { return "addr2set(%s,%s)"; }
+const char* pattern(const SetArrayRd&) { return "%s%s"; }
+
+const char* pattern(const EmptySetTh&) { return "EmptySetTh"; }
+const char* pattern(const VarSetTh&) { return "%s"; }
+const char* pattern(const SinglTh&) { return "SinglTh(%s)"; }
+const char* pattern(const UnionTh&) { return "%s UnionTh %s"; }
+const char* pattern(const IntrTh&) { return "%s IntrTh %s"; }
+const char* pattern(const SetDiffTh&) { return "%s SetDiffTh %s"; }
+const char* pattern(const SetThArrayRd&) { return "%s%s"; }
+
+const char* pattern(const EmptySetInt&) { return "EmptySetInt"; }
+const char* pattern(const VarSetInt&) { return "%s"; }
+const char* pattern(const SinglInt&) { return "SinglInt(%s)"; }
+const char* pattern(const UnionInt&) { return "%s UnionInt %s"; }
+const char* pattern(const IntrInt&) { return "%s IntrInt %s"; }
+const char* pattern(const SetDiffInt&) { return "%s SetDiffInt %s"; }
+const char* pattern(const SetIntArrayRd&) { return "%s%s"; }
+
+const char* pattern(const EmptySetElem&) { return "EmptySetElem"; }
+const char* pattern(const VarSetElem&) { return "%s"; }
+const char* pattern(const SinglElem&) { return "SinglElem(%s)"; }
+const char* pattern(const UnionElem&) { return "%s UnionElem %s"; }
+const char* pattern(const IntrElem&) { return "%s IntrElem %s"; }
+const char* pattern(const SetDiffElem&) { return "%s SetDiffElem %s"; }
+const char* pattern(const SetToElems&) { return "SetToElems (%s,%s)"; }
+const char* pattern(const SetElemArrayRd&) { return "%s%s"; }
+
+const char* pattern(const Epsilon&) { return "epsilon"; }
+const char* pattern(const VarPath&) { return "%s"; }
+const char* pattern(const SimplePath&) { return "[ %s ]"; }
+const char* pattern(const GetPath&) { return "getp(%s,%s,%s)"; }
+const char* pattern(const PathArrayRd&) { return "%s%s"; }
+
+const char* pattern(const VarMem&) { return "%s"; }
+const char* pattern(const Update&) { return "upd(%s,%s,%s)"; }
+const char* pattern(const MemArrayRd&) { return "%s%s"; }
+
+const char* pattern(const IntVal&) { return "%i"; }
+const char* pattern(const VarInt&) { return "%s"; }
+const char* pattern(const IntNeg&) { return "-%s"; }
+const char* pattern(const IntAdd&) { return "%s + %s"; }
+const char* pattern(const IntSub&) { return "%s - %s"; }
+const char* pattern(const IntMul&) { return "%s * %s"; }
+const char* pattern(const IntDiv&) { return "%s / %s"; }
+const char* pattern(const IntArrayRd&) { return "%s%s"; }
+const char* pattern(const IntSetMin&) { return "setIntMin(%s)"; }
+const char* pattern(const IntSetMax&) { return "setIntMax(%s)"; }
+
+const char* pattern(const VarArray&) { return "%s"; }
+
+const char* pattern(const VarT&) { return "%s"; }
+const char* pattern(const SetT&) { return "%s"; }
+const char* pattern(const ElemT&) { return "%s"; }
+const char* pattern(const TidT&) { return "%s"; }
+const char* pattern(const AddrT&) { return "%s"; }
+const char* pattern(const CellT&) { return "%s"; }
+const char* pattern(const SetThT&) { return "%s"; }
+const char* pattern(const SetIntT&) { return "%s"; }
+const char* pattern(const SetElemT&) { return "%s"; }
+const char* pattern(const PathT&) { return "%s"; }
+const char* pattern(const MemT&) { return "%s"; }
+const char* pattern(const IntT&) { return "%s"; }
+const char* pattern(const ArrayT&) { return "%s"; }
+
+const char* pattern(const Term&) { return "%s"; }
+const char* pattern(const Formula&) { return "%s"; }
+
+const char* pattern(const eq&) { return "%s = %s"; }
+const char* pattern(const diseq&) { return "%s != %s"; }
+
+const char* pattern(const Append&) { return "append(%s,%s,%s)"; }
+const char* pattern(const Reach&) { return "reach(%s,%s,%s,%s)"; }
+const char* pattern(const OrderList&) { return "orderlist(%s,%s,%s)"; }
+const char* pattern(const In&) { return "%s in %s "; }
+const char* pattern(const SubsetEq&) { return "%s subseteq %s"; }
+const char* pattern(const InTh&) { return "%s inTh %s"; }
+const char* pattern(const SubsetEqTh&) { return "%s subseteqTh %s"; }
+const char* pattern(const InInt&) { return "%s inInt %s"; }
+const char* pattern(const SubsetEqInt&) { return "%s subseteqInt %s"; }
+const char* pattern(const InElem&) { return "%s inElem %s"; }
+const char* pattern(const SubsetEqElem&) { return "%s subseteqElem %s"; }
+const char* pattern(const Less&) { return "%s < %s"; }
+const char* pattern(const Greater&) { return "%s > %s"; }
+const char* pattern(const LessEq&) { return "%s <= %s"; }
+const char* pattern(const GreaterEq&) { return "%s >= %s"; }
+const char* pattern(const LessTid&) { return "%s < %s"; }
+const char* pattern(const LessElem&) { return "%s < %s"; }
+const char* pattern(const GreaterElem&) { return "%s > %s"; }
+const char* pattern(const Eq&) { return "%s"; }
+const char* pattern(const InEq&) { return "%s"; }
+const char* pattern(const BoolVar&) { return "%s"; }
+const char* pattern(const BoolArrayRd&) { return "%s%s"; }
+
+const char* pattern(const Atom&) { return "%s"; }
+const char* pattern(const NegAtom&) { return "~ %s"; }
+
+const char* pattern(const FalseConj&) { return "false"; }
+const char* pattern(const TrueConj&) { return "true"; }
+
+const char* pattern(const True&) { return "true"; }
+const char* pattern(const False&) { return "false"; }
+const char* pattern(const Literal&) { return "%s"; }
+const char* pattern(const And&) { return "%s /\\ %s"; }
+const char* pattern(const Or&) { return "%s \\/ %s"; }
+const char* pattern(const Not&) { return "~ %s"; }
+const char* pattern(const Implies&) { return "%s -> %s"; }
+const char* pattern(const Iff&) { return "%s <-> %s"; }
+// clang-format on
+
+// The constructors whose text is not their components in order.
+void special(std::string& out, const ArrayUp& x) {
+  fmt(out, "%s{%s<-%s}", x.a, x.t, x.e);
+}
+void special(std::string& out, const PC& x) {
+  fmt(out, "%s%s=%i", pc_prefix(x.primed), x.th, x.pos);
+}
+void special(std::string& out, const PCUpdate& x) {
+  fmt(out, "pc' = pc{%s<-%i}", x.th, x.pos);
+}
+void special(std::string& out, const PCRange& x) {
+  fmt(out, "%s%s = [%i,%i]", pc_prefix(x.primed), x.th, x.lo, x.hi);
+}
+void special(std::string& out, const Conj& x) {
+  for (std::size_t i = 0; i < x.ls.size(); ++i) {
+    if (i > 0) out += " /\\ ";
+    text(out, x.ls[i]);
+  }
+}
+
+// A constructor (or record) through its pattern or its special text.
+template <traversal::Constructor C>
+void constructor_text(std::string& out, const C& c) {
+  if constexpr (requires { special(out, c); })
+    special(out, c);
+  else
+    std::apply([&](const auto&... f) { fmt(out, pattern(c), f...); }, c.fields());
+}
+
+template <traversal::Union U>
+void union_text(std::string& out, const U& u) {
+  std::visit([&](const auto& c) { constructor_text(out, c); }, u.v);
+}
+
 void text(std::string& out, const tid& t) {
-  std::visit(overloaded{
-                 [&](const NoThid&) { out += "#"; },
-                 [&](const VarTh& x) { text(out, x.v); },
-                 [&](const CellLockId& x) { fmt(out, "%s.lockid", x.c); },
-                 [&](const ThidArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             t.v);
+  union_text(out, t);
 }
-
 void text(std::string& out, const elem& e) {
-  std::visit(overloaded{
-                 [&](const HavocListElem&) { out += "havocListElem()"; },
-                 [&](const LowestElem&) { out += "lowestElem"; },
-                 [&](const HighestElem&) { out += "highestElem"; },
-                 [&](const VarElem& x) { text(out, x.v); },
-                 [&](const CellData& x) { fmt(out, "%s.data", x.c); },
-                 [&](const ElemArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             e.v);
+  union_text(out, e);
 }
-
 void text(std::string& out, const addr& a) {
-  std::visit(overloaded{
-                 [&](const Null&) { out += "null"; },
-                 [&](const VarAddr& x) { text(out, x.v); },
-                 [&](const Next& x) { fmt(out, "%s.next", x.c); },
-                 [&](const FirstLocked& x) { fmt(out, "firstlocked(%s,%s)", x.m, x.p); },
-                 [&](const AddrArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             a.v);
+  union_text(out, a);
 }
-
 void text(std::string& out, const cell& c) {
-  std::visit(overloaded{
-                 [&](const Error&) { out += "Error"; },
-                 [&](const VarCell& x) { text(out, x.v); },
-                 [&](const MkCell& x) { fmt(out, "mkcell(%s,%s,%s)", x.e, x.a, x.t); },
-                 [&](const CellLock& x) { fmt(out, "%s.lock", x.c); },
-                 [&](const CellUnlock& x) { fmt(out, "%s.unlock", x.c); },
-                 [&](const CellAt& x) { fmt(out, "rd(%s,%s)", x.m, x.a); },
-                 [&](const CellArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             c.v);
+  union_text(out, c);
 }
-
 void text(std::string& out, const set& s) {
-  std::visit(overloaded{
-                 [&](const EmptySet&) { out += "EmptySet"; },
-                 [&](const VarSet& x) { text(out, x.v); },
-                 [&](const Singl& x) { fmt(out, "{ %s }", x.a); },
-                 [&](const Union& x) { fmt(out, "%s Union %s", x.x, x.y); },
-                 [&](const Intr& x) { fmt(out, "%s Intr %s", x.x, x.y); },
-                 [&](const SetDiff& x) { fmt(out, "%s SetDiff %s", x.x, x.y); },
-                 [&](const PathToSet& x) { fmt(out, "path2set(%s)", x.p); },
-                 [&](const AddrToSet& x) { fmt(out, "addr2set(%s,%s)", x.m, x.a); },
-                 [&](const SetArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             s.v);
+  union_text(out, s);
 }
-
 void text(std::string& out, const setth& s) {
-  std::visit(overloaded{
-                 [&](const EmptySetTh&) { out += "EmptySetTh"; },
-                 [&](const VarSetTh& x) { text(out, x.v); },
-                 [&](const SinglTh& x) { fmt(out, "SinglTh(%s)", x.t); },
-                 [&](const UnionTh& x) { fmt(out, "%s UnionTh %s", x.x, x.y); },
-                 [&](const IntrTh& x) { fmt(out, "%s IntrTh %s", x.x, x.y); },
-                 [&](const SetDiffTh& x) { fmt(out, "%s SetDiffTh %s", x.x, x.y); },
-                 [&](const SetThArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             s.v);
+  union_text(out, s);
 }
-
 void text(std::string& out, const setint& s) {
-  std::visit(overloaded{
-                 [&](const EmptySetInt&) { out += "EmptySetInt"; },
-                 [&](const VarSetInt& x) { text(out, x.v); },
-                 [&](const SinglInt& x) { fmt(out, "SinglInt(%s)", x.i); },
-                 [&](const UnionInt& x) { fmt(out, "%s UnionInt %s", x.x, x.y); },
-                 [&](const IntrInt& x) { fmt(out, "%s IntrInt %s", x.x, x.y); },
-                 [&](const SetDiffInt& x) { fmt(out, "%s SetDiffInt %s", x.x, x.y); },
-                 [&](const SetIntArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             s.v);
+  union_text(out, s);
 }
-
 void text(std::string& out, const setelem& s) {
-  std::visit(overloaded{
-                 [&](const EmptySetElem&) { out += "EmptySetElem"; },
-                 [&](const VarSetElem& x) { text(out, x.v); },
-                 [&](const SinglElem& x) { fmt(out, "SinglElem(%s)", x.e); },
-                 [&](const UnionElem& x) { fmt(out, "%s UnionElem %s", x.x, x.y); },
-                 [&](const IntrElem& x) { fmt(out, "%s IntrElem %s", x.x, x.y); },
-                 [&](const SetDiffElem& x) { fmt(out, "%s SetDiffElem %s", x.x, x.y); },
-                 [&](const SetToElems& x) { fmt(out, "SetToElems (%s,%s)", x.s, x.m); },
-                 [&](const SetElemArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             s.v);
+  union_text(out, s);
 }
-
 void text(std::string& out, const path& p) {
-  std::visit(overloaded{
-                 [&](const Epsilon&) { out += "epsilon"; },
-                 [&](const VarPath& x) { text(out, x.v); },
-                 [&](const SimplePath& x) { fmt(out, "[ %s ]", x.a); },
-                 [&](const GetPath& x) { fmt(out, "getp(%s,%s,%s)", x.m, x.from, x.to); },
-                 [&](const PathArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             p.v);
+  union_text(out, p);
 }
-
 void text(std::string& out, const mem& m) {
-  std::visit(overloaded{
-                 [&](const VarMem& x) { text(out, x.v); },
-                 [&](const Update& x) { fmt(out, "upd(%s,%s,%s)", x.m, x.a, x.c); },
-                 [&](const MemArrayRd& x) { array_read(out, *x.a, *x.t); },
-             },
-             m.v);
+  union_text(out, m);
 }
-
 void text(std::string& out, const integer& i) {
-  std::visit(overloaded{
-                 [&](const IntVal& x) { fmt(out, "%i", x.n); },
-                 [&](const VarInt& x) { text(out, x.v); },
-                 [&](const IntNeg& x) { fmt(out, "-%s", x.i); },
-                 [&](const IntAdd& x) { fmt(out, "%s + %s", x.x, x.y); },
-                 [&](const IntSub& x) { fmt(out, "%s - %s", x.x, x.y); },
-                 [&](const IntMul& x) { fmt(out, "%s * %s", x.x, x.y); },
-                 [&](const IntDiv& x) { fmt(out, "%s / %s", x.x, x.y); },
-                 [&](const IntArrayRd& x) { array_read(out, *x.a, *x.t); },
-                 [&](const IntSetMin& x) { fmt(out, "setIntMin(%s)", x.s); },
-                 [&](const IntSetMax& x) { fmt(out, "setIntMax(%s)", x.s); },
-             },
-             i.v);
+  union_text(out, i);
 }
-
 void text(std::string& out, const arrays& a) {
-  std::visit(overloaded{
-                 [&](const VarArray& x) { text(out, x.v); },
-                 [&](const ArrayUp& x) { fmt(out, "%s{%s<-%s}", x.a, x.t, x.e); },
-             },
-             a.v);
+  union_text(out, a);
 }
-
 void text(std::string& out, const term& t) {
-  std::visit(overloaded{
-                 [&](const VarT& x) { text(out, x.v); },
-                 [&](const SetT& x) { text(out, x.s); },
-                 [&](const ElemT& x) { text(out, x.e); },
-                 [&](const TidT& x) { text(out, x.t); },
-                 [&](const AddrT& x) { text(out, x.a); },
-                 [&](const CellT& x) { text(out, x.c); },
-                 [&](const SetThT& x) { text(out, x.s); },
-                 [&](const SetIntT& x) { text(out, x.s); },
-                 [&](const SetElemT& x) { text(out, x.s); },
-                 [&](const PathT& x) { text(out, x.p); },
-                 [&](const MemT& x) { text(out, x.m); },
-                 [&](const IntT& x) { text(out, x.i); },
-                 [&](const ArrayT& x) { text(out, x.a); },
-             },
-             t.v);
+  union_text(out, t);
 }
-
 void text(std::string& out, const expr& e) {
-  std::visit(overloaded{
-                 [&](const Term& x) { text(out, x.t); },
-                 [&](const Formula& x) { text(out, x.f); },
-             },
-             e.v);
+  union_text(out, e);
 }
-
 void text(std::string& out, const eq& e) {
-  fmt(out, "%s = %s", e.left, e.right);
+  constructor_text(out, e);
 }
 void text(std::string& out, const diseq& d) {
-  fmt(out, "%s != %s", d.left, d.right);
+  constructor_text(out, d);
 }
-
 void text(std::string& out, const atom& a) {
-  std::visit(overloaded{
-                 [&](const Append& x) { fmt(out, "append(%s,%s,%s)", x.p, x.q, x.r); },
-                 [&](const Reach& x) { fmt(out, "reach(%s,%s,%s,%s)", x.m, x.a, x.b, x.p); },
-                 [&](const OrderList& x) { fmt(out, "orderlist(%s,%s,%s)", x.m, x.a, x.b); },
-                 [&](const In& x) { fmt(out, "%s in %s ", x.a, x.s); },
-                 [&](const SubsetEq& x) { fmt(out, "%s subseteq %s", x.x, x.y); },
-                 [&](const InTh& x) { fmt(out, "%s inTh %s", x.t, x.s); },
-                 [&](const SubsetEqTh& x) { fmt(out, "%s subseteqTh %s", x.x, x.y); },
-                 [&](const InInt& x) { fmt(out, "%s inInt %s", x.i, x.s); },
-                 [&](const SubsetEqInt& x) { fmt(out, "%s subseteqInt %s", x.x, x.y); },
-                 [&](const InElem& x) { fmt(out, "%s inElem %s", x.e, x.s); },
-                 [&](const SubsetEqElem& x) { fmt(out, "%s subseteqElem %s", x.x, x.y); },
-                 [&](const Less& x) { fmt(out, "%s < %s", x.x, x.y); },
-                 [&](const Greater& x) { fmt(out, "%s > %s", x.x, x.y); },
-                 [&](const LessEq& x) { fmt(out, "%s <= %s", x.x, x.y); },
-                 [&](const GreaterEq& x) { fmt(out, "%s >= %s", x.x, x.y); },
-                 [&](const LessTid& x) { fmt(out, "%s < %s", x.x, x.y); },
-                 [&](const LessElem& x) { fmt(out, "%s < %s", x.x, x.y); },
-                 [&](const GreaterElem& x) { fmt(out, "%s > %s", x.x, x.y); },
-                 [&](const Eq& x) { text(out, x.e); },
-                 [&](const InEq& x) { text(out, x.d); },
-                 [&](const BoolVar& x) { text(out, x.v); },
-                 [&](const BoolArrayRd& x) { array_read(out, *x.a, *x.t); },
-                 [&](const PC& x) { fmt(out, "%s%s=%i", pc_prefix(x.primed), x.th, x.pos); },
-                 [&](const PCUpdate& x) { fmt(out, "pc' = pc{%s<-%i}", x.th, x.pos); },
-                 [&](const PCRange& x) {
-                   fmt(out, "%s%s = [%i,%i]", pc_prefix(x.primed), x.th, x.lo, x.hi);
-                 },
-             },
-             a.v);
+  union_text(out, a);
 }
-
 void text(std::string& out, const literal& l) {
-  std::visit(overloaded{
-                 [&](const Atom& x) { text(out, x.a); },
-                 [&](const NegAtom& x) { fmt(out, "~ %s", x.a); },
-             },
-             l.v);
+  union_text(out, l);
 }
-
 void text(std::string& out, const conjunctive_formula& cf) {
-  std::visit(overloaded{
-                 [&](const FalseConj&) { out += "false"; },
-                 [&](const TrueConj&) { out += "true"; },
-                 [&](const Conj& x) {
-                   for (std::size_t i = 0; i < x.ls.size(); ++i) {
-                     if (i > 0) out += " /\\ ";
-                     text(out, x.ls[i]);
-                   }
-                 },
-             },
-             cf.v);
+  union_text(out, cf);
 }
-
 void text(std::string& out, const formula& f) {
-  std::visit(overloaded{
-                 [&](const True&) { out += "true"; },
-                 [&](const False&) { out += "false"; },
-                 [&](const Literal& x) { text(out, x.l); },
-                 [&](const And& x) { fmt(out, "%s /\\ %s", x.x, x.y); },
-                 [&](const Or& x) { fmt(out, "%s \\/ %s", x.x, x.y); },
-                 [&](const Not& x) { fmt(out, "~ %s", x.f); },
-                 [&](const Implies& x) { fmt(out, "%s -> %s", x.x, x.y); },
-                 [&](const Iff& x) { fmt(out, "%s <-> %s", x.x, x.y); },
-             },
-             f.v);
+  union_text(out, f);
 }
 
 }  // namespace

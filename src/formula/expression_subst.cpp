@@ -3,342 +3,67 @@
 
 #include "formula/expression.hpp"
 
-#include "formula/component_map.hpp"
-#include "formula/vorn_lib.hpp"
 #include "support/std_errors.hpp"
+#include "formula/traversal.hpp"
+#include "formula/vorn_lib.hpp"
 
 namespace Expression {
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// One rebuilding map for both rewritings. The policy P decides:
-//   at_tid(t, r)        a thread identifier standing in a thread position;
-//   var(v, r)           an occurrence of v in any variable constructor but
-//                       VarTh, and in BoolVar;
-//   var_th(v, r)        an occurrence of v as a thread variable;
-//   index(t, r)         the index of a read of a thread-valued array;
-//   pc_thread(th, r)    the optional thread of PC and PCRange;
-//   pcupd_thread(t, r)  the thread of PCUpdate.
-// The index of every other array read and of an array update is kept.
-// Every other constructor is rebuilt from its mapped components, lists in
-// their order; constants are kept.
-
-template <class P>
-struct Rebuild {
-  const P& p;
-
-  template <class T>
-  T operator()(const Box<T>& b) const {
-    return (*this)(*b);
-  }
-
-  tid operator()(const tid& t) const { return p.at_tid(t, *this); }
-
-  // The thread identifier rebuilt from its components.
-  tid descend(const tid& t) const {
-    return std::visit(overloaded{
-                          [&](const NoThid&) { return t; },
-                          [&](const VarTh& x) { return tid{VarTh{p.var_th(*x.v, *this)}}; },
-                          [&](const CellLockId& x) { return tid{CellLockId{(*this)(x.c)}}; },
-                          [&](const ThidArrayRd& x) {
-                            return tid{ThidArrayRd{(*this)(x.a), p.index(*x.t, *this)}};
-                          },
-                      },
-                      t.v);
-  }
-
-  variable operator()(const variable& v) const { return p.var(v, *this); }
-
-  elem operator()(const elem& e) const {
-    return std::visit(overloaded{
-                          [&](const HavocListElem&) { return e; },
-                          [&](const LowestElem&) { return e; },
-                          [&](const HighestElem&) { return e; },
-                          [&](const VarElem& x) { return elem{VarElem{(*this)(x.v)}}; },
-                          [&](const CellData& x) { return elem{CellData{(*this)(x.c)}}; },
-                          [&](const ElemArrayRd& x) {
-                            return elem{ElemArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      e.v);
-  }
-
-  addr operator()(const addr& a) const {
-    return std::visit(overloaded{
-                          [&](const Null&) { return a; },
-                          [&](const VarAddr& x) { return addr{VarAddr{(*this)(x.v)}}; },
-                          [&](const Next& x) { return addr{Next{(*this)(x.c)}}; },
-                          [&](const FirstLocked& x) {
-                            return addr{FirstLocked{(*this)(x.m), (*this)(x.p)}};
-                          },
-                          [&](const AddrArrayRd& x) {
-                            return addr{AddrArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      a.v);
-  }
-
-  cell operator()(const cell& c) const {
-    return std::visit(overloaded{
-                          [&](const Error&) { return c; },
-                          [&](const VarCell& x) { return cell{VarCell{(*this)(x.v)}}; },
-                          [&](const MkCell& x) {
-                            return cell{MkCell{(*this)(x.e), (*this)(x.a), (*this)(x.t)}};
-                          },
-                          [&](const CellLock& x) { return cell{CellLock{(*this)(x.c)}}; },
-                          [&](const CellUnlock& x) { return cell{CellUnlock{(*this)(x.c)}}; },
-                          [&](const CellAt& x) {
-                            return cell{CellAt{(*this)(x.m), (*this)(x.a)}};
-                          },
-                          [&](const CellArrayRd& x) {
-                            return cell{CellArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      c.v);
-  }
-
-  set operator()(const set& s) const {
-    return std::visit(overloaded{
-                          [&](const EmptySet&) { return s; },
-                          [&](const VarSet& x) { return set{VarSet{(*this)(x.v)}}; },
-                          [&](const Singl& x) { return set{Singl{(*this)(x.a)}}; },
-                          [&](const Union& x) {
-                            return set{Union{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const Intr& x) {
-                            return set{Intr{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const SetDiff& x) {
-                            return set{SetDiff{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const PathToSet& x) { return set{PathToSet{(*this)(x.p)}}; },
-                          [&](const AddrToSet& x) {
-                            return set{AddrToSet{(*this)(x.m), (*this)(x.a)}};
-                          },
-                          [&](const SetArrayRd& x) {
-                            return set{SetArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      s.v);
-  }
-
-  setth operator()(const setth& s) const {
-    return std::visit(overloaded{
-                          [&](const EmptySetTh&) { return s; },
-                          [&](const VarSetTh& x) { return setth{VarSetTh{(*this)(x.v)}}; },
-                          [&](const SinglTh& x) { return setth{SinglTh{(*this)(x.t)}}; },
-                          [&](const UnionTh& x) {
-                            return setth{UnionTh{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const IntrTh& x) {
-                            return setth{IntrTh{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const SetDiffTh& x) {
-                            return setth{SetDiffTh{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const SetThArrayRd& x) {
-                            return setth{SetThArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      s.v);
-  }
-
-  setint operator()(const setint& s) const {
-    return std::visit(overloaded{
-                          [&](const EmptySetInt&) { return s; },
-                          [&](const VarSetInt& x) { return setint{VarSetInt{(*this)(x.v)}}; },
-                          [&](const SinglInt& x) { return setint{SinglInt{(*this)(x.i)}}; },
-                          [&](const UnionInt& x) {
-                            return setint{UnionInt{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const IntrInt& x) {
-                            return setint{IntrInt{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const SetDiffInt& x) {
-                            return setint{SetDiffInt{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const SetIntArrayRd& x) {
-                            return setint{SetIntArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      s.v);
-  }
-
-  setelem operator()(const setelem& s) const {
-    return std::visit(overloaded{
-                          [&](const EmptySetElem&) { return s; },
-                          [&](const VarSetElem& x) { return setelem{VarSetElem{(*this)(x.v)}}; },
-                          [&](const SinglElem& x) { return setelem{SinglElem{(*this)(x.e)}}; },
-                          [&](const UnionElem& x) {
-                            return setelem{UnionElem{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const IntrElem& x) {
-                            return setelem{IntrElem{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const SetDiffElem& x) {
-                            return setelem{SetDiffElem{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const SetToElems& x) {
-                            return setelem{SetToElems{(*this)(x.s), (*this)(x.m)}};
-                          },
-                          [&](const SetElemArrayRd& x) {
-                            return setelem{SetElemArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      s.v);
-  }
-
-  path operator()(const path& pa) const {
-    return std::visit(overloaded{
-                          [&](const Epsilon&) { return pa; },
-                          [&](const VarPath& x) { return path{VarPath{(*this)(x.v)}}; },
-                          [&](const SimplePath& x) { return path{SimplePath{(*this)(x.a)}}; },
-                          [&](const GetPath& x) {
-                            return path{GetPath{(*this)(x.m), (*this)(x.from), (*this)(x.to)}};
-                          },
-                          [&](const PathArrayRd& x) {
-                            return path{PathArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      pa.v);
-  }
-
-  mem operator()(const mem& m) const {
-    return std::visit(overloaded{
-                          [&](const VarMem& x) { return mem{VarMem{(*this)(x.v)}}; },
-                          [&](const Update& x) {
-                            return mem{Update{(*this)(x.m), (*this)(x.a), (*this)(x.c)}};
-                          },
-                          [&](const MemArrayRd& x) {
-                            return mem{MemArrayRd{(*this)(x.a), x.t}};
-                          },
-                      },
-                      m.v);
-  }
-
-  integer operator()(const integer& i) const {
-    return std::visit(overloaded{
-                          [&](const IntVal&) { return i; },
-                          [&](const VarInt& x) { return integer{VarInt{(*this)(x.v)}}; },
-                          [&](const IntNeg& x) { return integer{IntNeg{(*this)(x.i)}}; },
-                          [&](const IntAdd& x) {
-                            return integer{IntAdd{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const IntSub& x) {
-                            return integer{IntSub{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const IntMul& x) {
-                            return integer{IntMul{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const IntDiv& x) {
-                            return integer{IntDiv{(*this)(x.x), (*this)(x.y)}};
-                          },
-                          [&](const IntArrayRd& x) {
-                            return integer{IntArrayRd{(*this)(x.a), x.t}};
-                          },
-                          [&](const IntSetMin& x) { return integer{IntSetMin{(*this)(x.s)}}; },
-                          [&](const IntSetMax& x) { return integer{IntSetMax{(*this)(x.s)}}; },
-                      },
-                      i.v);
-  }
-
-  arrays operator()(const arrays& a) const {
-    return std::visit(overloaded{
-                          [&](const VarArray& x) { return arrays{VarArray{(*this)(x.v)}}; },
-                          [&](const ArrayUp& x) {
-                            return arrays{ArrayUp{(*this)(x.a), x.t, (*this)(x.e)}};
-                          },
-                      },
-                      a.v);
-  }
-
-  term operator()(const term& t) const { return map_components(t, *this); }
-
-  expr operator()(const expr& e) const { return map_components(e, *this); }
-
-  eq operator()(const eq& e) const { return map_components(e, *this); }
-  diseq operator()(const diseq& d) const { return map_components(d, *this); }
-
-  atom operator()(const atom& a) const {
-    const Rebuild& r = *this;
-    return std::visit(overloaded{
-                          PredicateMap{r},
-                          [&](const BoolArrayRd& x) {
-                            return atom{BoolArrayRd{r(x.a), x.t}};
-                          },
-                          [&](const PC& x) {
-                            return atom{PC{x.pos, p.pc_thread(x.th, r), x.primed}};
-                          },
-                          [&](const PCUpdate& x) {
-                            return atom{PCUpdate{x.pos, p.pcupd_thread(*x.th, r)}};
-                          },
-                          [&](const PCRange& x) {
-                            return atom{PCRange{x.lo, x.hi, p.pc_thread(x.th, r), x.primed}};
-                          },
-                      },
-                      a.v);
-  }
-
-  literal operator()(const literal& l) const { return map_components(l, *this); }
-
-  conjunctive_formula operator()(const conjunctive_formula& cf) const {
-    return map_components(cf, *this);
-  }
-
-  formula operator()(const formula& f) const { return map_components(f, *this); }
-};
+// The two rewritings of threads, as policies of the generic rebuild.
 
 // Parametrisation: every variable occurrence, thread variables included,
 // takes the parameter the rule gives it; PC and PCRange take the rule's
 // thread for no variable; indices and PCUpdate stay.
-struct Parametrise {
+struct Parametrise : traversal::Rewrite<Parametrise> {
   const param_rule& rule;
-  using R = Rebuild<Parametrise>;
 
-  tid at_tid(const tid& t, const R& r) const { return r.descend(t); }
-  variable var(const variable& v, const R&) const { return set_var_th(v, rule(v)); }
-  variable var_th(const variable& v, const R& r) const { return var(v, r); }
-  tid index(const tid& t, const R&) const { return t; }
-  std::optional<tid> pc_thread(const std::optional<tid>&, const R&) const {
-    return rule(std::nullopt);
-  }
-  tid pcupd_thread(const tid& t, const R&) const { return t; }
+  explicit Parametrise(const param_rule& r) : rule(r) {}
+
+  using Rewrite::operator();
+  variable operator()(const variable& v) const { return set_var_th(v, rule(v)); }
+  tid index(const tid& t) const { return t; }
+
+  PC on(const PC& x) const { return PC{x.pos, rule(std::nullopt), x.primed}; }
+  PCUpdate on(const PCUpdate& x) const { return x; }
+  PCRange on(const PCRange& x) const { return PCRange{x.lo, x.hi, rule(std::nullopt), x.primed}; }
 };
 
-// Substitution: see subst_tid_th for the lookup.
-struct Substitute {
+// Substitution: see subst_tid_th for the lookup. The threads of the
+// program-counter atoms are thread positions like any other.
+struct Substitute : traversal::Rewrite<Substitute> {
   const tid_subst& s;
-  using R = Rebuild<Substitute>;
 
-  tid at_tid(const tid& t, const R& r) const {
+  explicit Substitute(const tid_subst& sub) : s(sub) {}
+
+  using Rewrite::operator();
+  tid operator()(const tid& t) const {
     for (const auto& [from, to] : s)
       if (from == t) return to;
-    return r.descend(t);
+    return traversal::rebuild(*this, t);
   }
-  variable var(const variable& v, const R& r) const {
+  variable operator()(const variable& v) const {
     if (!v.th) return v;
-    return set_var_th(v, r(*v.th));
+    return set_var_th(v, (*this)(*v.th));
   }
-  variable var_th(const variable& v, const R&) const { return v; }
-  tid index(const tid& t, const R& r) const { return r(t); }
-  std::optional<tid> pc_thread(const std::optional<tid>& th, const R& r) const {
-    if (!th) return std::nullopt;
-    return r(*th);
-  }
-  tid pcupd_thread(const tid& t, const R& r) const { return r(t); }
+  // The index of an array read of any sort but tid, and of an update, stays.
+  tid index(const tid& t) const { return t; }
+
+  // A thread variable stands as it is: its own parameter is not looked up.
+  VarTh on(const VarTh& x) const { return x; }
+  ThidArrayRd on(const ThidArrayRd& x) const { return ThidArrayRd{(*this)(*x.a), (*this)(*x.t)}; }
 };
 
 template <class T>
 T parametrise(const param_rule& rule, const T& x) {
-  const Parametrise p{rule};
-  return Rebuild<Parametrise>{p}(x);
+  return Parametrise{rule}(x);
 }
 
 template <class T>
 T substitute(const tid_subst& s, const T& x) {
-  const Substitute p{s};
-  return Rebuild<Substitute>{p}(x);
+  return Substitute{s}(x);
 }
 
 param_rule local_only(const std::optional<tid>& th) {

@@ -4,9 +4,10 @@
 #include "formula/expression.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/term_part.hpp"
 #include "support/strprintf.hpp"
+#include "formula/traversal.hpp"
 
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -17,279 +18,42 @@ namespace {
 // ---------------------------------------------------------------------------
 // One traversal for the three walker families. The policy P decides what a
 // variable occurrence and the thread of a program-counter atom add to
-// P::out; everything else is the shared descent: constants add nothing,
-// components are entered in declaration order, a conjunction gives its last
-// literal's list first, and the index thread of array reads and updates is
-// never entered.
+// P::out; everything else is the generic walk: components are entered in
+// declaration order, except that a conjunction gives its last literal's list
+// first, and the index thread of array reads and updates is never entered.
+
+// A constructor whose only component is a variable: an occurrence of it.
+template <class C>
+concept Occurrence = requires(const C& c) {
+  requires std::tuple_size_v<decltype(c.fields())>
+  == 1;
+  requires std::is_same_v < std::tuple_element_t<0, decltype(c.fields())>,
+  const Box<variable>& > ;
+};
 
 template <class P>
-struct Walk {
+struct Walk : traversal::Walk<Walk<P>> {
   P& p;
 
-  template <class T>
-  void operator()(const Box<T>& b) {
-    (*this)(*b);
+  explicit Walk(P& policy) : p(policy) {}
+
+  using traversal::Walk<Walk<P>>::operator();
+  void index(const tid&) {}
+
+  template <Occurrence C>
+  void on(const C& x) {
+    p.var(x, *this);
   }
-
-  void operator()(const tid& t) {
-    std::visit(overloaded{
-                   [](const NoThid&) {},
-                   [&](const VarTh& x) { p.var(x, *this); },
-                   [&](const CellLockId& x) { (*this)(x.c); },
-                   [&](const ThidArrayRd& x) { (*this)(x.a); },
-               },
-               t.v);
+  void on(const PC& x) {
+    if (x.th) p.pc_thread(*x.th, *this);
   }
-
-  void operator()(const elem& e) {
-    std::visit(overloaded{
-                   [](const HavocListElem&) {},
-                   [](const LowestElem&) {},
-                   [](const HighestElem&) {},
-                   [&](const VarElem& x) { p.var(x, *this); },
-                   [&](const CellData& x) { (*this)(x.c); },
-                   [&](const ElemArrayRd& x) { (*this)(x.a); },
-               },
-               e.v);
+  void on(const PCUpdate& x) { p.pc_thread(*x.th, *this); }
+  void on(const PCRange& x) {
+    if (x.th) p.pc_thread(*x.th, *this);
   }
-
-  void operator()(const addr& a) {
-    std::visit(overloaded{
-                   [](const Null&) {},
-                   [&](const VarAddr& x) { p.var(x, *this); },
-                   [&](const Next& x) { (*this)(x.c); },
-                   [&](const FirstLocked& x) {
-                     (*this)(x.m);
-                     (*this)(x.p);
-                   },
-                   [&](const AddrArrayRd& x) { (*this)(x.a); },
-               },
-               a.v);
-  }
-
-  void operator()(const cell& c) {
-    std::visit(overloaded{
-                   [](const Error&) {},
-                   [&](const VarCell& x) { p.var(x, *this); },
-                   [&](const MkCell& x) {
-                     (*this)(x.e);
-                     (*this)(x.a);
-                     (*this)(x.t);
-                   },
-                   [&](const CellLock& x) { (*this)(x.c); },
-                   [&](const CellUnlock& x) { (*this)(x.c); },
-                   [&](const CellAt& x) {
-                     (*this)(x.m);
-                     (*this)(x.a);
-                   },
-                   [&](const CellArrayRd& x) { (*this)(x.a); },
-               },
-               c.v);
-  }
-
-  void operator()(const set& s) {
-    std::visit(overloaded{
-                   [](const EmptySet&) {},
-                   [&](const VarSet& x) { p.var(x, *this); },
-                   [&](const Singl& x) { (*this)(x.a); },
-                   [&](const Union& x) { both(x.x, x.y); },
-                   [&](const Intr& x) { both(x.x, x.y); },
-                   [&](const SetDiff& x) { both(x.x, x.y); },
-                   [&](const PathToSet& x) { (*this)(x.p); },
-                   [&](const AddrToSet& x) { both(x.m, x.a); },
-                   [&](const SetArrayRd& x) { (*this)(x.a); },
-               },
-               s.v);
-  }
-
-  void operator()(const setth& s) {
-    std::visit(overloaded{
-                   [](const EmptySetTh&) {},
-                   [&](const VarSetTh& x) { p.var(x, *this); },
-                   [&](const SinglTh& x) { (*this)(x.t); },
-                   [&](const UnionTh& x) { both(x.x, x.y); },
-                   [&](const IntrTh& x) { both(x.x, x.y); },
-                   [&](const SetDiffTh& x) { both(x.x, x.y); },
-                   [&](const SetThArrayRd& x) { (*this)(x.a); },
-               },
-               s.v);
-  }
-
-  void operator()(const setint& s) {
-    std::visit(overloaded{
-                   [](const EmptySetInt&) {},
-                   [&](const VarSetInt& x) { p.var(x, *this); },
-                   [&](const SinglInt& x) { (*this)(x.i); },
-                   [&](const UnionInt& x) { both(x.x, x.y); },
-                   [&](const IntrInt& x) { both(x.x, x.y); },
-                   [&](const SetDiffInt& x) { both(x.x, x.y); },
-                   [&](const SetIntArrayRd& x) { (*this)(x.a); },
-               },
-               s.v);
-  }
-
-  void operator()(const setelem& s) {
-    std::visit(overloaded{
-                   [](const EmptySetElem&) {},
-                   [&](const VarSetElem& x) { p.var(x, *this); },
-                   [&](const SinglElem& x) { (*this)(x.e); },
-                   [&](const UnionElem& x) { both(x.x, x.y); },
-                   [&](const IntrElem& x) { both(x.x, x.y); },
-                   [&](const SetDiffElem& x) { both(x.x, x.y); },
-                   [&](const SetToElems& x) { both(x.s, x.m); },
-                   [&](const SetElemArrayRd& x) { (*this)(x.a); },
-               },
-               s.v);
-  }
-
-  void operator()(const path& pa) {
-    std::visit(overloaded{
-                   [](const Epsilon&) {},
-                   [&](const VarPath& x) { p.var(x, *this); },
-                   [&](const SimplePath& x) { (*this)(x.a); },
-                   [&](const GetPath& x) {
-                     (*this)(x.m);
-                     (*this)(x.from);
-                     (*this)(x.to);
-                   },
-                   [&](const PathArrayRd& x) { (*this)(x.a); },
-               },
-               pa.v);
-  }
-
-  void operator()(const mem& m) {
-    std::visit(overloaded{
-                   [&](const VarMem& x) { p.var(x, *this); },
-                   [&](const Update& x) {
-                     (*this)(x.m);
-                     (*this)(x.a);
-                     (*this)(x.c);
-                   },
-                   [&](const MemArrayRd& x) { (*this)(x.a); },
-               },
-               m.v);
-  }
-
-  void operator()(const integer& i) {
-    std::visit(overloaded{
-                   [](const IntVal&) {},
-                   [&](const VarInt& x) { p.var(x, *this); },
-                   [&](const IntNeg& x) { (*this)(x.i); },
-                   [&](const IntAdd& x) { both(x.x, x.y); },
-                   [&](const IntSub& x) { both(x.x, x.y); },
-                   [&](const IntMul& x) { both(x.x, x.y); },
-                   [&](const IntDiv& x) { both(x.x, x.y); },
-                   [&](const IntArrayRd& x) { (*this)(x.a); },
-                   [&](const IntSetMin& x) { (*this)(x.s); },
-                   [&](const IntSetMax& x) { (*this)(x.s); },
-               },
-               i.v);
-  }
-
-  void operator()(const arrays& a) {
-    std::visit(overloaded{
-                   [&](const VarArray& x) { p.var(x, *this); },
-                   [&](const ArrayUp& x) { both(x.a, x.e); },
-               },
-               a.v);
-  }
-
-  void operator()(const term& t) {
-    visit_term_part(t, overloaded{
-                           [&](const VarT& x) { p.var(x, *this); },
-                           [&](const auto& part) { (*this)(part); },
-                       });
-  }
-
-  void operator()(const expr& e) {
-    std::visit(overloaded{
-                   [&](const Term& x) { (*this)(x.t); },
-                   [&](const Formula& x) { (*this)(x.f); },
-               },
-               e.v);
-  }
-
-  void operator()(const eq& e) { both(e.left, e.right); }
-  void operator()(const diseq& d) { both(d.left, d.right); }
-
-  void operator()(const atom& a) {
-    std::visit(overloaded{
-                   [&](const Append& x) {
-                     (*this)(x.p);
-                     (*this)(x.q);
-                     (*this)(x.r);
-                   },
-                   [&](const Reach& x) {
-                     (*this)(x.m);
-                     (*this)(x.a);
-                     (*this)(x.b);
-                     (*this)(x.p);
-                   },
-                   [&](const OrderList& x) {
-                     (*this)(x.m);
-                     (*this)(x.a);
-                     (*this)(x.b);
-                   },
-                   [&](const In& x) { both(x.a, x.s); },
-                   [&](const SubsetEq& x) { both(x.x, x.y); },
-                   [&](const InTh& x) { both(x.t, x.s); },
-                   [&](const SubsetEqTh& x) { both(x.x, x.y); },
-                   [&](const InInt& x) { both(x.i, x.s); },
-                   [&](const SubsetEqInt& x) { both(x.x, x.y); },
-                   [&](const InElem& x) { both(x.e, x.s); },
-                   [&](const SubsetEqElem& x) { both(x.x, x.y); },
-                   [&](const Less& x) { both(x.x, x.y); },
-                   [&](const Greater& x) { both(x.x, x.y); },
-                   [&](const LessEq& x) { both(x.x, x.y); },
-                   [&](const GreaterEq& x) { both(x.x, x.y); },
-                   [&](const LessTid& x) { both(x.x, x.y); },
-                   [&](const LessElem& x) { both(x.x, x.y); },
-                   [&](const GreaterElem& x) { both(x.x, x.y); },
-                   [&](const Eq& x) { (*this)(x.e); },
-                   [&](const InEq& x) { (*this)(x.d); },
-                   [&](const BoolVar& x) { p.var(x, *this); },
-                   [&](const BoolArrayRd& x) { (*this)(x.a); },
-                   [&](const PC& x) {
-                     if (x.th) p.pc_thread(*x.th, *this);
-                   },
-                   [&](const PCUpdate& x) { p.pc_thread(*x.th, *this); },
-                   [&](const PCRange& x) {
-                     if (x.th) p.pc_thread(*x.th, *this);
-                   },
-               },
-               a.v);
-  }
-
-  void operator()(const literal& l) {
-    std::visit([&](const auto& x) { (*this)(x.a); }, l.v);
-  }
-
-  void operator()(const conjunctive_formula& cf) {
-    if (const auto* x = std::get_if<Conj>(&cf.v)) {
-      // Each literal's list goes in front of those gathered before it.
-      for (auto it = x->ls.rbegin(); it != x->ls.rend(); ++it) (*this)(*it);
-    }
-  }
-
-  void operator()(const formula& f) {
-    std::visit(overloaded{
-                   [](const True&) {},
-                   [](const False&) {},
-                   [&](const Literal& x) { (*this)(x.l); },
-                   [&](const And& x) { both(x.x, x.y); },
-                   [&](const Or& x) { both(x.x, x.y); },
-                   [&](const Not& x) { (*this)(x.f); },
-                   [&](const Implies& x) { both(x.x, x.y); },
-                   [&](const Iff& x) { both(x.x, x.y); },
-               },
-               f.v);
-  }
-
- private:
-  template <class A, class B>
-  void both(const A& a, const B& b) {
-    (*this)(a);
-    (*this)(b);
+  void on(const Conj& x) {
+    // Each literal's list goes in front of those gathered before it.
+    for (auto it = x.ls.rbegin(); it != x.ls.rend(); ++it) (*this)(*it);
   }
 };
 

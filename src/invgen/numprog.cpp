@@ -84,8 +84,8 @@ trans_info new_trans_info_modifying(const location& sloc, const location& eloc,
   return trans_info{sloc, eloc, guard, relat, preserved(modifies)};
 }
 
-trans_info update_param_trans_info(const trans_info& info, const location& from,
-                                   const location& to, const E::tid& th) {
+trans_info update_param_trans_info(const trans_info& info, const location& from, const location& to,
+                                   const E::tid& th) {
   return new_trans_info(from, to, E::param(th, info.guard), E::param(th, info.relat));
 }
 
@@ -94,12 +94,11 @@ trans_info update_param_trans_info(const trans_info& info, const location& from,
 
 std::string trs_problem_name(const std::string& base) {
   static const std::set<std::string> keywords{
-      "problem", "var",  "shared",    "global", "local", "nat",  "real",     "init",
-      "initial", "inv",  "invariant", "final",  "loc",   "location", "trs",  "transition",
-      "preserve", "pres", "goto",     "true",   "false", "end"};
+      "problem",  "var",  "shared",    "global", "local", "nat",      "real", "init",
+      "initial",  "inv",  "invariant", "final",  "loc",   "location", "trs",  "transition",
+      "preserve", "pres", "goto",      "true",   "false", "end"};
   std::string name;
-  for (char c : base)
-    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  for (char c : base) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = "p_" + name;
   if (keywords.count(name)) name += "_";
   return name;
@@ -141,24 +140,30 @@ struct TidAsInt {
     return std::visit(
         overloaded{
             [&](const E::Literal& x) {
-              return std::visit(overloaded{
-                                    [](const E::Atom& y) {
-                                      return E::formula{E::Literal{E::literal{E::Atom{atom(*y.a)}}}};
-                                    },
-                                    [](const E::NegAtom& y) {
-                                      return E::formula{
-                                          E::Literal{E::literal{E::NegAtom{atom(*y.a)}}}};
-                                    },
-                                },
-                                x.l->v);
+              return std::visit(
+                  overloaded{
+                      [](const E::Atom& y) {
+                        return E::formula{E::Literal{E::literal{E::Atom{atom(*y.a)}}}};
+                      },
+                      [](const E::NegAtom& y) {
+                        return E::formula{E::Literal{E::literal{E::NegAtom{atom(*y.a)}}}};
+                      },
+                  },
+                  x.l->v);
             },
-            [&](const E::And& x) { return E::formula{E::And{formula(*x.x), formula(*x.y)}}; },
-            [&](const E::Or& x) { return E::formula{E::Or{formula(*x.x), formula(*x.y)}}; },
+            [&](const E::And& x) {
+              return E::formula{E::And{formula(*x.x), formula(*x.y)}};
+            },
+            [&](const E::Or& x) {
+              return E::formula{E::Or{formula(*x.x), formula(*x.y)}};
+            },
             [&](const E::Not& x) { return E::formula{E::Not{formula(*x.f)}}; },
             [&](const E::Implies& x) {
               return E::formula{E::Implies{formula(*x.x), formula(*x.y)}};
             },
-            [&](const E::Iff& x) { return E::formula{E::Iff{formula(*x.x), formula(*x.y)}}; },
+            [&](const E::Iff& x) {
+              return E::formula{E::Iff{formula(*x.x), formula(*x.y)}};
+            },
             [&](const auto&) { return f; },
         },
         f.v);
@@ -191,8 +196,7 @@ std::vector<E::variable> gen_all_num_vars(const System::system& s,
       vars.push_back(var_of(counter(label)));
     }
   } else {
-    for (int p : positions_up_to(positions))
-      vars.push_back(var_of(counter(std::to_string(p))));
+    for (int p : positions_up_to(positions)) vars.push_back(var_of(counter(std::to_string(p))));
   }
   return vars;
 }
@@ -202,7 +206,8 @@ E::formula counter_equations(const System::system& s, int first, int positions, 
   if (!use_labels) {
     eqs.push_back(E::eq_int(counter(std::to_string(first)), E::count_var));
     for (int p : positions_up_to(positions))
-      if (p != first) eqs.push_back(E::eq_int(counter(std::to_string(p)), E::integer{E::IntVal{0}}));
+      if (p != first)
+        eqs.push_back(E::eq_int(counter(std::to_string(p)), E::integer{E::IntVal{0}}));
     return E::conj_list(eqs);
   }
   const System::label_table& labels = System::get_labels(s);
@@ -237,11 +242,12 @@ trans_info_table build_trans_info(const System::system& s, int statements, bool 
   trans_info_table table;
   const System::label_table& labels = System::get_labels(s);
   for (int p = 1; p <= statements; ++p) {
-    E::formula presence = use_labels ? E::someone_at_labels(System::get_labels_for_pos(labels, p))
-                                     : E::someone_at(p);
+    E::formula presence =
+        use_labels ? E::someone_at_labels(System::get_labels_for_pos(labels, p)) : E::someone_at(p);
     int branch = 0;
     const Statement::statement& st = System::get_statement_at(s, p).second;
-    for (const Bridge::cond_effect& ce : Bridge::gen_st_cond_effect_for_th(false, st, std::nullopt)) {
+    for (const Bridge::cond_effect& ce :
+         Bridge::gen_st_cond_effect_for_th(false, st, std::nullopt)) {
       E::formula move = f_true();
       if (ce.pos != ce.next_pos) {
         move = use_labels ? E::build_label_change(System::get_labels_for_pos(labels, ce.pos),
@@ -286,7 +292,11 @@ void gen_transitions(const trans_info_table& table, const std::vector<E::tid>& t
       (void)info;
       const auto& [p, q, b] = key;
       for (int i = 0; i < n; ++i)
-        selfloops.push_back(num_transition{{p}, {q}, b, i, trans_origin{p, q, k_thread()},
+        selfloops.push_back(num_transition{{p},
+                                           {q},
+                                           b,
+                                           i,
+                                           trans_origin{p, q, k_thread()},
                                            new_trans_info(l, l, f_false(), f_true())});
     }
   }
@@ -356,12 +366,28 @@ void check_problem(const System::system& s, const num_problem& p) {
   }
 }
 
+// A global named like a counter would be taken for it: its initial value
+// lost and its assignments applied to the counter. Such a program is refused
+// before the counters' names are cleared from the globals.
+void check_counter_clashes(const System::system& s) {
+  for (const E::variable& v : System::get_variable_list(System::get_global(s))) {
+    if (!System::is_counter_name(System::get_labels(s), v.id)) continue;
+    Interface::msg("Variable name not expressible",
+                   "The variable name \"" + v.id +
+                       "\" is reserved for the thread counters of the problem (\"" +
+                       E::count_prefix + "\", and \"" + E::count_prefix +
+                       "\" followed by a position or a label).");
+    throw Bad_variable_name(v.id);
+  }
+}
+
 }  // namespace
 
 num_problem new_num_problem(const std::string& name, bool with_selfloops, const System::system& s,
                             const std::vector<E::tid>& threads, bool use_labels,
                             const std::optional<round_tactic>& tactic, bool update_locations,
                             abs_int_mode mode) {
+  check_counter_clashes(s);
   System::del_counter_vars(s);
   const int statements = static_cast<int>(System::get_statements(s).size());
   const int positions = statements + 1;
@@ -382,14 +408,15 @@ num_problem new_num_problem(const std::string& name, bool with_selfloops, const 
     bool at_first = std::all_of(l.begin(), l.end(), [&](int x) { return x == first; });
     if (at_first) initial = l;
     p.locations.emplace_back(l, at_first ? init : f_false());
+    if (at_first) p.initial_conditions.emplace_back(l, init);
   }
 
   p.trans_infos = build_trans_info(s, statements, use_labels);
   gen_transitions(p.trans_infos, threads, positions, locs, with_selfloops, p.transitions,
                   p.selfloops);
   location start(threads.size(), first);
-  p.options = num_options{threads,         tactic, gen_visit_order(p.transitions, start), initial,
-                          update_locations, mode};
+  p.options = num_options{threads, tactic,           gen_visit_order(p.transitions, start),
+                          initial, update_locations, mode};
   check_problem(s, p);
   return p;
 }

@@ -104,6 +104,10 @@ struct num_problem {
   inv_table invariants;
   num_options options;
   int positions = 0;  // P + 1
+  // The locations whose condition is not false, with that condition as
+  // built: what every invariant table must contain, whatever the rounds do
+  // to the conditions of `locations`.
+  std::vector<num_location> initial_conditions;
 };
 
 // ---------------------------------------------------------------------------

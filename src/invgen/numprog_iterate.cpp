@@ -6,6 +6,7 @@
 #include "formula/interface.hpp"
 #include "support/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
+#include "invgen/fixpoint_check.hpp"
 #include "invgen/numprog.hpp"
 #include "solvers/num_solver.hpp"
 #include "theories/num_expression.hpp"
@@ -62,14 +63,69 @@ inv_table iterate(num_problem& p, abs_domain d) {
   return find_invs(std::nullopt, p, d);
 }
 
+namespace {
+
+// How many times whole-problem rounds in lazy mode may reach the stop test
+// with a table that is not closed before the run gives up.
+constexpr int kUnclosedStops = 3;
+
+// The first failing step of the last table that failed the check.
+std::string& last_failure() {
+  static std::string text;
+  return text;
+}
+
+bool closed(const num_problem& p, const inv_table& t) {
+  fixpoint_report r = check_fixpoint(p, t);
+  if (!r.closed) {
+    say(strprintf("Invariants not closed: %s.\n", r.failure.c_str()));
+    last_failure() = r.failure;
+  }
+  return r.closed;
+}
+
+// After a table failed the check: a tactic is dropped for whole-problem
+// rounds; without one, lazy rounds go on a few more times, and otherwise the
+// run ends, for a table that cannot be shown closed is never the result.
+void go_on_unclosed(num_problem& p, int& unclosed_stops) {
+  if (p.options.tactic) {
+    p.options.tactic.reset();
+    say("Going on with whole-problem rounds...\n");
+    return;
+  }
+  if (p.options.mode == abs_int_mode::Lazy && ++unclosed_stops < kUnclosedStops) {
+    say("Going on with more rounds...\n");
+    return;
+  }
+  Interface::msg("Invariants not closed",
+                 strprintf("The invariants computed for the problem %s could not be shown to hold "
+                           "in every step of its threads (%s); no invariants are given.",
+                           p.name.c_str(), last_failure().c_str()));
+  throw Not_closed(p.name);
+}
+
+}  // namespace
+
+// Every table returned has passed check_fixpoint on the whole problem. In
+// lazy mode the table of the last-but-one round comes first; the last
+// round's own table is closed whenever its rounds are sound, for it is the
+// analyzer's fixpoint under the selfloops of a larger table.
 inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem& p, abs_domain d) {
   std::optional<inv_table> previous = first_previous;
+  int unclosed_stops = 0;
   for (;;) {
-    if (!p.options.tactic) make_round(p, d);
-    else if (*p.options.tactic == round_tactic::Split) make_round_split(p, d);
-    else make_round_focus(p, d);
+    if (!p.options.tactic)
+      make_round(p, d);
+    else if (*p.options.tactic == round_tactic::Split)
+      make_round_split(p, d);
+    else
+      make_round_focus(p, d);
     const inv_table& next = p.invariants;
-    if (p.options.mode != abs_int_mode::Lazy) return next;
+    if (p.options.mode != abs_int_mode::Lazy) {
+      if (closed(p, next)) return next;
+      go_on_unclosed(p, unclosed_stops);
+      continue;
+    }
 
     const int w = widening_after;
     const bool widen = w == 1;
@@ -89,19 +145,25 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
       say(strprintf("No widening. Will start in %i steps...\n", widening_after));
       candidate = next;
     }
-    if (stop(previous, candidate)) return *previous;
+    if (stop(previous, candidate)) {
+      if (closed(p, *previous)) return *previous;
+      if (closed(p, next)) return next;
+      go_on_unclosed(p, unclosed_stops);
+    }
     if (Debug::debug)
-      Debug::msg(strprintf("=================================\n%s\n---------------------------------\n"
-                           "%s\n=================================\n",
-                           num_problem_to_str(p).c_str(), inv_table_to_str(candidate).c_str()),
-                 8);
+      Debug::msg(
+          strprintf("=================================\n%s\n---------------------------------\n"
+                    "%s\n=================================\n",
+                    num_problem_to_str(p).c_str(), inv_table_to_str(candidate).c_str()),
+          8);
     previous = std::move(candidate);
   }
 }
 
 bool stop(const std::optional<inv_table>& previous, const inv_table& next) {
   if (!previous) return false;
-  if (Debug::show_invariants) Debug::print_invTables(inv_table_to_str(*previous), inv_table_to_str(next));
+  if (Debug::show_invariants)
+    Debug::print_invTables(inv_table_to_str(*previous), inv_table_to_str(next));
   return compare_tables(*previous, next);
 }
 
@@ -190,11 +252,15 @@ num_problem& make_round_split(num_problem& p, abs_domain d) {
         hood.insert(t.to);
       }
     }
+    // A neighbour starts from what is known of it: this round's entry, else
+    // the last round's, else its condition. Without the last round's
+    // entries a loop through three or more locations would never close.
     std::vector<num_location> locs;
     for (auto it = p.locations.rbegin(); it != p.locations.rend(); ++it) {
       if (!hood.count(it->first)) continue;
-      const E::formula* done = res.find_opt(it->first);
-      locs.emplace_back(it->first, done ? *done : it->second);
+      const E::formula* known = res.find_opt(it->first);
+      if (!known) known = p.invariants.find_opt(it->first);
+      locs.emplace_back(it->first, known ? *known : it->second);
     }
     num_problem q = sub_problem(p, std::move(locs), std::move(trans), std::move(loops));
     say("=====  Making a focused round  =========\n");
@@ -211,12 +277,19 @@ num_problem& make_round_focus(num_problem& p, abs_domain d) {
   ++iterations;
   say("===== Computing full problem without selfloops =========\n");
   inv_table t0 = call_trs(sub_problem(p, p.locations, p.transitions, {}), d);
+  // The selfloop effect grows the last round's table when there is one: the
+  // final analysis then takes its interference from a table that holds the
+  // last round's, so that the stop test compares like with like. Starting
+  // each round again from the sequential invariants could stop at a table
+  // that is not closed under interference.
   inv_table res;
   for (const num_location& l : p.locations) {
     std::vector<num_transition> loops;
     for (const num_transition& t : p.selfloops)
       if (t.info.sloc == l.first) loops.push_back(t);
-    num_problem q = sub_problem(p, {num_location{l.first, t0.find(l.first)}}, {}, std::move(loops));
+    const E::formula* last = p.invariants.find_opt(l.first);
+    num_problem q = sub_problem(p, {num_location{l.first, last ? *last : t0.find(l.first)}}, {},
+                                std::move(loops));
     say(strprintf("===== Computing selfloop effect for location %s =========\n",
                   loc_to_str(l.first).c_str()));
     inv_table t = call_trs(q, d);
@@ -247,10 +320,12 @@ num_problem& update_selfloops(num_problem& p, const inv_table& t) {
     auto it = cache.find(key);
     if (it == cache.end()) {
       const trans_info& branch = p.trans_infos.at(trans_key{p_pos, q_pos, s.branch});
-      E::formula g = E::param(k, branch.guard);
-      E::formula r = E::param(k, branch.relat);
+      // Thread k has its own identity: its "me" is not the composed
+      // thread's, and is projected away with k's other variables.
+      E::formula g = own_identity(k, E::param(k, branch.guard));
+      E::formula r = own_identity(k, E::param(k, branch.relat));
       const E::tid& ti = p.options.threads.at(static_cast<std::size_t>(s.thread_index));
-      E::formula inv = E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2));
+      E::formula inv = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2)));
       E::formula projection = f_false();
       if (!is_false(inv) && !is_false(g) && !is_false(r))
         projection = call_fenlow(E::conj_list({inv, g, r}), p.options.threads);
@@ -263,8 +338,8 @@ num_problem& update_selfloops(num_problem& p, const inv_table& t) {
       // constraint after it, and must not count as preserved.
       it = cache.emplace(key, projected{guard, E::conj_list(primed), r}).first;
     }
-    s.info = new_trans_info_modifying(s.info.sloc, s.info.eloc, it->second.guard,
-                                      it->second.relat, it->second.modifies);
+    s.info = new_trans_info_modifying(s.info.sloc, s.info.eloc, it->second.guard, it->second.relat,
+                                      it->second.modifies);
   }
   return p;
 }

@@ -3,6 +3,7 @@
 #include "formula/debug.hpp"
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
+#include "invgen/fixpoint_check.hpp"
 #include "invgen/tavikr.hpp"
 #include "program/parser.hpp"
 #include "program/stmlexer.hpp"
@@ -277,6 +278,7 @@ int run() {
       out(std::string(50, '-') + "\n");
       out(strprintf("Finish after:\nIterations: %i\nWidening steps : %i\n", Numprog::iterations,
                     Numprog::widening_steps));
+      if (statistics) out(Numprog::fixpoint_stat_str());
       if (!inv_file.empty()) {
         TempFile::replace_file(inv_file, Numprog::invs_for_spec(invs));
         out(strprintf("Invariants written to: %s\n", inv_file.c_str()));

@@ -1,9 +1,12 @@
 #include "invgen/tavikr.hpp"
 
 #include "formula/global.hpp"
+#include "formula/interface.hpp"
+#include "support/strprintf.hpp"
 #include "invgen/linear_form.hpp"
 #include "invgen/tavikr_reader.hpp"
 
+#include <climits>
 #include <memory>
 
 struct yy_buffer_state;
@@ -30,8 +33,7 @@ parser::symbol_type first_token(reader_state& st) {
   if (marker) from = at + sizeof kMarker - 1;
   if (tavikr_yylex_init_extra(&st.lex, &st.scanner) != 0)
     throw Trslexer::LexerError("cannot start the scanner");
-  tavikr_yy_scan_bytes(st.text.data() + from, static_cast<int>(st.text.size() - from),
-                       st.scanner);
+  tavikr_yy_scan_bytes(st.text.data() + from, static_cast<int>(st.text.size() - from), st.scanner);
   if (marker) {
     Global::last("ANSWER");
     return parser::make_ANSWER();
@@ -93,26 +95,90 @@ E::formula build(cmp c, const E::integer& a, const E::integer& b) {
   return E::formula{E::True{}};
 }
 
+// Whether every coefficient and the constant of e can be written in the
+// problem language; else the reason.
+std::optional<std::string> unwritable(const LinearForm::linexp& e) {
+  auto too_big = [](std::int64_t n) { return n > max_literal || n < -max_literal; };
+  std::int64_t worst = 0;
+  for (const auto& [v, q] : e.terms)
+    if (too_big(q.n)) worst = q.n;
+  if (too_big(e.constant.n)) worst = e.constant.n;
+  if (worst == 0) return std::nullopt;
+  // The magnitude, in unsigned arithmetic so that no value overflows.
+  const unsigned long long size = worst < 0 ? 0ULL - static_cast<unsigned long long>(worst)
+                                            : static_cast<unsigned long long>(worst);
+  return strprintf("the number %llu is larger than %lld", size, max_literal);
+}
+
 }  // namespace
 
-E::formula comparison(cmp c, const E::integer& a, const E::integer& b) {
-  if (!has_quotient(a) && !has_quotient(b)) return build(c, a, b);
-  namespace L = LinearForm;
-  auto la = L::linear(a, L::division::rational_quotient, nullptr);
-  auto lb = L::linear(b, L::division::rational_quotient, nullptr);
-  if (!la || !lb) return build(c, a, b);
-  try {
-    L::rational m{L::common_denominator(*la, *lb), 1};
-    return build(c, L::to_integer(L::scale(*la, m)), L::to_integer(L::scale(*lb, m)));
-  } catch (const L::Overflow&) {
-    throw Trslexer::LexerError("a coefficient of the answer is out of range");
+std::optional<E::formula> comparison(tavikr_grammar::reader_state& st, cmp c, const E::integer& a,
+                                     const E::integer& b) {
+  if (st.too_large) {
+    st.dropped.push_back("the number " + *st.too_large + " is larger than " +
+                         std::to_string(max_literal));
+    st.too_large.reset();
+    return std::nullopt;
   }
+  namespace L = LinearForm;
+  const bool quotient = has_quotient(a) || has_quotient(b);
+  try {
+    auto la = L::linear(a, L::division::rational_quotient, nullptr);
+    auto lb = L::linear(b, L::division::rational_quotient, nullptr);
+    // What is not linear is left as it stands for the problem writer to judge.
+    if (!la || !lb) return build(c, a, b);
+    if (quotient) {
+      L::rational m{L::common_denominator(*la, *lb), 1};
+      la = L::scale(*la, m);
+      lb = L::scale(*lb, m);
+    }
+    std::optional<std::string> why = unwritable(*la);
+    if (!why) why = unwritable(*lb);
+    if (why) {
+      st.dropped.push_back(*why);
+      return std::nullopt;
+    }
+    if (quotient) return build(c, L::to_integer(*la), L::to_integer(*lb));
+    return build(c, a, b);
+  } catch (const L::Overflow&) {
+    st.dropped.push_back("a coefficient is larger than 64-bit integers hold");
+    return std::nullopt;
+  }
+}
+
+E::integer too_large(tavikr_grammar::reader_state& st, const std::string& digits) {
+  if (!st.too_large) st.too_large = digits;
+  return E::integer{E::IntVal{0}};
+}
+
+void number_out_of_range(const std::string& digits) {
+  std::string shown = digits;
+  if (shown.size() > 40) shown = shown.substr(0, 36) + "...";
+  Interface::msg("Number out of range",
+                 strprintf("The answer holds the number %s, which is larger than the largest "
+                           "integer %d.",
+                           shown.c_str(), INT_MAX));
+  throw Trslexer::LexerError(shown);
+}
+
+void report_dropped(tavikr_grammar::reader_state& st, const std::string& what,
+                    const std::string& weakened) {
+  if (st.dropped.empty()) return;
+  const std::size_t n = st.dropped.size();
+  std::string text = what + " holds " +
+                     (n == 1 ? std::string("a constraint") : std::to_string(n) + " constraints") +
+                     " that the problem language cannot carry (" +
+                     (n == 1 ? std::string("") : "the first: ") + st.dropped.front() + "). " +
+                     (n == 1 ? "It is" : "They are") + " left out, which only weakens the " +
+                     weakened + ".";
+  Interface::msg(n == 1 ? "Constraint left out" : "Constraints left out", text);
+  st.dropped.clear();
 }
 
 E::integer variable_term(const std::string& name, const std::optional<std::string>& owner,
                          const std::optional<E::tid>& th, bool primed) {
-  return E::integer{E::VarInt{E::build_var(name, E::sort::Int, primed, th, owner,
-                                           E::kind::Normal)}};
+  return E::integer{
+      E::VarInt{E::build_var(name, E::sort::Int, primed, th, owner, E::kind::Normal)}};
 }
 
 E::integer resolved_term(const E::variable& v, bool primed) {
@@ -170,7 +236,8 @@ std::vector<E::formula> conj_list(const std::string& text, const Trslexer::name_
 
 Trslexer::name_table names_of(const std::vector<E::variable>& vars) {
   Trslexer::name_table t;
-  for (const E::variable& v : vars) t.emplace(Numprog::numvariable_to_str(E::unprime_variable(v)), v);
+  for (const E::variable& v : vars)
+    t.emplace(Numprog::numvariable_to_str(E::unprime_variable(v)), v);
   return t;
 }
 

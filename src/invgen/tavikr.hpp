@@ -23,6 +23,10 @@ class Parse_error : public VornError {
   Parse_error() : VornError("Parsing.Parse_error") {}
 };
 
+// The largest integer literal of the problem language (the analyzers
+// refuse a larger one); the reader leaves out a constraint it cannot write.
+inline constexpr long long max_literal = 1073741823;
+
 // Declared, never raised.
 VORN_EXCEPTION(WrongType, "Tavikr.WrongType");
 

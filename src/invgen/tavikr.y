@@ -60,11 +60,13 @@ namespace E = Expression;
 %token MATH_PLUS MATH_MINUS MATH_MULT MATH_DIV EQUALS LESS_EQ GREATER_EQ
 %token OPEN_PAREN CLOSE_PAREN UNDERSCORE DOUBLE_UNDERSCORE PRIME
 %token <int> NUMBER
+%token <std::string> BIG_NUMBER
 %token <tavikr_grammar::ident> IDENT
 %token <Expression::variable> VAR
 
 %type <formula_list> conj
-%type <Expression::formula> lit
+%type <std::optional<Expression::formula>> lit
+%type <int> number
 %type <Expression::integer> term
 %type <std::optional<Expression::tid>> thread
 %type <bool> prime
@@ -87,7 +89,11 @@ start:
   ;
 
 projection:
-    ANSWER OPEN_PAREN conj CLOSE_PAREN  { st.projection = E::conj_list($3); }
+    ANSWER OPEN_PAREN conj CLOSE_PAREN
+      {
+        Tavikr::detail::report_dropped(st, "The projection answer", "projected formula");
+        st.projection = E::conj_list($3);
+      }
   ;
 
 invariants:
@@ -103,34 +109,54 @@ blocks:
 
 block:
     INVARIANT AT LOC UNDERSCORE positions OPEN_PAREN conj CLOSE_PAREN
-      { $$ = block_t(std::move($5), E::conj_list($7)); }
+      {
+        Tavikr::detail::report_dropped(st, "The invariant of location " + Numprog::loc_to_str($5),
+                                       "invariant");
+        $$ = block_t(std::move($5), E::conj_list($7));
+      }
   ;
 
 positions:
-    NUMBER                       { $$ = Numprog::location{$1}; }
-  | NUMBER UNDERSCORE positions  { $$ = std::move($3); $$.insert($$.begin(), $1); }
+    number                       { $$ = Numprog::location{$1}; }
+  | number UNDERSCORE positions  { $$ = std::move($3); $$.insert($$.begin(), $1); }
+  ;
+
+/* A number that names a position or a thread cannot be left out. */
+number:
+    NUMBER      { $$ = $1; }
+  | BIG_NUMBER  { Tavikr::detail::number_out_of_range($1); }
   ;
 
 conj_entry:
-    conj END_OF_INPUT  { st.conjunction = std::move($1); }
-  | conj CLOSE_PAREN   { st.conjunction = std::move($1); }
+    conj END_OF_INPUT
+      {
+        Tavikr::detail::report_dropped(st, "The conjunction", "conjunction");
+        st.conjunction = std::move($1);
+      }
+  | conj CLOSE_PAREN
+      {
+        Tavikr::detail::report_dropped(st, "The conjunction", "conjunction");
+        st.conjunction = std::move($1);
+      }
   ;
 
+/* A constraint that the problem language cannot carry is left out. */
 conj:
-    lit                   { $$.push_back(std::move($1)); }
-  | conj LOGICAL_AND lit  { $$ = std::move($1); $$.push_back(std::move($3)); }
+    lit                   { if ($1) $$.push_back(std::move(*$1)); }
+  | conj LOGICAL_AND lit  { $$ = std::move($1); if ($3) $$.push_back(std::move(*$3)); }
   ;
 
 lit:
     TRUE                   { $$ = E::formula{E::True{}}; }
   | FALSE                  { $$ = E::formula{E::False{}}; }
-  | term EQUALS term       { $$ = Tavikr::detail::comparison(Tavikr::detail::cmp::eq, $1, $3); }
-  | term LESS_EQ term      { $$ = Tavikr::detail::comparison(Tavikr::detail::cmp::le, $1, $3); }
-  | term GREATER_EQ term   { $$ = Tavikr::detail::comparison(Tavikr::detail::cmp::ge, $1, $3); }
+  | term EQUALS term       { $$ = Tavikr::detail::comparison(st, Tavikr::detail::cmp::eq, $1, $3); }
+  | term LESS_EQ term      { $$ = Tavikr::detail::comparison(st, Tavikr::detail::cmp::le, $1, $3); }
+  | term GREATER_EQ term   { $$ = Tavikr::detail::comparison(st, Tavikr::detail::cmp::ge, $1, $3); }
   ;
 
 term:
     NUMBER                                  { $$ = E::integer{E::IntVal{$1}}; }
+  | BIG_NUMBER                              { $$ = Tavikr::detail::too_large(st, $1); }
   | IDENT thread prime                      { $$ = Tavikr::detail::variable_term($1.text, std::nullopt, $2, $3); }
   | IDENT UNDERSCORE IDENT thread prime     { $$ = Tavikr::detail::variable_term($3.text, $1.text, $4, $5); }
   | VAR prime                               { $$ = Tavikr::detail::resolved_term($1, $2); }
@@ -143,7 +169,7 @@ term:
 
 thread:
     %empty                    { }
-  | DOUBLE_UNDERSCORE NUMBER  { $$ = E::build_num_tid($2); }
+  | DOUBLE_UNDERSCORE number  { $$ = E::build_num_tid($2); }
   | DOUBLE_UNDERSCORE IDENT   { $$ = E::build_var_tid($2.text); }
   ;
 

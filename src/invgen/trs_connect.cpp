@@ -155,11 +155,15 @@ E::formula call_fenlow(const E::formula& f, const std::vector<E::tid>& threads) 
   std::vector<E::variable> owned = E::all_local_owned_vars(f);
   std::vector<E::variable> candidates{System::me_var};
   candidates.insert(candidates.end(), owned.begin(), owned.end());
-  std::vector<E::variable> kept = globals, foreign;
+  auto is_foreign = [&](const E::variable& v) {
+    return v.th && std::find(threads.begin(), threads.end(), *v.th) == threads.end();
+  };
+  // A global with a foreign thread is the identity "me" of another thread.
+  std::vector<E::variable> kept, foreign;
   E::VariableSet seen(globals.begin(), globals.end());
+  for (const E::variable& v : globals) (is_foreign(v) ? foreign : kept).push_back(v);
   for (const E::variable& v : candidates) {
-    bool is_foreign = v.th && std::find(threads.begin(), threads.end(), *v.th) == threads.end();
-    if (is_foreign) {
+    if (is_foreign(v)) {
       foreign.push_back(v);
     } else if (seen.insert(v).second) {
       kept.push_back(v);

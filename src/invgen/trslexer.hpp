@@ -14,7 +14,7 @@ namespace Trslexer {
 
 // A character outside the answer tokens ("Bad token: " and the character are
 // printed on standard output first), or a number too large for an integer
-// (after its message box).
+// where it names a position or a thread (after its message box).
 VORN_EXCEPTION(LexerError, "Trslexer.LexerError");
 
 // Names the answer may hold for the variables of the problem that was sent:

@@ -1,6 +1,9 @@
 #include "solvers/yices_num_query.hpp"
 
+#include <optional>
 #include <set>
+#include <variant>
+#include <vector>
 
 #include "smp/smp_num.hpp"
 #include "support/strprintf.hpp"
@@ -62,69 +65,93 @@ std::string int_thread_fun_decl(const std::string& name) {
   return strprintf("(define %s::(-> %s %s))\n", name.c_str(), kThid, kInt);
 }
 
-// The expression printers, all appending to one buffer.
+// The expression printers, all appending to one buffer. Formulas can be as
+// deep as they are long (a sum of a million terms is a chain of a million
+// nodes), so the printer keeps the pieces still to be written on a stack of
+// its own instead of recursing: each node writes its leading text and
+// schedules its parts and closing texts, and the time is linear in the
+// length of the text.
 class Printer {
  public:
   explicit Printer(std::string& out) : out_(out) {}
 
-  void formula(const N::int_formula& f) {
+  void formula(const N::int_formula& f) { print(&f); }
+  void literal(const N::int_literal& l) { print(&l); }
+
+ private:
+  // A fixed text, a computed text, or a node to print (a thread identifier
+  // prints its thread text).
+  using Piece = std::variant<const char*, std::string, const N::int_formula*, const N::int_literal*,
+                             const N::int_atom*, const N::int_integer*, const N::int_set*,
+                             const N::int_term*, const N::funterm*, const E::tid*>;
+
+  template <class T>
+  void print(const T* root) {
+    todo_.push_back(root);
+    while (!todo_.empty()) {
+      Piece p = std::move(todo_.back());
+      todo_.pop_back();
+      std::visit(overloaded{
+                     [&](const char* text) { out_ += text; },
+                     [&](const std::string& text) { out_ += text; },
+                     [&](const auto* node) { write(*node); },
+                 },
+                 p);
+    }
+  }
+
+  static Piece piece(const char* text) { return text; }
+  static Piece piece(std::string text) { return text; }
+  template <class T>
+  static Piece piece(const Box<T>& b) {
+    return &*b;
+  }
+
+  // Writes the parts in their order, after what is already scheduled first.
+  template <class... Parts>
+  void then(const Parts&... parts) {
+    Piece pieces[] = {piece(parts)...};
+    for (std::size_t i = sizeof...(parts); i-- > 0;) todo_.push_back(std::move(pieces[i]));
+  }
+
+  void write(const N::int_formula& f) {
     std::visit(overloaded{
                    [&](const N::True&) { out_ += " true "; },
                    [&](const N::False&) { out_ += " false "; },
-                   [&](const N::Literal& x) { literal(*x.l); },
-                   [&](const N::And& x) { binary(" (and ", *x.x, *x.y); },
-                   [&](const N::Or& x) { binary(" (or ", *x.x, *x.y); },
-                   [&](const N::Not& x) {
-                     out_ += " (not ";
-                     formula(*x.f);
-                     out_ += ")";
-                   },
-                   [&](const N::Implies& x) { binary(" (=> ", *x.x, *x.y); },
-                   [&](const N::Iff& x) { binary(" (= ", *x.x, *x.y); },
+                   [&](const N::Literal& x) { then(x.l); },
+                   [&](const N::And& x) { then(" (and ", x.x, x.y, ")"); },
+                   [&](const N::Or& x) { then(" (or ", x.x, x.y, ")"); },
+                   [&](const N::Not& x) { then(" (not ", x.f, ")"); },
+                   [&](const N::Implies& x) { then(" (=> ", x.x, x.y, ")"); },
+                   [&](const N::Iff& x) { then(" (= ", x.x, x.y, ")"); },
                },
                f.v);
   }
 
-  void literal(const N::int_literal& l) {
+  void write(const N::int_literal& l) {
     std::visit(overloaded{
-                   [&](const N::Atom& x) { atom(*x.a); },
-                   [&](const N::NegAtom& x) {
-                     out_ += "(not ";
-                     atom(*x.a);
-                     out_ += ")";
-                   },
+                   [&](const N::Atom& x) { then(x.a); },
+                   [&](const N::NegAtom& x) { then("(not ", x.a, ")"); },
                },
                l.v);
   }
 
-  void atom(const N::int_atom& a) {
+  void write(const N::int_atom& a) {
     std::visit(
         overloaded{
-            [&](const N::Less& x) { comparison(" (< ", *x.x, *x.y); },
-            [&](const N::Greater& x) { comparison(" (> ", *x.x, *x.y); },
-            [&](const N::LessEq& x) { comparison(" (<= ", *x.x, *x.y); },
-            [&](const N::GreaterEq& x) { comparison(" (>= ", *x.x, *x.y); },
+            [&](const N::Less& x) { then(" (< ", x.x, x.y, ")"); },
+            [&](const N::Greater& x) { then(" (> ", x.x, x.y, ")"); },
+            [&](const N::LessEq& x) { then(" (<= ", x.x, x.y, ")"); },
+            [&](const N::GreaterEq& x) { then(" (>= ", x.x, x.y, ")"); },
             [&](const N::LessTid&) { out_ += " (tid order support for yices not added yet )"; },
-            [&](const N::InInt& x) {
-              out_ += " (";
-              set(*x.s);
-              out_ += " ";
-              integer(*x.i);
-              out_ += ")";
-            },
-            [&](const N::SubsetEqInt& x) {
-              out_ += " (subseteq ";
-              set(*x.x);
-              out_ += " ";
-              set(*x.y);
-              out_ += ")";
-            },
-            [&](const N::Eq& x) { terms(" (= ", *x.x, *x.y); },
-            [&](const N::InEq& x) { terms(" (/= ", *x.x, *x.y); },
+            [&](const N::InInt& x) { then(" (", x.s, " ", x.i, ")"); },
+            [&](const N::SubsetEqInt& x) { then(" (subseteq ", x.x, " ", x.y, ")"); },
+            [&](const N::Eq& x) { then(" (= ", x.x, x.y, ")"); },
+            [&](const N::InEq& x) { then(" (/= ", x.x, x.y, ")"); },
             [&](const N::TidEq& x) { tids(" (= ", *x.x, *x.y); },
             [&](const N::TidInEq& x) { tids(" (/= ", *x.x, *x.y); },
-            [&](const N::FunEq& x) { funs(" (= ", *x.x, *x.y); },
-            [&](const N::FunInEq& x) { funs(" (/= ", *x.x, *x.y); },
+            [&](const N::FunEq& x) { then(" (= ", x.x, " ", x.y, ")"); },
+            [&](const N::FunInEq& x) { then(" (/= ", x.x, " ", x.y, ")"); },
             [&](const N::PC& x) {
               const std::string th = x.th ? thread_text(*x.th) : "";
               out_ += " ";
@@ -149,7 +176,7 @@ class Printer {
         a.v);
   }
 
-  void integer(const N::int_integer& i) {
+  void write(const N::int_integer& i) {
     std::visit(
         overloaded{
             [&](const N::IntVal& x) { out_ += strprintf(" %i", x.n); },
@@ -161,50 +188,71 @@ class Printer {
               const long long n = -static_cast<long long>(c->n);
               out_ += strprintf(" %lld", n);
             },
-            [&](const N::IntAdd& x) { comparison(" (+ ", *x.x, *x.y); },
-            [&](const N::IntSub& x) { comparison(" (- ", *x.x, *x.y); },
-            [&](const N::IntMul& x) { comparison(" (* ", *x.x, *x.y); },
-            [&](const N::IntDiv& x) { comparison(" (/ ", *x.x, *x.y); },
+            [&](const N::IntAdd& x) { then(" (+ ", x.x, x.y, ")"); },
+            [&](const N::IntSub& x) { then(" (- ", x.x, x.y, ")"); },
+            [&](const N::IntMul& x) { then(" (* ", x.x, x.y, ")"); },
+            [&](const N::IntDiv& x) { quotient(x); },
             [&](const N::IntArrayRd&) { throw NotSupportedInYices(N::int_integer_to_string(i)); },
-            [&](const N::IntSetMin& x) {
-              out_ += " (setmin ";
-              set(*x.s);
-              out_ += ")";
-            },
-            [&](const N::IntSetMax& x) {
-              out_ += " (setmax ";
-              set(*x.s);
-              out_ += ")";
-            },
+            [&](const N::IntSetMin& x) { then(" (setmin ", x.s, ")"); },
+            [&](const N::IntSetMax& x) { then(" (setmax ", x.s, ")"); },
         },
         i.v);
   }
 
-  void set(const N::int_set& s) {
+  // The quotient of integers rounded toward zero (7 / 2 = 3, -7 / 2 = -3),
+  // as in C. The solver's "/" divides exactly; its "div" rounds so that
+  // the remainder is not negative, which is rounding toward zero only for a
+  // dividend that is not negative and a positive divisor. So the text
+  // divides the magnitudes and gives the quotient its sign.
+  // Dividend and divisor are named by a let so that each is written once.
+  // The names hold a "!", which no variable name holds. A division by zero
+  // has some value that nothing in the query fixes.
+  void quotient(const N::IntDiv& x) {
+    const std::optional<long long> c = constant_of(*x.y);
+    if (c && *c != 0) {
+      const std::string m = std::to_string(*c < 0 ? -*c : *c);
+      if (*c > 0) {
+        then(" (let ((n! ", x.x, ")) (if (< n! 0) (- (div (- n!) " + m + ")) (div n! " + m + ")))");
+      } else {
+        then(" (let ((n! ", x.x, ")) (if (< n! 0) (div (- n!) " + m + ") (- (div n! " + m + "))))");
+      }
+      return;
+    }
+    then(" (let ((n! ", x.x, ") (d! ", x.y,
+         ")) (let ((q! (div (if (< n! 0) (- n!) n!) (if (< d! 0) (- d!) d!))))"
+         " (if (= (< n! 0) (< d! 0)) q! (- q!))))");
+  }
+
+  // The value of a constant or of the negation of one.
+  static std::optional<long long> constant_of(const N::int_integer& i) {
+    if (const auto* c = std::get_if<N::IntVal>(&i.v)) return c->n;
+    if (const auto* n = std::get_if<N::IntNeg>(&i.v)) {
+      if (const auto* c = std::get_if<N::IntVal>(&n->i->v)) return -static_cast<long long>(c->n);
+    }
+    return std::nullopt;
+  }
+
+  void write(const N::int_set& s) {
     std::visit(overloaded{
                    [&](const N::EmptySetInt&) { out_ += " emp"; },
                    [&](const N::VarSetInt& x) { out_ += invocation(*x.v); },
-                   [&](const N::SinglInt& x) {
-                     out_ += "(singleton ";
-                     integer(*x.i);
-                     out_ += ")";
-                   },
-                   [&](const N::UnionInt& x) { sets("(union ", *x.x, *x.y); },
-                   [&](const N::IntrInt& x) { sets("(intersection ", *x.x, *x.y); },
-                   [&](const N::SetDiffInt& x) { sets("(setdiff ", *x.x, *x.y); },
+                   [&](const N::SinglInt& x) { then("(singleton ", x.i, ")"); },
+                   [&](const N::UnionInt& x) { then("(union ", x.x, " ", x.y, ")"); },
+                   [&](const N::IntrInt& x) { then("(intersection ", x.x, " ", x.y, ")"); },
+                   [&](const N::SetDiffInt& x) { then("(setdiff ", x.x, " ", x.y, ")"); },
                },
                s.v);
   }
 
-  void term(const N::int_term& t) {
+  void write(const N::int_term& t) {
     std::visit(overloaded{
-                   [&](const N::IntT& x) { integer(*x.i); },
-                   [&](const N::SetIntT& x) { set(*x.s); },
+                   [&](const N::IntT& x) { then(x.i); },
+                   [&](const N::SetIntT& x) { then(x.s); },
                },
                t.v);
   }
 
-  void funterm(const N::funterm& f) {
+  void write(const N::funterm& f) {
     std::visit(overloaded{
                    [&](const N::VarArray& x) {
                      const N::int_variable& v = *x.v;
@@ -218,38 +266,13 @@ class Printer {
                      out_ += thread_text(*v.th);
                      out_ += ")";
                    },
-                   [&](const N::ArrayUp& x) {
-                     out_ += "(update ";
-                     funterm(*x.f);
-                     out_ += " (";
-                     out_ += thread_text(*x.t);
-                     out_ += ") ";
-                     term(*x.e);
-                     out_ += ")";
-                   },
+                   [&](const N::ArrayUp& x) { then("(update ", x.f, " (", x.t, ") ", x.e, ")"); },
                },
                f.v);
   }
 
- private:
-  void binary(const char* head, const N::int_formula& a, const N::int_formula& b) {
-    out_ += head;
-    formula(a);
-    formula(b);
-    out_ += ")";
-  }
-  void comparison(const char* head, const N::int_integer& a, const N::int_integer& b) {
-    out_ += head;
-    integer(a);
-    integer(b);
-    out_ += ")";
-  }
-  void terms(const char* head, const N::int_term& a, const N::int_term& b) {
-    out_ += head;
-    term(a);
-    term(b);
-    out_ += ")";
-  }
+  void write(const E::tid& t) { out_ += thread_text(t); }
+
   void tids(const char* head, const E::tid& a, const E::tid& b) {
     out_ += head;
     out_ += thread_text(a);
@@ -257,23 +280,9 @@ class Printer {
     out_ += thread_text(b);
     out_ += ")";
   }
-  void funs(const char* head, const N::funterm& a, const N::funterm& b) {
-    out_ += head;
-    funterm(a);
-    out_ += " ";
-    funterm(b);
-    out_ += ")";
-  }
-  // "(op S R)" of two sets.
-  void sets(const char* head, const N::int_set& a, const N::int_set& b) {
-    out_ += head;
-    set(a);
-    out_ += " ";
-    set(b);
-    out_ += ")";
-  }
 
   std::string& out_;
+  std::vector<Piece> todo_;
 };
 
 // int_varlist_to_str into a buffer.
@@ -302,12 +311,13 @@ bool is_int(const N::int_variable& v) {
 // The nested choice of setmin or setmax: the last value term is the
 // outermost test.
 std::string nested_choice(const std::vector<std::string>& terms, const char* test) {
-  std::string choice = kUndefinedInt;
-  for (const auto& x : terms) {
-    const char* c = x.c_str();
-    choice = strprintf("\n        (if (and (is_in %s set_v) (%s %s set_v)) %s %s)", c, test, c, c,
-                       choice.c_str());
+  std::string choice;
+  for (auto x = terms.rbegin(); x != terms.rend(); ++x) {
+    const char* c = x->c_str();
+    choice += strprintf("\n        (if (and (is_in %s set_v) (%s %s set_v)) %s ", c, test, c, c);
   }
+  choice += kUndefinedInt;
+  choice.append(terms.size(), ')');
   return choice;
 }
 

@@ -4,6 +4,11 @@
 #include "theories/num_expression.hpp"
 
 #include "support/strprintf.hpp"
+#include "support/text_format.hpp"
+#include "formula/traversal.hpp"
+
+#include <tuple>
+#include <type_traits>
 
 namespace NumExpression {
 
@@ -74,10 +79,6 @@ std::string sort_to_string(int_sort s) {
 
 namespace {
 
-std::string fmt2(const char* f, const std::string& a, const std::string& b) {
-  return strprintf(f, a.c_str(), b.c_str());
-}
-
 std::string pc_word(bool primed) {
   return primed ? E::pc_name + "'" : E::pc_name;
 }
@@ -99,137 +100,150 @@ std::string variable_to_string(const int_variable& v) {
   return r;
 }
 
+namespace {
+
+// The pattern of each constructor, filled with the texts of its components in
+// declaration order. A wrapped pattern is a composite construct, handed to
+// the wrapping function; a plain one is never wrapped.
+struct Wrapped {
+  const char* text;
+};
+struct Plain {
+  const char* text;
+};
+
+// clang-format off
+Plain pattern(const IntVal&) { return {"%i"}; }
+Plain pattern(const VarInt&) { return {"%s"}; }
+Wrapped pattern(const IntNeg&) { return {"-%s"}; }
+Wrapped pattern(const IntAdd&) { return {"%s + %s"}; }
+Wrapped pattern(const IntSub&) { return {"%s - %s"}; }
+Wrapped pattern(const IntMul&) { return {"%s * %s"}; }
+Wrapped pattern(const IntDiv&) { return {"%s / %s"}; }
+Wrapped pattern(const IntArrayRd&) { return {"%s[%s]"}; }
+Wrapped pattern(const IntSetMin&) { return {"setIntMin(%s)"}; }
+Wrapped pattern(const IntSetMax&) { return {"setIntMax(%s)"}; }
+
+Wrapped pattern(const EmptySetInt&) { return {"emptyset"}; }
+Plain pattern(const VarSetInt&) { return {"%s"}; }
+Wrapped pattern(const SinglInt&) { return {"{%s}"}; }
+Wrapped pattern(const UnionInt&) { return {"%s union %s"}; }
+Wrapped pattern(const IntrInt&) { return {"%s intr %s"}; }
+Wrapped pattern(const SetDiffInt&) { return {"%s diff %s"}; }
+
+Plain pattern(const IntT&) { return {"%s"}; }
+Plain pattern(const SetIntT&) { return {"%s"}; }
+
+Plain pattern(const VarArray&) { return {"%s"}; }
+Wrapped pattern(const ArrayUp&) { return {"%s{%s<-%s}"}; }
+
+Wrapped pattern(const Less&) { return {"%s < %s"}; }
+Wrapped pattern(const Greater&) { return {"%s > %s"}; }
+Wrapped pattern(const LessEq&) { return {"%s <= %s"}; }
+Wrapped pattern(const GreaterEq&) { return {"%s >= %s"}; }
+Wrapped pattern(const LessTid&) { return {"%s < %s"}; }
+Wrapped pattern(const InInt&) { return {"%s in %s"}; }
+Wrapped pattern(const SubsetEqInt&) { return {"%s subset %s"}; }
+Wrapped pattern(const Eq&) { return {"%s = %s"}; }
+Wrapped pattern(const InEq&) { return {"%s != %s"}; }
+Wrapped pattern(const TidEq&) { return {"%s = %s"}; }
+Wrapped pattern(const TidInEq&) { return {"%s != %s"}; }
+Wrapped pattern(const FunEq&) { return {"%s = %s"}; }
+Wrapped pattern(const FunInEq&) { return {"%s != %s"}; }
+
+Plain pattern(const Atom&) { return {"%s"}; }
+Wrapped pattern(const NegAtom&) { return {"~%s"}; }
+
+Plain pattern(const True&) { return {"true"}; }
+Plain pattern(const False&) { return {"false"}; }
+Plain pattern(const Literal&) { return {"%s"}; }
+Wrapped pattern(const And&) { return {"%s /\\ %s"}; }
+Wrapped pattern(const Or&) { return {"%s \\/ %s"}; }
+Wrapped pattern(const Not&) { return {"~%s"}; }
+Wrapped pattern(const Implies&) { return {"%s -> %s"}; }
+Wrapped pattern(const Iff&) { return {"%s <->%s"}; }
+
+Plain pattern(const TrueConj&) { return {"true"}; }
+Plain pattern(const FalseConj&) { return {"false"}; }
+// clang-format on
+
+constexpr TextFormat::Formatter fill{
+    [](std::string& out, const std::string& part) { TextFormat::text(out, part); }};
+
+struct Text {
+  const wrapper& w;
+
+  template <traversal::Union U>
+  std::string operator()(const U& u) const {
+    return std::visit([&](const auto& c) { return constructor(c); }, u.v);
+  }
+
+  // The program-counter atoms and conjunctions of literals: their text does
+  // not list their components in order, and is never wrapped.
+  std::string constructor(const PC& x) const {
+    return strprintf("%s(%s) = %i", pc_word(x.primed).c_str(), E::tid_option_to_str(x.th).c_str(),
+                     x.pos);
+  }
+  std::string constructor(const PCUpdate& x) const {
+    return strprintf("pc' = pc{%s<-%i}", E::tid_to_str(*x.th).c_str(), x.pos);
+  }
+  std::string constructor(const PCRange& x) const {
+    return strprintf("%i <= %s(%s) <= %i", x.lo, pc_word(x.primed).c_str(),
+                     E::tid_option_to_str(x.th).c_str(), x.hi);
+  }
+  std::string constructor(const Conj& x) const {
+    std::string r;
+    for (std::size_t k = 0; k < x.ls.size(); ++k) {
+      if (k > 0) r += " /\\ ";
+      r += (*this)(x.ls[k]);
+    }
+    return r;
+  }
+  template <traversal::Constructor C>
+  std::string constructor(const C& c) const {
+    const auto p = pattern(c);
+    std::string out;
+    std::apply([&](const auto&... f) { fill(out, p.text, part(f)...); }, c.fields());
+    if constexpr (std::is_same_v<decltype(p), const Wrapped>) return w(out);
+    return out;
+  }
+
+  template <class T>
+  std::string part(const Box<T>& b) const {
+    return (*this)(*b);
+  }
+  std::string part(traversal::Index<E::tid> t) const { return E::tid_to_str(*t.at); }
+  std::string part(const Box<E::tid>& t) const { return E::tid_to_str(*t); }
+  std::string part(const Box<E::arrays>& a) const { return E::arrays_to_str(*a); }
+  std::string part(const Box<int_variable>& v) const { return variable_to_string(*v); }
+  std::string part(int n) const { return std::to_string(n); }
+};
+
+}  // namespace
+
 std::string generic_int_integer_to_string(const wrapper& w, const int_integer& i) {
-  auto sub = [&](const Box<int_integer>& x) { return generic_int_integer_to_string(w, *x); };
-  return std::visit(overloaded{
-                        [](const IntVal& x) { return strprintf("%i", x.n); },
-                        [](const VarInt& x) { return variable_to_string(*x.v); },
-                        [&](const IntNeg& x) { return w("-" + sub(x.i)); },
-                        [&](const IntAdd& x) { return w(fmt2("%s + %s", sub(x.x), sub(x.y))); },
-                        [&](const IntSub& x) { return w(fmt2("%s - %s", sub(x.x), sub(x.y))); },
-                        [&](const IntMul& x) { return w(fmt2("%s * %s", sub(x.x), sub(x.y))); },
-                        [&](const IntDiv& x) { return w(fmt2("%s / %s", sub(x.x), sub(x.y))); },
-                        [&](const IntArrayRd& x) {
-                          return w(fmt2("%s[%s]", E::arrays_to_str(*x.a), E::tid_to_str(*x.t)));
-                        },
-                        [&](const IntSetMin& x) {
-                          return w("setIntMin(" + generic_int_set_to_string(w, *x.s) + ")");
-                        },
-                        [&](const IntSetMax& x) {
-                          return w("setIntMax(" + generic_int_set_to_string(w, *x.s) + ")");
-                        },
-                    },
-                    i.v);
+  return Text{w}(i);
 }
-
 std::string generic_int_set_to_string(const wrapper& w, const int_set& s) {
-  auto sub = [&](const Box<int_set>& x) { return generic_int_set_to_string(w, *x); };
-  return std::visit(
-      overloaded{
-          [&](const EmptySetInt&) { return w("emptyset"); },
-          [](const VarSetInt& x) { return variable_to_string(*x.v); },
-          [&](const SinglInt& x) { return w("{" + generic_int_integer_to_string(w, *x.i) + "}"); },
-          [&](const UnionInt& x) { return w(fmt2("%s union %s", sub(x.x), sub(x.y))); },
-          [&](const IntrInt& x) { return w(fmt2("%s intr %s", sub(x.x), sub(x.y))); },
-          [&](const SetDiffInt& x) { return w(fmt2("%s diff %s", sub(x.x), sub(x.y))); },
-      },
-      s.v);
+  return Text{w}(s);
 }
-
 std::string generic_int_term_to_string(const wrapper& w, const int_term& t) {
-  return std::visit(overloaded{
-                        [&](const IntT& x) { return generic_int_integer_to_string(w, *x.i); },
-                        [&](const SetIntT& x) { return generic_int_set_to_string(w, *x.s); },
-                    },
-                    t.v);
+  return Text{w}(t);
 }
-
 std::string generic_funterm_to_string(const wrapper& w, const funterm& f) {
-  return std::visit(
-      overloaded{
-          [](const VarArray& x) { return variable_to_string(*x.v); },
-          [&](const ArrayUp& x) {
-            return w(strprintf("%s{%s<-%s}", generic_funterm_to_string(w, *x.f).c_str(),
-                               E::tid_to_str(*x.t).c_str(),
-                               generic_int_term_to_string(w, *x.e).c_str()));
-          },
-      },
-      f.v);
+  return Text{w}(f);
 }
-
 std::string generic_atom_to_string(const wrapper& w, const int_atom& a) {
-  auto i = [&](const Box<int_integer>& x) { return generic_int_integer_to_string(w, *x); };
-  auto s = [&](const Box<int_set>& x) { return generic_int_set_to_string(w, *x); };
-  auto t = [&](const Box<int_term>& x) { return generic_int_term_to_string(w, *x); };
-  auto f = [&](const Box<funterm>& x) { return generic_funterm_to_string(w, *x); };
-  auto th = [](const Box<E::tid>& x) { return E::tid_to_str(*x); };
-  return std::visit(
-      overloaded{
-          [&](const Less& x) { return w(fmt2("%s < %s", i(x.x), i(x.y))); },
-          [&](const Greater& x) { return w(fmt2("%s > %s", i(x.x), i(x.y))); },
-          [&](const LessEq& x) { return w(fmt2("%s <= %s", i(x.x), i(x.y))); },
-          [&](const GreaterEq& x) { return w(fmt2("%s >= %s", i(x.x), i(x.y))); },
-          [&](const LessTid& x) { return w(fmt2("%s < %s", th(x.x), th(x.y))); },
-          [&](const InInt& x) { return w(fmt2("%s in %s", i(x.i), s(x.s))); },
-          [&](const SubsetEqInt& x) { return w(fmt2("%s subset %s", s(x.x), s(x.y))); },
-          [&](const Eq& x) { return w(fmt2("%s = %s", t(x.x), t(x.y))); },
-          [&](const InEq& x) { return w(fmt2("%s != %s", t(x.x), t(x.y))); },
-          [&](const TidEq& x) { return w(fmt2("%s = %s", th(x.x), th(x.y))); },
-          [&](const TidInEq& x) { return w(fmt2("%s != %s", th(x.x), th(x.y))); },
-          [&](const FunEq& x) { return w(fmt2("%s = %s", f(x.x), f(x.y))); },
-          [&](const FunInEq& x) { return w(fmt2("%s != %s", f(x.x), f(x.y))); },
-          [](const PC& x) {
-            return strprintf("%s(%s) = %i", pc_word(x.primed).c_str(),
-                             E::tid_option_to_str(x.th).c_str(), x.pos);
-          },
-          [](const PCUpdate& x) {
-            return strprintf("pc' = pc{%s<-%i}", E::tid_to_str(*x.th).c_str(), x.pos);
-          },
-          [](const PCRange& x) {
-            return strprintf("%i <= %s(%s) <= %i", x.lo, pc_word(x.primed).c_str(),
-                             E::tid_option_to_str(x.th).c_str(), x.hi);
-          },
-      },
-      a.v);
+  return Text{w}(a);
 }
-
 std::string generic_literal_to_string(const wrapper& w, const int_literal& l) {
-  return std::visit(overloaded{
-                        [&](const Atom& x) { return generic_atom_to_string(w, *x.a); },
-                        [&](const NegAtom& x) { return w("~" + generic_atom_to_string(w, *x.a)); },
-                    },
-                    l.v);
+  return Text{w}(l);
 }
-
 std::string generic_int_formula_to_string(const wrapper& w, const int_formula& f) {
-  auto sub = [&](const Box<int_formula>& x) { return generic_int_formula_to_string(w, *x); };
-  return std::visit(overloaded{
-                        [](const True&) -> std::string { return "true"; },
-                        [](const False&) -> std::string { return "false"; },
-                        [&](const Literal& x) { return generic_literal_to_string(w, *x.l); },
-                        [&](const And& x) { return w(fmt2("%s /\\ %s", sub(x.x), sub(x.y))); },
-                        [&](const Or& x) { return w(fmt2("%s \\/ %s", sub(x.x), sub(x.y))); },
-                        [&](const Not& x) { return w("~" + sub(x.f)); },
-                        [&](const Implies& x) { return w(fmt2("%s -> %s", sub(x.x), sub(x.y))); },
-                        [&](const Iff& x) { return w(fmt2("%s <->%s", sub(x.x), sub(x.y))); },
-                    },
-                    f.v);
+  return Text{w}(f);
 }
-
 std::string conjlit_to_string(const wrapper& w, const conjunctive_formula& cf) {
-  return std::visit(overloaded{
-                        [](const TrueConj&) -> std::string { return "true"; },
-                        [](const FalseConj&) -> std::string { return "false"; },
-                        [&](const Conj& x) {
-                          std::string r;
-                          for (std::size_t k = 0; k < x.ls.size(); ++k) {
-                            if (k > 0) r += " /\\ ";
-                            r += generic_literal_to_string(w, x.ls[k]);
-                          }
-                          return r;
-                        },
-                    },
-                    cf.v);
+  return Text{w}(cf);
 }
 
 std::string int_integer_to_string(const int_integer& i) {
@@ -275,120 +289,24 @@ namespace {
 
 using tid_visitor = std::function<void(const E::tid&)>;
 
-struct Walk {
+// The generic walk reports each variable, each general thread identifier it
+// meets and the thread of an array update; a thread identifier is reported
+// whole, never entered.
+struct Walk : traversal::Walk<Walk> {
   const var_visitor& on_var;
   const tid_visitor& on_tid;
 
-  void var(const int_variable& v) {
+  Walk(const var_visitor& v, const tid_visitor& t) : on_var(v), on_tid(t) {}
+
+  using traversal::Walk<Walk>::operator();
+  void operator()(const int_variable& v) {
     on_var(v);
     if (v.th) on_tid(*v.th);
   }
-  void opt(const std::optional<E::tid>& t) {
-    if (t) on_tid(*t);
-  }
-  template <class Pair>
-  void both(const Pair& x) {
-    walk(x.x);
-    walk(x.y);
-  }
-  template <class Pair>
-  void threads(const Pair& x) {
-    on_tid(*x.x);
-    on_tid(*x.y);
-  }
-  template <class T>
-  void walk(const Box<T>& b) {
-    walk(*b);
-  }
+  void operator()(const E::tid& t) { on_tid(t); }
+  void index(const E::tid& t) { on_tid(t); }
 
-  void walk(const int_integer& i) {
-    std::visit(overloaded{
-                   [](const IntVal&) {},
-                   [&](const VarInt& x) { var(*x.v); },
-                   [&](const IntNeg& x) { walk(*x.i); },
-                   [&](const IntAdd& x) { both(x); },
-                   [&](const IntSub& x) { both(x); },
-                   [&](const IntMul& x) { both(x); },
-                   [&](const IntDiv& x) { both(x); },
-                   [](const IntArrayRd&) {},
-                   [&](const IntSetMin& x) { walk(*x.s); },
-                   [&](const IntSetMax& x) { walk(*x.s); },
-               },
-               i.v);
-  }
-  void walk(const int_set& s) {
-    std::visit(overloaded{
-                   [](const EmptySetInt&) {},
-                   [&](const VarSetInt& x) { var(*x.v); },
-                   [&](const SinglInt& x) { walk(*x.i); },
-                   [&](const UnionInt& x) { both(x); },
-                   [&](const IntrInt& x) { both(x); },
-                   [&](const SetDiffInt& x) { both(x); },
-               },
-               s.v);
-  }
-  void walk(const int_term& t) {
-    std::visit(overloaded{
-                   [&](const IntT& x) { walk(*x.i); },
-                   [&](const SetIntT& x) { walk(*x.s); },
-               },
-               t.v);
-  }
-  void walk(const funterm& f) {
-    std::visit(overloaded{
-                   [&](const VarArray& x) { var(*x.v); },
-                   [&](const ArrayUp& x) {
-                     walk(*x.f);
-                     on_tid(*x.t);
-                     walk(*x.e);
-                   },
-               },
-               f.v);
-  }
-  void walk(const int_atom& a) {
-    std::visit(overloaded{
-                   [&](const Less& x) { both(x); },
-                   [&](const Greater& x) { both(x); },
-                   [&](const LessEq& x) { both(x); },
-                   [&](const GreaterEq& x) { both(x); },
-                   [&](const LessTid& x) { threads(x); },
-                   [&](const InInt& x) {
-                     walk(*x.i);
-                     walk(*x.s);
-                   },
-                   [&](const SubsetEqInt& x) { both(x); },
-                   [&](const Eq& x) { both(x); },
-                   [&](const InEq& x) { both(x); },
-                   [&](const TidEq& x) { threads(x); },
-                   [&](const TidInEq& x) { threads(x); },
-                   [&](const FunEq& x) { both(x); },
-                   [&](const FunInEq& x) { both(x); },
-                   [&](const PC& x) { opt(x.th); },
-                   [&](const PCUpdate& x) { on_tid(*x.th); },
-                   [&](const PCRange& x) { opt(x.th); },
-               },
-               a.v);
-  }
-  void walk(const int_literal& l) {
-    std::visit([&](const auto& x) { walk(*x.a); }, l.v);
-  }
-  void walk(const int_formula& f) {
-    std::visit(overloaded{
-                   [](const True&) {},
-                   [](const False&) {},
-                   [&](const Literal& x) { walk(*x.l); },
-                   [&](const And& x) { both(x); },
-                   [&](const Or& x) { both(x); },
-                   [&](const Not& x) { walk(*x.f); },
-                   [&](const Implies& x) { both(x); },
-                   [&](const Iff& x) { both(x); },
-               },
-               f.v);
-  }
-  void walk(const conjunctive_formula& cf) {
-    if (const auto* c = std::get_if<Conj>(&cf.v))
-      for (const auto& l : c->ls) walk(l);
-  }
+  void on(const IntArrayRd&) {}
 };
 
 const tid_visitor no_tid = [](const E::tid&) {};
@@ -396,13 +314,16 @@ const var_visitor no_var = [](const int_variable&) {};
 
 template <class T>
 void walk_vars_of(const var_visitor& visit, const T& value) {
-  Walk{visit, no_tid}.walk(value);
+  Walk w{visit, no_tid};
+  w(value);
 }
 
 template <class T>
 ThreadSet voc_of(const T& value) {
   ThreadSet r;
-  Walk{no_var, [&](const E::tid& t) { r.insert(t); }}.walk(value);
+  const tid_visitor add = [&](const E::tid& t) { r.insert(t); };
+  Walk w{no_var, add};
+  w(value);
   return r;
 }
 

@@ -15,6 +15,7 @@
 // inline, and so are the fields of a variable.
 
 #include "formula/box.hpp"
+#include "formula/components.hpp"
 #include "formula/expression.hpp"
 #include "support/vorn_error.hpp"
 
@@ -64,45 +65,45 @@ struct int_set;
 
 struct IntVal {
   int n;
-  VORN_ORDERED(IntVal);
+  VORN_NODE(IntVal, n);
 };
 struct VarInt {
   Box<int_variable> v;
-  VORN_ORDERED(VarInt);
+  VORN_NODE(VarInt, v);
 };
 struct int_integer;
 struct IntNeg {
   Box<int_integer> i;
-  VORN_ORDERED(IntNeg);
+  VORN_NODE(IntNeg, i);
 };
 struct IntAdd {
   Box<int_integer> x, y;
-  VORN_ORDERED(IntAdd);
+  VORN_NODE(IntAdd, x, y);
 };
 struct IntSub {
   Box<int_integer> x, y;
-  VORN_ORDERED(IntSub);
+  VORN_NODE(IntSub, x, y);
 };
 struct IntMul {
   Box<int_integer> x, y;
-  VORN_ORDERED(IntMul);
+  VORN_NODE(IntMul, x, y);
 };
 struct IntDiv {
   Box<int_integer> x, y;
-  VORN_ORDERED(IntDiv);
+  VORN_NODE(IntDiv, x, y);
 };
 struct IntArrayRd {  // read of a general array at a thread
   Box<Expression::arrays> a;
   Box<Expression::tid> t;
-  VORN_ORDERED(IntArrayRd);
+  VORN_NODE(IntArrayRd, a, thread_index(t));
 };
 struct IntSetMin {
   Box<int_set> s;
-  VORN_ORDERED(IntSetMin);
+  VORN_NODE(IntSetMin, s);
 };
 struct IntSetMax {
   Box<int_set> s;
-  VORN_ORDERED(IntSetMax);
+  VORN_NODE(IntSetMax, s);
 };
 struct int_integer {
   std::variant<IntVal, VarInt, IntNeg, IntAdd, IntSub, IntMul, IntDiv, IntArrayRd, IntSetMin,
@@ -112,27 +113,27 @@ struct int_integer {
 };
 
 struct EmptySetInt {
-  VORN_ORDERED(EmptySetInt);
+  VORN_LEAF(EmptySetInt);
 };
 struct VarSetInt {
   Box<int_variable> v;
-  VORN_ORDERED(VarSetInt);
+  VORN_NODE(VarSetInt, v);
 };
 struct SinglInt {
   Box<int_integer> i;
-  VORN_ORDERED(SinglInt);
+  VORN_NODE(SinglInt, i);
 };
 struct UnionInt {
   Box<int_set> x, y;
-  VORN_ORDERED(UnionInt);
+  VORN_NODE(UnionInt, x, y);
 };
 struct IntrInt {
   Box<int_set> x, y;
-  VORN_ORDERED(IntrInt);
+  VORN_NODE(IntrInt, x, y);
 };
 struct SetDiffInt {
   Box<int_set> x, y;
-  VORN_ORDERED(SetDiffInt);
+  VORN_NODE(SetDiffInt, x, y);
 };
 struct int_set {
   std::variant<EmptySetInt, VarSetInt, SinglInt, UnionInt, IntrInt, SetDiffInt> v;
@@ -141,11 +142,11 @@ struct int_set {
 
 struct IntT {
   Box<int_integer> i;
-  VORN_ORDERED(IntT);
+  VORN_NODE(IntT, i);
 };
 struct SetIntT {
   Box<int_set> s;
-  VORN_ORDERED(SetIntT);
+  VORN_NODE(SetIntT, s);
 };
 struct int_term {
   std::variant<IntT, SetIntT> v;
@@ -156,13 +157,13 @@ struct int_term {
 struct funterm;
 struct VarArray {
   Box<int_variable> v;
-  VORN_ORDERED(VarArray);
+  VORN_NODE(VarArray, v);
 };
 struct ArrayUp {  // the array updated at a thread with a value
   Box<funterm> f;
   Box<Expression::tid> t;
   Box<int_term> e;
-  VORN_ORDERED(ArrayUp);
+  VORN_NODE(ArrayUp, f, thread_index(t), e);
 };
 struct funterm {
   std::variant<VarArray, ArrayUp> v;
@@ -174,73 +175,73 @@ struct funterm {
 
 struct Less {
   Box<int_integer> x, y;
-  VORN_ORDERED(Less);
+  VORN_NODE(Less, x, y);
 };
 struct Greater {
   Box<int_integer> x, y;
-  VORN_ORDERED(Greater);
+  VORN_NODE(Greater, x, y);
 };
 struct LessEq {
   Box<int_integer> x, y;
-  VORN_ORDERED(LessEq);
+  VORN_NODE(LessEq, x, y);
 };
 struct GreaterEq {
   Box<int_integer> x, y;
-  VORN_ORDERED(GreaterEq);
+  VORN_NODE(GreaterEq, x, y);
 };
 struct LessTid {
   Box<Expression::tid> x, y;
-  VORN_ORDERED(LessTid);
+  VORN_NODE(LessTid, x, y);
 };
 struct InInt {
   Box<int_integer> i;
   Box<int_set> s;
-  VORN_ORDERED(InInt);
+  VORN_NODE(InInt, i, s);
 };
 struct SubsetEqInt {
   Box<int_set> x, y;
-  VORN_ORDERED(SubsetEqInt);
+  VORN_NODE(SubsetEqInt, x, y);
 };
 struct Eq {
   Box<int_term> x, y;
-  VORN_ORDERED(Eq);
+  VORN_NODE(Eq, x, y);
 };
 struct InEq {
   Box<int_term> x, y;
-  VORN_ORDERED(InEq);
+  VORN_NODE(InEq, x, y);
 };
 struct TidEq {
   Box<Expression::tid> x, y;
-  VORN_ORDERED(TidEq);
+  VORN_NODE(TidEq, x, y);
 };
 struct TidInEq {
   Box<Expression::tid> x, y;
-  VORN_ORDERED(TidInEq);
+  VORN_NODE(TidInEq, x, y);
 };
 struct FunEq {
   Box<funterm> x, y;
-  VORN_ORDERED(FunEq);
+  VORN_NODE(FunEq, x, y);
 };
 struct FunInEq {
   Box<funterm> x, y;
-  VORN_ORDERED(FunInEq);
+  VORN_NODE(FunInEq, x, y);
 };
 struct PC {  // the program counter (of th; of the next state when primed) is at pos
   int pos;
   std::optional<Expression::tid> th;
   bool primed;
-  VORN_ORDERED(PC);
+  VORN_NODE(PC, pos, th, primed);
 };
 struct PCUpdate {  // the next program counter moves th to pos
   int pos;
   Box<Expression::tid> th;
-  VORN_ORDERED(PCUpdate);
+  VORN_NODE(PCUpdate, pos, th);
 };
 struct PCRange {  // the program counter lies in [lo, hi]
   int lo, hi;
   std::optional<Expression::tid> th;
   bool primed;
-  VORN_ORDERED(PCRange);
+  VORN_NODE(PCRange, lo, hi, th, primed);
 };
 struct int_atom {
   std::variant<Less, Greater, LessEq, GreaterEq, LessTid, InInt, SubsetEqInt, Eq, InEq, TidEq,
@@ -251,11 +252,11 @@ struct int_atom {
 
 struct Atom {
   Box<int_atom> a;
-  VORN_ORDERED(Atom);
+  VORN_NODE(Atom, a);
 };
 struct NegAtom {
   Box<int_atom> a;
-  VORN_ORDERED(NegAtom);
+  VORN_NODE(NegAtom, a);
 };
 struct int_literal {
   std::variant<Atom, NegAtom> v;
@@ -264,34 +265,34 @@ struct int_literal {
 
 struct int_formula;
 struct True {
-  VORN_ORDERED(True);
+  VORN_LEAF(True);
 };
 struct False {
-  VORN_ORDERED(False);
+  VORN_LEAF(False);
 };
 struct Literal {
   Box<int_literal> l;
-  VORN_ORDERED(Literal);
+  VORN_NODE(Literal, l);
 };
 struct And {
   Box<int_formula> x, y;
-  VORN_ORDERED(And);
+  VORN_NODE(And, x, y);
 };
 struct Or {
   Box<int_formula> x, y;
-  VORN_ORDERED(Or);
+  VORN_NODE(Or, x, y);
 };
 struct Not {
   Box<int_formula> f;
-  VORN_ORDERED(Not);
+  VORN_NODE(Not, f);
 };
 struct Implies {
   Box<int_formula> x, y;
-  VORN_ORDERED(Implies);
+  VORN_NODE(Implies, x, y);
 };
 struct Iff {
   Box<int_formula> x, y;
-  VORN_ORDERED(Iff);
+  VORN_NODE(Iff, x, y);
 };
 struct int_formula {
   std::variant<True, False, Literal, And, Or, Not, Implies, Iff> v;
@@ -300,14 +301,14 @@ struct int_formula {
 
 // Here true comes before false, unlike the general conjunctive formulas.
 struct TrueConj {
-  VORN_ORDERED(TrueConj);
+  VORN_LEAF(TrueConj);
 };
 struct FalseConj {
-  VORN_ORDERED(FalseConj);
+  VORN_LEAF(FalseConj);
 };
 struct Conj {
   std::vector<int_literal> ls;
-  VORN_ORDERED(Conj);
+  VORN_NODE(Conj, ls);
 };
 struct conjunctive_formula {
   std::variant<TrueConj, FalseConj, Conj> v;

@@ -2,6 +2,7 @@
 // tests of general formulas, and conjunctions of literals.
 
 #include "support/strprintf.hpp"
+#include "formula/traversal.hpp"
 #include "theories/num_expression.hpp"
 
 #include <cstdio>
@@ -62,6 +63,53 @@ Box<int_variable> int_var(const Box<E::variable>& v) {
   return variable_to_int_variable(*v);
 }
 
+// The counterpart of each general constructor that converts component by
+// component: the integer constructor of the same name.
+#define VORN_TO_INT(C) C counterpart(const E::C&) const;
+
+struct ToInt {
+  int_integer operator()(const E::integer& i) const { return integer_to_int_integer(i); }
+  int_set operator()(const E::setint& s) const { return set_to_int_set(s); }
+  int_atom operator()(const E::atom& a) const { return atom_to_int_atom(a); }
+  int_literal operator()(const E::literal& l) const { return literal_to_int_literal(l); }
+  int_formula operator()(const E::formula& f) const { return formula_to_int_formula(f); }
+  int_variable operator()(const E::variable& v) const { return variable_to_int_variable(v); }
+
+  VORN_TO_INT(IntVal)
+  VORN_TO_INT(VarInt)
+  VORN_TO_INT(IntNeg)
+  VORN_TO_INT(IntAdd)
+  VORN_TO_INT(IntSub)
+  VORN_TO_INT(IntMul)
+  VORN_TO_INT(IntDiv)
+  VORN_TO_INT(IntSetMin)
+  VORN_TO_INT(IntSetMax)
+  VORN_TO_INT(EmptySetInt)
+  VORN_TO_INT(VarSetInt)
+  VORN_TO_INT(SinglInt)
+  VORN_TO_INT(UnionInt)
+  VORN_TO_INT(IntrInt)
+  VORN_TO_INT(SetDiffInt)
+  VORN_TO_INT(Atom)
+  VORN_TO_INT(NegAtom)
+  VORN_TO_INT(True)
+  VORN_TO_INT(False)
+  VORN_TO_INT(Literal)
+  VORN_TO_INT(And)
+  VORN_TO_INT(Or)
+  VORN_TO_INT(Not)
+  VORN_TO_INT(Implies)
+  VORN_TO_INT(Iff)
+
+  // The array and its index are shared as they are.
+  IntArrayRd on(const E::IntArrayRd& x) const { return IntArrayRd{x.a, x.t}; }
+  int_set on(const E::SetIntArrayRd& x) const {
+    throw NotAnIntExpression(E::setint_to_str(E::setint{x}));
+  }
+};
+
+#undef VORN_TO_INT
+
 }  // namespace
 
 int_integer term_to_int_integer(const E::term& t) {
@@ -70,54 +118,11 @@ int_integer term_to_int_integer(const E::term& t) {
 }
 
 int_integer integer_to_int_integer(const E::integer& i) {
-  auto sub = [](const Box<E::integer>& x) { return Box<int_integer>(integer_to_int_integer(*x)); };
-  return std::visit(
-      overloaded{
-          [](const E::IntVal& x) { return int_integer{IntVal{x.n}}; },
-          [](const E::VarInt& x) { return int_integer{VarInt{int_var(x.v)}}; },
-          [&](const E::IntNeg& x) { return int_integer{IntNeg{sub(x.i)}}; },
-          [&](const E::IntAdd& x) {
-            return int_integer{IntAdd{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::IntSub& x) {
-            return int_integer{IntSub{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::IntMul& x) {
-            return int_integer{IntMul{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::IntDiv& x) {
-            return int_integer{IntDiv{sub(x.x), sub(x.y)}};
-          },
-          [](const E::IntArrayRd& x) {
-            return int_integer{IntArrayRd{x.a, x.t}};
-          },
-          [](const E::IntSetMin& x) { return int_integer{IntSetMin{set_to_int_set(*x.s)}}; },
-          [](const E::IntSetMax& x) { return int_integer{IntSetMax{set_to_int_set(*x.s)}}; },
-      },
-      i.v);
+  return traversal::convert<int_integer>(ToInt{}, i);
 }
 
 int_set set_to_int_set(const E::setint& s) {
-  auto sub = [](const Box<E::setint>& x) { return Box<int_set>(set_to_int_set(*x)); };
-  return std::visit(
-      overloaded{
-          [](const E::EmptySetInt&) { return int_set{EmptySetInt{}}; },
-          [](const E::VarSetInt& x) { return int_set{VarSetInt{int_var(x.v)}}; },
-          [](const E::SinglInt& x) { return int_set{SinglInt{integer_to_int_integer(*x.i)}}; },
-          [&](const E::UnionInt& x) {
-            return int_set{UnionInt{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::IntrInt& x) {
-            return int_set{IntrInt{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::SetDiffInt& x) {
-            return int_set{SetDiffInt{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::SetIntArrayRd&) -> int_set {
-            throw NotAnIntExpression(E::setint_to_str(s));
-          },
-      },
-      s.v);
+  return traversal::convert<int_set>(ToInt{}, s);
 }
 
 funterm array_to_funterm(const E::arrays& a) {
@@ -217,36 +222,11 @@ int_atom atom_to_int_atom(const E::atom& a) {
 }
 
 int_literal literal_to_int_literal(const E::literal& l) {
-  return std::visit(
-      overloaded{
-          [](const E::Atom& x) { return int_literal{Atom{atom_to_int_atom(*x.a)}}; },
-          [](const E::NegAtom& x) { return int_literal{NegAtom{atom_to_int_atom(*x.a)}}; },
-      },
-      l.v);
+  return traversal::convert<int_literal>(ToInt{}, l);
 }
 
 int_formula formula_to_int_formula(const E::formula& f) {
-  auto sub = [](const Box<E::formula>& x) { return Box<int_formula>(formula_to_int_formula(*x)); };
-  return std::visit(
-      overloaded{
-          [](const E::True&) { return int_formula{True{}}; },
-          [](const E::False&) { return int_formula{False{}}; },
-          [](const E::Literal& x) { return int_formula{Literal{literal_to_int_literal(*x.l)}}; },
-          [&](const E::And& x) {
-            return int_formula{And{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::Or& x) {
-            return int_formula{Or{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::Not& x) { return int_formula{Not{sub(x.f)}}; },
-          [&](const E::Implies& x) {
-            return int_formula{Implies{sub(x.x), sub(x.y)}};
-          },
-          [&](const E::Iff& x) {
-            return int_formula{Iff{sub(x.x), sub(x.y)}};
-          },
-      },
-      f.v);
+  return traversal::convert<int_formula>(ToInt{}, f);
 }
 
 // ---------------------------------------------------------------------------
@@ -258,34 +238,53 @@ Box<E::variable> general_var(const Box<int_variable>& v) {
   return int_variable_to_variable(*v);
 }
 
+// The counterpart of each integer constructor that converts component by
+// component: the general constructor of the same name.
+#define VORN_FROM_INT(C) E::C counterpart(const C&) const;
+
+struct FromInt {
+  E::integer operator()(const int_integer& i) const { return int_integer_to_integer(i); }
+  E::setint operator()(const int_set& s) const { return int_set_to_set(s); }
+  E::atom operator()(const int_atom& a) const { return int_atom_to_atom(a); }
+  E::literal operator()(const int_literal& l) const { return int_literal_to_literal(l); }
+  E::formula operator()(const int_formula& f) const { return int_formula_to_formula(f); }
+  E::variable operator()(const int_variable& v) const { return int_variable_to_variable(v); }
+
+  VORN_FROM_INT(IntVal)
+  VORN_FROM_INT(VarInt)
+  VORN_FROM_INT(IntNeg)
+  VORN_FROM_INT(IntAdd)
+  VORN_FROM_INT(IntSub)
+  VORN_FROM_INT(IntMul)
+  VORN_FROM_INT(IntDiv)
+  VORN_FROM_INT(IntSetMin)
+  VORN_FROM_INT(IntSetMax)
+  VORN_FROM_INT(EmptySetInt)
+  VORN_FROM_INT(VarSetInt)
+  VORN_FROM_INT(SinglInt)
+  VORN_FROM_INT(UnionInt)
+  VORN_FROM_INT(IntrInt)
+  VORN_FROM_INT(SetDiffInt)
+  VORN_FROM_INT(Atom)
+  VORN_FROM_INT(NegAtom)
+  VORN_FROM_INT(True)
+  VORN_FROM_INT(False)
+  VORN_FROM_INT(Literal)
+  VORN_FROM_INT(And)
+  VORN_FROM_INT(Or)
+  VORN_FROM_INT(Not)
+  VORN_FROM_INT(Implies)
+  VORN_FROM_INT(Iff)
+
+  E::IntArrayRd on(const IntArrayRd& x) const { return E::IntArrayRd{x.a, x.t}; }
+};
+
+#undef VORN_FROM_INT
+
 }  // namespace
 
 E::integer int_integer_to_integer(const int_integer& i) {
-  auto sub = [](const Box<int_integer>& x) { return Box<E::integer>(int_integer_to_integer(*x)); };
-  return std::visit(
-      overloaded{
-          [](const IntVal& x) { return E::integer{E::IntVal{x.n}}; },
-          [](const VarInt& x) { return E::integer{E::VarInt{general_var(x.v)}}; },
-          [&](const IntNeg& x) { return E::integer{E::IntNeg{sub(x.i)}}; },
-          [&](const IntAdd& x) {
-            return E::integer{E::IntAdd{sub(x.x), sub(x.y)}};
-          },
-          [&](const IntSub& x) {
-            return E::integer{E::IntSub{sub(x.x), sub(x.y)}};
-          },
-          [&](const IntMul& x) {
-            return E::integer{E::IntMul{sub(x.x), sub(x.y)}};
-          },
-          [&](const IntDiv& x) {
-            return E::integer{E::IntDiv{sub(x.x), sub(x.y)}};
-          },
-          [](const IntArrayRd& x) {
-            return E::integer{E::IntArrayRd{x.a, x.t}};
-          },
-          [](const IntSetMin& x) { return E::integer{E::IntSetMin{int_set_to_set(*x.s)}}; },
-          [](const IntSetMax& x) { return E::integer{E::IntSetMax{int_set_to_set(*x.s)}}; },
-      },
-      i.v);
+  return traversal::convert<E::integer>(FromInt{}, i);
 }
 
 E::term int_integer_to_term(const int_integer& i) {
@@ -293,23 +292,7 @@ E::term int_integer_to_term(const int_integer& i) {
 }
 
 E::setint int_set_to_set(const int_set& s) {
-  auto sub = [](const Box<int_set>& x) { return Box<E::setint>(int_set_to_set(*x)); };
-  return std::visit(
-      overloaded{
-          [](const EmptySetInt&) { return E::setint{E::EmptySetInt{}}; },
-          [](const VarSetInt& x) { return E::setint{E::VarSetInt{general_var(x.v)}}; },
-          [](const SinglInt& x) { return E::setint{E::SinglInt{int_integer_to_integer(*x.i)}}; },
-          [&](const UnionInt& x) {
-            return E::setint{E::UnionInt{sub(x.x), sub(x.y)}};
-          },
-          [&](const IntrInt& x) {
-            return E::setint{E::IntrInt{sub(x.x), sub(x.y)}};
-          },
-          [&](const SetDiffInt& x) {
-            return E::setint{E::SetDiffInt{sub(x.x), sub(x.y)}};
-          },
-      },
-      s.v);
+  return traversal::convert<E::setint>(FromInt{}, s);
 }
 
 namespace {
@@ -417,36 +400,11 @@ E::atom int_atom_to_atom(const int_atom& a) {
 }
 
 E::literal int_literal_to_literal(const int_literal& l) {
-  return std::visit(
-      overloaded{
-          [](const Atom& x) { return E::literal{E::Atom{int_atom_to_atom(*x.a)}}; },
-          [](const NegAtom& x) { return E::literal{E::NegAtom{int_atom_to_atom(*x.a)}}; },
-      },
-      l.v);
+  return traversal::convert<E::literal>(FromInt{}, l);
 }
 
 E::formula int_formula_to_formula(const int_formula& f) {
-  auto sub = [](const Box<int_formula>& x) { return Box<E::formula>(int_formula_to_formula(*x)); };
-  return std::visit(
-      overloaded{
-          [](const True&) { return E::formula{E::True{}}; },
-          [](const False&) { return E::formula{E::False{}}; },
-          [](const Literal& x) { return E::formula{E::Literal{int_literal_to_literal(*x.l)}}; },
-          [&](const And& x) {
-            return E::formula{E::And{sub(x.x), sub(x.y)}};
-          },
-          [&](const Or& x) {
-            return E::formula{E::Or{sub(x.x), sub(x.y)}};
-          },
-          [&](const Not& x) { return E::formula{E::Not{sub(x.f)}}; },
-          [&](const Implies& x) {
-            return E::formula{E::Implies{sub(x.x), sub(x.y)}};
-          },
-          [&](const Iff& x) {
-            return E::formula{E::Iff{sub(x.x), sub(x.y)}};
-          },
-      },
-      f.v);
+  return traversal::convert<E::formula>(FromInt{}, f);
 }
 
 // ---------------------------------------------------------------------------

@@ -200,6 +200,35 @@ TEST(PplAbstractDomain, Join) {
   }
 }
 
+// The in-place fold gives the text of joining one step at a time, with
+// bottom operands anywhere, and leaves every operand as it was.
+TEST(PplAbstractDomain, JoinAllIsTheFoldOfJoin) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"x == 0 & y == 0", "x == 2 & y == 1", "x == 1 & y == 3", "x + y <= 7 & x >= 3 & y >= 0"},
+      {"false", "false", "x == 1 & y <= 2", "false", "x == 3 & y >= 0"},
+      {"x >= 0 & x <= 1"},
+      {"false", "false"},
+      {"x - y == 1 & x <= 4", "false", "x - y == 1 & x >= 9", "x == y & y == 5"},
+  };
+  for (Kind k : kAll) {
+    SCOPED_TRACE(kind_name(k));
+    const fixture f(k);
+    for (const std::vector<std::string>& c : cases) {
+      SCOPED_TRACE(c.front() + " ... " + c.back());
+      std::vector<value> vs;
+      for (const std::string& t : c) vs.push_back(f.of(t));
+      std::vector<const value*> rest;
+      for (size_t i = 1; i < vs.size(); ++i) rest.push_back(&vs[i]);
+      value folded = vs[0];
+      for (const value* v : rest) folded = f.d.join(folded, *v);
+      const value all = f.d.join_all(vs[0], rest);
+      EXPECT_EQ(f.text(all), f.text(folded));
+      EXPECT_TRUE(f.d.eq(all, folded));
+      for (size_t i = 0; i < c.size(); ++i) EXPECT_EQ(f.text(vs[i]), f.text(f.of(c[i])));
+    }
+  }
+}
+
 TEST(PplAbstractDomain, Intersect) {
   struct meet_case {
     std::string start, with;

@@ -18,8 +18,8 @@ std::vector<E::tid> threads(int n) {
 
 N::num_problem build(const std::string& text, int n, bool labels = false,
                      N::abs_int_mode m = N::abs_int_mode::Eager) {
-  return N::new_num_problem("p", true, invgen_test::program(text), threads(n), labels,
-                            std::nullopt, false, m);
+  return N::new_num_problem("p", true, invgen_test::program(text), threads(n), labels, std::nullopt,
+                            false, m);
 }
 
 std::vector<std::string> names(const N::num_problem& p) {
@@ -31,7 +31,7 @@ std::vector<std::string> names(const N::num_problem& p) {
 TEST(Numprog, VariablesAndCounters) {
   N::num_problem p = build(invgen_test::kCounter, 2);
   EXPECT_EQ(names(p), (std::vector<std::string>{"me", "c", "lk", "main_t__i1", "main_t__i2", "N",
-                                                 "N1", "N2", "N3", "N4", "N5"}));
+                                                "N1", "N2", "N3", "N4", "N5"}));
   EXPECT_EQ(p.positions, 5);
   EXPECT_EQ(p.locations.size(), 25u);
   EXPECT_EQ(p.locations[1].first, (N::location{1, 2}));
@@ -42,19 +42,42 @@ TEST(Numprog, VariablesAndCounters) {
   EXPECT_EQ(p.options.visit_order.front(), (N::location{1, 1}));
 }
 
-TEST(Numprog, OnlyCounterNamesAreDropped) {
-  const std::string text = R"(global
+TEST(Numprog, GlobalsNamedLikeCountersAreRefused) {
+  // A name that only begins with "N" is an ordinary variable.
+  N::num_problem p = build(R"(global
   int Num := 1
-  int N3 := 7
-  int N := 2
 
 procedure main
 begin
   Num := Num + 1;
 end
-)";
-  N::num_problem p = build(text, 1);
+)",
+                           1);
   EXPECT_EQ(names(p), (std::vector<std::string>{"me", "Num", "N", "N1", "N2"}));
+
+  // The total count, a position's counter (used or not, in range or not) and
+  // a label's counter would each be taken for the counter of that name.
+  struct Case {
+    std::string global;
+    bool labels;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"N", false}, {"N2", false}, {"N9", false}, {"Na", true}, {"Na", false}}) {
+    const std::string text = "global\n  int " + c.global + " := 7\n\nprocedure main\nbegin\n" +
+                             "  :a\n  " + c.global + " := " + c.global + " + 5;\n  skip;\nend\n";
+    testing::internal::CaptureStderr();
+    try {
+      build(text, 1, c.labels);
+      ADD_FAILURE() << c.global << " was accepted";
+    } catch (const N::Bad_variable_name& e) {
+      EXPECT_EQ(e.arg(), c.global);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(
+        err.find("The variable name \"" + c.global + "\" is reserved for the thread counters"),
+        std::string::npos)
+        << err;
+  }
 }
 
 TEST(Numprog, BranchNumbersAndPreservedVariables) {
@@ -108,7 +131,8 @@ end
 )";
   N::num_problem p = build(text, 1, true);
   std::vector<std::string> n = names(p);
-  EXPECT_EQ(std::vector<std::string>(n.end() - 3, n.end()), (std::vector<std::string>{"N", "Na", "Nb"}));
+  EXPECT_EQ(std::vector<std::string>(n.end() - 3, n.end()),
+            (std::vector<std::string>{"N", "Na", "Nb"}));
   EXPECT_NE(N::num_problem_to_str(p).find("Na = N & Nb = 0"), std::string::npos);
 }
 

@@ -21,8 +21,7 @@ std::string text(const E::formula& f) {
 // The literals of the one block of an analyzer answer, as the debug printer
 // shows them.
 std::string block(const std::string& constraints, const Trslexer::name_table* names = nullptr) {
-  Numprog::inv_table t =
-      Tavikr::invariant_info("Invariant @loc_1 ( " + constraints + " ) ", names);
+  Numprog::inv_table t = Tavikr::invariant_info("Invariant @loc_1 ( " + constraints + " ) ", names);
   return text(t.find({1}));
 }
 
@@ -56,7 +55,8 @@ TEST(Tavikr, AnalyzerOutputIsCutAndRead) {
 }
 
 TEST(Tavikr, NamesAsTheLanguageSpellsThem) {
-  E::variable v = only_var(Tavikr::invariant_info("Invariant @loc_1 ( main_y__i2' >= 0 )").find({1}));
+  E::variable v =
+      only_var(Tavikr::invariant_info("Invariant @loc_1 ( main_y__i2' >= 0 )").find({1}));
   EXPECT_EQ(v.id, "y");
   EXPECT_EQ(v.proc, std::optional<std::string>("main"));
   EXPECT_EQ(v.th, std::optional<E::tid>(E::build_var_tid("i2")));
@@ -72,12 +72,12 @@ TEST(Tavikr, NamesAsTheLanguageSpellsThem) {
 }
 
 TEST(Tavikr, ProblemNamesReadBackAsThemselves) {
-  E::variable my_var = E::build_var("my_var", E::sort::Int, false, std::nullopt, std::nullopt,
-                                    E::kind::Normal);
+  E::variable my_var =
+      E::build_var("my_var", E::sort::Int, false, std::nullopt, std::nullopt, E::kind::Normal);
   E::variable loc_of_main =
       E::build_var("loc", E::sort::Int, false, E::build_var_tid("i1"), "main", E::kind::Normal);
-  E::variable x_1 = E::build_var("x_1", E::sort::Int, false, std::nullopt, std::nullopt,
-                                 E::kind::Normal);
+  E::variable x_1 =
+      E::build_var("x_1", E::sort::Int, false, std::nullopt, std::nullopt, E::kind::Normal);
   Trslexer::name_table names = Tavikr::names_of({my_var, loc_of_main, x_1});
   Numprog::inv_table t = Tavikr::invariant_info(
       "Invariant @loc_1 ( my_var >= 0 & main_loc__i1' <= 3 & x_1 == my_var ) "
@@ -95,8 +95,8 @@ TEST(Tavikr, ProblemNamesReadBackAsThemselves) {
 }
 
 TEST(Tavikr, LocationNamesAreNeverVariables) {
-  E::variable v = E::build_var("loc_1", E::sort::Int, false, std::nullopt, std::nullopt,
-                               E::kind::Normal);
+  E::variable v =
+      E::build_var("loc_1", E::sort::Int, false, std::nullopt, std::nullopt, E::kind::Normal);
   Trslexer::name_table names = Tavikr::names_of({v});
   Numprog::inv_table t = Tavikr::invariant_info("Invariant @loc_1 ( loc_1 >= 2 )", &names);
   EXPECT_EQ(text(t.find({1})), "loc_1 >= 2");
@@ -112,7 +112,9 @@ TEST(Tavikr, Precedence) {
   E::integer b{E::VarInt{E::build_var("b", E::sort::Int, false, {}, {}, E::kind::Normal)}};
   E::integer c{E::VarInt{E::build_var("c", E::sort::Int, false, {}, {}, E::kind::Normal)}};
   E::integer zero{E::IntVal{0}};
-  auto lit = [&](const char* s) { return Tavikr::invariant_info(std::string("Invariant @loc_1 (") + s + ")").find({1}); };
+  auto lit = [&](const char* s) {
+    return Tavikr::invariant_info(std::string("Invariant @loc_1 (") + s + ")").find({1});
+  };
   EXPECT_EQ(lit("- a - b >= 0"),
             E::greatereq_form(E::integer{E::IntSub{E::integer{E::IntNeg{a}}, b}}, zero));
   EXPECT_EQ(lit("a - b - c >= 0"),
@@ -145,10 +147,72 @@ TEST(Tavikr, TwoBlocksOfOneLocation) {
   EXPECT_EQ(text(t.find({1})), "x >= 1");
 }
 
-TEST(Tavikr, NumberTooLarge) {
-  EXPECT_THROW(block("x >= 99999999999999999999"), Trslexer::LexerError);
-  EXPECT_EQ(block("x >= 2147483647"), "x >= 2147483647");
-  EXPECT_THROW(block("x >= 2147483648"), Trslexer::LexerError);
+TEST(Tavikr, ConstraintsTheProblemCannotCarryAreLeftOut) {
+  // The problem language takes integer literals up to 1073741823; a
+  // constraint with a larger number (read, or made by scaling rational
+  // coefficients) is left out of the conjunction, the others are kept.
+  struct Case {
+    std::string constraints, read;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"x >= 1073741823", "x >= 1073741823"},
+           {"-1073741823 + 1 * x <= 0", "-1073741823 + 1 * x <= 0"},
+           {"x >= 1073741824", "true"},
+           {"x >= 2147483647 & y >= 0", "y >= 0"},
+           {"-1073741824 + 1 * x <= 0 & y >= 0", "y >= 0"},
+           {"1 * x + 99999999999999999999 * y <= 0 & y >= 0", "y >= 0"},
+           {"y >= 0 & 2147483648 * x == 1", "y >= 0"},
+           {"1/1073741824 * x + 1/3 <= 0 & y >= 0", "y >= 0"},
+           {"-2147483648 * x <= 0 & y >= 0", "y >= 0"},
+           // A product or the common denominator leaves the 64-bit range.
+           {"2147483647 * 2147483647 * 2147483647 * x >= 0 & y >= 0", "y >= 0"},
+           {"1/2147483647 * x + 1/2147483646 * y + 1/2147483645 * z <= 0 & y >= 0", "y >= 0"},
+       }) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(block(c.constraints), c.read) << c.constraints;
+    std::string err = testing::internal::GetCapturedStderr();
+    const bool dropped = c.read != c.constraints;
+    EXPECT_EQ(err.find("The invariant of location loc_1 holds a constraint that the problem "
+                       "language cannot carry") != std::string::npos,
+              dropped)
+        << c.constraints << "\n"
+        << err;
+  }
+
+  // One box per block that lost constraints, naming its location and the
+  // first number.
+  testing::internal::CaptureStderr();
+  Numprog::inv_table t = Tavikr::invariant_info(
+      "Invariant @loc_2 ( x >= 5000000000 & y >= 0 & 3000000000 * y <= 0 ) Invariant @loc_3 ( x "
+      ">= 0 )");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text(t.find({2})), "y >= 0");
+  EXPECT_EQ(text(t.find({3})), "x >= 0");
+  EXPECT_NE(err.find("The invariant of location loc_2 holds 2 constraints that the problem "
+                     "language cannot carry (the first: the number 5000000000 is larger than "
+                     "1073741823)."),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("loc_3"), std::string::npos) << err;
+
+  // The projection answer is weakened the same way.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(text(Tavikr::exists_projector("h\nANSWER:\n(x >= 5000000000 & y >= 0)")), "y >= 0");
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("The projection answer holds a constraint"), std::string::npos) << err;
+}
+
+TEST(Tavikr, PositionOrThreadNumberTooLarge) {
+  // A number that names a location or a thread cannot be left out.
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(Tavikr::invariant_info("Invariant @loc_1_99999999999 ( TRUE )"),
+               Trslexer::LexerError);
+  EXPECT_THROW(block("x__99999999999 >= 0"), Trslexer::LexerError);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("The answer holds the number 99999999999, which is larger than the largest "
+                     "integer 2147483647."),
+            std::string::npos)
+      << err;
 }
 
 TEST(Tavikr, BadTokenIsALexerError) {
@@ -159,7 +223,8 @@ TEST(Tavikr, BadTokenIsALexerError) {
 }
 
 TEST(Tavikr, ProjectionAnswer) {
-  EXPECT_EQ(text(Tavikr::exists_projector("Projection of r.in\nANSWER:\n(x >= 0)\nmore )")), "x >= 0");
+  EXPECT_EQ(text(Tavikr::exists_projector("Projection of r.in\nANSWER:\n(x >= 0)\nmore )")),
+            "x >= 0");
   EXPECT_EQ(text(Tavikr::exists_projector("a ANSWER: (y >= 1) b\nANSWER:\n(x >= 0 & y == x)")),
             "x >= 0 & y = x");
   // Nothing after the closing parenthesis is read, not even a bad token.

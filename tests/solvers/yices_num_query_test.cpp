@@ -1,6 +1,11 @@
 #include "solvers/yices_num_query.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <climits>
+#include <functional>
+#include <string>
 
 #include "num_fixtures.hpp"
 
@@ -118,7 +123,7 @@ TEST(YicesNumQueryTest, ExpressionTexts) {
       {lit(N::int_atom{N::PCRange{1, 5, th("j"), true}}), " (and (<= 1 (pc' j)) (<= (pc' j) 5)) "},
       {lit(less(N::int_integer{N::IntSub{var(x), num(1)}},
                 N::int_integer{N::IntMul{num(2), N::int_integer{N::IntDiv{var(x), num(3)}}}})),
-       " (<  (-  x 1) (*  2 (/  x 3)))"},
+       " (<  (-  x 1) (*  2 (let ((n!  x)) (if (< n! 0) (- (div (- n!) 3)) (div n! 3)))))"},
       {lit(less(N::int_integer{N::IntSetMin{s}}, N::int_integer{N::IntSetMax{s}})),
        " (<  (setmin  s) (setmax  s))"},
       {lit(N::int_atom{N::SubsetEqInt{
@@ -127,6 +132,97 @@ TEST(YicesNumQueryTest, ExpressionTexts) {
        " (subseteq (union (singleton  1)  emp) (intersection  s (setdiff  r  s)))"},
   };
   for (const auto& c : cases) EXPECT_EQ(Q::yices_string_of_formula(c.f), c.text);
+}
+
+N::int_integer quot(N::int_integer a, N::int_integer b) {
+  return {N::IntDiv{a, b}};
+}
+
+TEST(YicesNumQueryTest, QuotientsRoundTowardZero) {
+  // A constant divisor is written as its magnitude; the quotient of the
+  // magnitudes takes the sign.
+  const std::string by_two = " (let ((n!  x)) (if (< n! 0) (- (div (- n!) 2)) (div n! 2)))";
+  const std::string general =
+      " (let ((n!  x) (d!  y)) (let ((q! (div (if (< n! 0) (- n!) n!) (if (< d! 0) (- d!) d!))))"
+      " (if (= (< n! 0) (< d! 0)) q! (- q!))))";
+  const struct {
+    N::int_integer i;
+    std::string text;
+  } cases[] = {
+      {quot(var(x), num(2)), by_two},
+      {quot(var(x), num(-2)), " (let ((n!  x)) (if (< n! 0) (div (- n!) 2) (- (div n! 2))))"},
+      {quot(var(x), neg(num(2))), " (let ((n!  x)) (if (< n! 0) (div (- n!) 2) (- (div n! 2))))"},
+      {quot(var(x), neg(num(-2))), by_two},
+      {quot(var(x), num(INT_MIN)),
+       " (let ((n!  x)) (if (< n! 0) (div (- n!) 2147483648) (- (div n! 2147483648))))"},
+      {quot(var(x), var("y")), general},
+      {quot(var(x), num(0)),
+       " (let ((n!  x) (d!  0)) (let ((q! (div (if (< n! 0) (- n!) n!) (if (< d! 0) (- d!) d!))))"
+       " (if (= (< n! 0) (< d! 0)) q! (- q!))))"},
+      // The inner quotient is the value of the outer one's dividend.
+      {quot(quot(var(x), num(2)), num(2)),
+       " (let ((n! " + by_two + ")) (if (< n! 0) (- (div (- n!) 2)) (div n! 2)))"},
+      {quot(num(7), add(var(x), num(1))),
+       " (let ((n!  7) (d!  (+  x 1))) (let ((q! (div (if (< n! 0) (- n!) n!) (if (< d! 0) (- d!) "
+       "d!)))) (if (= (< n! 0) (< d! 0)) q! (- q!))))"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Q::yices_string_of_formula(lit(eq(c.i, num(3)))), " (= " + c.text + " 3)");
+  }
+}
+
+// Runs f on a new thread whose stack has the given size.
+void on_stack(std::size_t bytes, const std::function<void()>& f) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+  pthread_t t;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+  pthread_attr_destroy(&attr);
+  pthread_join(t, nullptr);
+}
+
+TEST(YicesNumQueryTest, DeepFormulasPrintOnASmallStack) {
+  // The formulas are built and freed on a large stack (freeing a chain of
+  // boxes recurses) and printed on a stack far smaller than their depth
+  // would take if the printer recursed.
+  constexpr int kTerms = 300000;
+  on_stack(std::size_t{1} << 30, [&] {
+    N::int_integer left = var(x), right = var(x);
+    for (int i = 0; i < kTerms; ++i) {
+      left = add(left, num(1));
+      right = add(num(1), right);
+    }
+    N::int_formula conj = lit(less(var(x), num(0)));
+    for (int i = 0; i < kTerms; ++i) conj = f_and(lit(less(var(x), num(i))), conj);
+    std::string sum_left, sum_right, conj_text;
+    on_stack(std::size_t{256} << 10, [&] {
+      sum_left = Q::yices_string_of_formula(lit(eq(left, num(0))));
+      sum_right = Q::yices_string_of_formula(lit(eq(right, num(0))));
+      conj_text = Q::yices_string_of_formula(conj);
+    });
+    std::string left_text = " (= ", right_text = " (= ", conj_tail = " (<  x 0)";
+    for (int i = 0; i < kTerms; ++i) {
+      left_text += " (+ ";
+      right_text += " (+  1";
+    }
+    left_text += " x";
+    right_text += " x";
+    for (int i = 0; i < kTerms; ++i) {
+      left_text += " 1)";
+      right_text += ")";
+    }
+    conj_tail += std::string(kTerms, ')');
+    EXPECT_EQ(sum_left, left_text + " 0)");
+    EXPECT_EQ(sum_right, right_text + " 0)");
+    EXPECT_EQ(conj_text.substr(0, 24), " (and  (<  x 299999) (an");
+    ASSERT_GE(conj_text.size(), conj_tail.size());
+    EXPECT_EQ(conj_text.substr(conj_text.size() - conj_tail.size()), conj_tail);
+  });
 }
 
 TEST(YicesNumQueryTest, VariableListDeclaresThreadsThenIntegers) {

@@ -1,0 +1,370 @@
+#include "invgen/fixpoint_check.hpp"
+
+#include "support/strprintf.hpp"
+#include "formula/vorn_lib.hpp"
+#include "program/system.hpp"
+#include "solvers/num_solver.hpp"
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+namespace Numprog {
+
+namespace E = Expression;
+
+int fixpoint_checks = 0;
+int fixpoint_steps = 0;
+int fixpoint_solver_runs = 0;
+int fixpoint_failures = 0;
+double fixpoint_seconds = 0;
+
+namespace {
+
+const NumSolver::num_solver& solver() {
+  static const NumSolver::num_solver s = NumSolver::choose("default");
+  return s;
+}
+
+bool is_false(const E::formula& f) {
+  return std::holds_alternative<E::False>(f.v);
+}
+
+bool is_me(const E::variable& v) {
+  return !v.th && E::var_compare(E::unprime_variable(v), System::me_var) == 0;
+}
+
+E::integer int_var(const E::variable& v) {
+  return E::integer{E::VarInt{v}};
+}
+
+E::formula primed(const E::formula& f) {
+  return E::priming_formula(true, nullptr, f);
+}
+
+// v' = v for every v of vs.
+void add_unchanged(const std::vector<E::variable>& vs, std::vector<E::formula>& out) {
+  for (const E::variable& v : vs)
+    out.push_back(E::eq_int(int_var(E::prime_variable(v)), int_var(v)));
+}
+
+// The problem variables that do not occur primed in r.
+std::vector<E::variable> unchanged_by(const num_problem& p, const E::formula& r) {
+  E::VariableSet changed;
+  for (const E::variable& v : E::primed_vars(r)) changed.insert(v);
+  std::vector<E::variable> out;
+  for (const E::variable& v : p.vars)
+    if (!changed.count(v)) out.push_back(v);
+  return out;
+}
+
+// Every variable of a composed thread (and "me") moved to that thread's
+// double, so that a formula about composed thread i speaks of another
+// thread standing where i stands.
+E::formula renamed_apart(const std::map<E::tid, E::tid>& doubles, const E::tid& me_double,
+                         const E::formula& f) {
+  return E::param_formula(
+      [&](const std::optional<E::variable>& v) -> std::optional<E::tid> {
+        if (!v) return std::nullopt;
+        if (is_me(*v)) return me_double;
+        if (v->th) {
+          auto it = doubles.find(*v->th);
+          if (it != doubles.end()) return it->second;
+        }
+        return v->th;
+      },
+      f);
+}
+
+// The variables of a numeric formula renamed one by one; anything but
+// linear arithmetic over integer and thread variables is left as it is.
+struct var_renamer {
+  std::function<E::variable(const E::variable&)> f;
+
+  E::integer integer(const E::integer& i) const {
+    return std::visit(overloaded{
+                          [&](const E::VarInt& x) { return E::integer{E::VarInt{f(*x.v)}}; },
+                          [&](const E::IntNeg& x) { return E::integer{E::IntNeg{integer(*x.i)}}; },
+                          [&](const E::IntAdd& x) {
+                            return E::integer{E::IntAdd{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const E::IntSub& x) {
+                            return E::integer{E::IntSub{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const E::IntMul& x) {
+                            return E::integer{E::IntMul{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const E::IntDiv& x) {
+                            return E::integer{E::IntDiv{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const auto&) { return i; },
+                      },
+                      i.v);
+  }
+  E::term term(const E::term& t) const {
+    if (const auto* x = std::get_if<E::IntT>(&t.v)) return E::term{E::IntT{integer(*x->i)}};
+    // Thread identifiers are compared as integers, as the problem texts
+    // compare them.
+    if (const auto* x = std::get_if<E::TidT>(&t.v)) {
+      if (const auto* v = std::get_if<E::VarTh>(&x->t->v)) {
+        if (E::is_tid_val(*x->t))
+          if (std::optional<int> n = E::read_int(v->v->id))
+            return E::term{E::IntT{E::integer{E::IntVal{*n}}}};
+        return E::term{E::IntT{E::integer{E::VarInt{f(*v->v)}}}};
+      }
+    }
+    return t;
+  }
+  E::atom atom(const E::atom& a) const {
+    return std::visit(overloaded{
+                          [&](const E::Less& x) {
+                            return E::atom{E::Less{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const E::Greater& x) {
+                            return E::atom{E::Greater{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const E::LessEq& x) {
+                            return E::atom{E::LessEq{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const E::GreaterEq& x) {
+                            return E::atom{E::GreaterEq{integer(*x.x), integer(*x.y)}};
+                          },
+                          [&](const E::Eq& x) {
+                            return E::atom{E::Eq{E::eq{term(x.e->left), term(x.e->right)}}};
+                          },
+                          [&](const E::InEq& x) {
+                            return E::atom{E::InEq{E::diseq{term(x.d->left), term(x.d->right)}}};
+                          },
+                          [&](const auto&) { return a; },
+                      },
+                      a.v);
+  }
+  E::formula formula(const E::formula& g) const {
+    return std::visit(overloaded{
+                          [&](const E::Literal& x) {
+                            if (const auto* y = std::get_if<E::Atom>(&x.l->v))
+                              return E::formula{E::Literal{E::literal{E::Atom{atom(*y->a)}}}};
+                            const auto& y = std::get<E::NegAtom>(x.l->v);
+                            return E::formula{E::Literal{E::literal{E::NegAtom{atom(*y.a)}}}};
+                          },
+                          [&](const E::And& x) {
+                            return E::formula{E::And{formula(*x.x), formula(*x.y)}};
+                          },
+                          [&](const E::Or& x) {
+                            return E::formula{E::Or{formula(*x.x), formula(*x.y)}};
+                          },
+                          [&](const E::Not& x) { return E::formula{E::Not{formula(*x.f)}}; },
+                          [&](const E::Implies& x) {
+                            return E::formula{E::Implies{formula(*x.x), formula(*x.y)}};
+                          },
+                          [&](const E::Iff& x) {
+                            return E::formula{E::Iff{formula(*x.x), formula(*x.y)}};
+                          },
+                          [&](const auto&) { return g; },
+                      },
+                      g.v);
+  }
+};
+
+// The solver's form of a query: a next-state variable and the identity of
+// another thread each become a plain variable of a name that no program
+// variable has ("'" and "__" cannot appear in a program's names).
+E::formula solver_form(const E::formula& f) {
+  return var_renamer{[](const E::variable& v) {
+           E::variable w = v;
+           if (w.th && !E::is_local_var(w)) {
+             w.id += "__" + E::tid_to_str(*w.th);
+             w.th.reset();
+           }
+           if (w.primed) {
+             w.id += "'";
+             w.primed = false;
+           }
+           return w;
+         }}
+      .formula(f);
+}
+
+class checker {
+ public:
+  checker(const num_problem& p, const inv_table& t) : p_(p), t_(t) {}
+
+  fixpoint_report run() {
+    if (!initiation()) return report_;
+    transitions();
+    selfloops();
+    interference();
+    decide();
+    return report_;
+  }
+
+ private:
+  const num_problem& p_;
+  const inv_table& t_;
+  fixpoint_report report_;
+
+  // One solver run: the conjunction of lhs implies rhs. Records the first
+  // failure under `what`.
+  bool implies(const std::vector<E::formula>& lhs, const E::formula& rhs, const std::string& what) {
+    ++report_.solver_runs;
+    if (solver().implies(solver_form(E::conj_list(lhs)), solver_form(rhs))) return true;
+    report_.closed = false;
+    report_.failure = what;
+    return false;
+  }
+
+  const E::formula& inv(const location& l) const { return t_.find(l); }
+
+  // A step into a location: what holds before it, and its description.
+  struct step {
+    std::vector<E::formula> before;
+    std::string what;
+  };
+  std::map<location, std::vector<step>> steps_;
+
+  void add(const location& to, std::vector<E::formula> before, std::string what) {
+    ++report_.steps;
+    steps_[to].push_back(step{std::move(before), std::move(what)});
+  }
+
+  // One solver run per location for all the steps into it, their
+  // disjunction on the left; only when that fails are the steps tried one
+  // by one, to name the first that leaves the table.
+  void decide() {
+    for (const auto& [to, into] : steps_) {
+      const E::formula after = primed(inv(to));
+      std::vector<E::formula> cases;
+      for (const step& s : into) cases.push_back(E::conj_list(s.before));
+      ++report_.solver_runs;
+      if (solver().implies(solver_form(E::disj_list(cases)), solver_form(after))) continue;
+      for (const step& s : into)
+        if (!implies(s.before, after, s.what)) return;
+      // Together they failed, one by one none did: a solver run that proved
+      // nothing. Still a failure.
+      report_.closed = false;
+      report_.failure =
+          "the steps into " + loc_to_str(to) + " could not be shown to keep its invariant";
+      return;
+    }
+  }
+
+  bool initiation() {
+    for (const num_location& l : p_.initial_conditions) {
+      if (is_false(l.second)) continue;
+      const std::string name = loc_to_str(l.first);
+      ++report_.steps;
+      if (!implies({l.second}, inv(l.first),
+                   "the initial condition is not within the invariant of " + name))
+        return false;
+    }
+    return true;
+  }
+
+  void transitions() {
+    for (const num_transition& t : p_.transitions) {
+      const E::formula& from = inv(t.from);
+      if (is_false(from) || is_false(t.info.guard) || is_false(t.info.relat)) continue;
+      std::vector<E::formula> lhs{from, t.info.guard, t.info.relat};
+      add_unchanged(t.info.pres, lhs);
+      const std::string what =
+          strprintf("the transition %s leaves the invariant of %s",
+                    new_tran_label(t.from, t.to, t.branch).c_str(), loc_to_str(t.to).c_str());
+      add(t.to, std::move(lhs), what);
+    }
+  }
+
+  // The selfloops as update_selfloops computes them from this table, before
+  // the projection.
+  void selfloops() {
+    if (p_.options.mode != abs_int_mode::Lazy) return;
+    const E::tid& k = k_thread();
+    for (const num_transition& s : p_.selfloops) {
+      const location& l = s.info.sloc;
+      const E::formula& here = inv(l);
+      if (is_false(here)) continue;
+      const int pos = s.from.at(0);
+      const trans_info& branch = p_.trans_infos.at(trans_key{pos, s.to.at(0), s.branch});
+      const E::tid& ti = p_.options.threads.at(static_cast<std::size_t>(s.thread_index));
+      const location other = VornLib::insert_at(pos, l, s.thread_index);
+      E::formula seen = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, inv(other)));
+      E::formula g = own_identity(k, E::param(k, branch.guard));
+      E::formula r = own_identity(k, E::param(k, branch.relat));
+      if (is_false(seen) || is_false(g) || is_false(r)) continue;
+      std::vector<E::formula> lhs{here, seen, g, r};
+      add_unchanged(unchanged_by(p_, r), lhs);
+      const std::string what =
+          strprintf("the selfloop %s (another thread at position %i) leaves the invariant of %s",
+                    new_selfloop_label(s).c_str(), pos, loc_to_str(l).c_str());
+      add(l, std::move(lhs), what);
+    }
+  }
+
+  void interference() {
+    if (p_.options.mode == abs_int_mode::Lazy) return;
+    std::map<E::tid, E::tid> doubles;
+    for (const E::tid& th : p_.options.threads)
+      doubles.emplace(th, E::build_var_tid("k_" + E::tid_to_str(th)));
+    std::vector<E::variable> locals, shared;
+    for (const E::variable& v : p_.vars)
+      (E::is_local_var(v) || is_me(v) ? locals : shared).push_back(v);
+    const E::VariableSet shared_set(shared.begin(), shared.end());
+    for (const num_transition& t : p_.transitions) {
+      bool changes_shared = false;
+      for (const E::variable& v : E::primed_vars(t.info.relat))
+        changes_shared = changes_shared || shared_set.count(v);
+      if (!changes_shared) continue;
+      const E::formula& from = inv(t.from);
+      if (is_false(from) || is_false(t.info.guard) || is_false(t.info.relat)) continue;
+      const E::tid& mover = doubles.at(t.origin.th);
+      std::vector<E::formula> step{renamed_apart(doubles, mover, from),
+                                   renamed_apart(doubles, mover, t.info.guard),
+                                   renamed_apart(doubles, mover, t.info.relat)};
+      for (const E::variable& v : t.info.pres)
+        if (shared_set.count(v)) add_unchanged({v}, step);
+      add_unchanged(locals, step);
+      for (const num_location& l : p_.locations) {
+        const E::formula& here = inv(l.first);
+        if (is_false(here)) continue;
+        std::vector<E::formula> lhs{here};
+        lhs.insert(lhs.end(), step.begin(), step.end());
+        const std::string what =
+            strprintf("the transition %s of another thread leaves the invariant of %s",
+                      new_tran_label(t.from, t.to, t.branch).c_str(), loc_to_str(l.first).c_str());
+        add(l.first, std::move(lhs), what);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+E::formula own_identity(const E::tid& th, const E::formula& f) {
+  return E::param_formula(
+      [&](const std::optional<E::variable>& v) -> std::optional<E::tid> {
+        if (!v) return std::nullopt;
+        if (is_me(*v)) return th;
+        return v->th;
+      },
+      f);
+}
+
+fixpoint_report check_fixpoint(const num_problem& p, const inv_table& t) {
+  const auto start = std::chrono::steady_clock::now();
+  fixpoint_report r = checker(p, t).run();
+  fixpoint_seconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ++fixpoint_checks;
+  fixpoint_steps += r.steps;
+  fixpoint_solver_runs += r.solver_runs;
+  if (!r.closed) ++fixpoint_failures;
+  return r;
+}
+
+std::string fixpoint_stat_str() {
+  return strprintf(
+      "Fixpoint checks : %i\nFixpoint checks failed : %i\nFixpoint steps checked : %i\n"
+      "Fixpoint solver runs : %i\nFixpoint check time : %.3f s\n",
+      fixpoint_checks, fixpoint_failures, fixpoint_steps, fixpoint_solver_runs, fixpoint_seconds);
+}
+
+}  // namespace Numprog

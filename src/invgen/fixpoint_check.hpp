@@ -1,0 +1,56 @@
+#pragma once
+
+// The check that an invariant table really is an invariant of the whole
+// problem before anything is written from it. The analyzers and the round
+// tactics compute the table; this check does not trust them: every step of
+// every thread is an implication decided by the numeric solver (the steps
+// into one location together in one solver run).
+//
+// A table t is closed for a problem p when
+//  - initiation: every initial condition implies the entry of its location;
+//  - every transition of p: t(from) /\ guard /\ relation /\ (v' = v for the
+//    preserved v) implies t(to) primed;
+//  - in lazy mode with selfloops, every selfloop computed from t itself:
+//    another thread k that stands where composed thread i stands in
+//    L' = L[i := position], seen through t(L') with i renamed to k, takes a
+//    branch; t(L) must be kept. The implication is made before the
+//    projection of k's variables: they are free on its left side, which is
+//    the same as projecting them away;
+//  - in the modes with interference, every transition of a composed thread
+//    that changes a shared variable, taken by another thread from any
+//    location: the transition and its source entry with every local
+//    variable renamed apart, the locals of this location preserved.
+// A solver run that proves nothing counts as a failure.
+
+#include "invgen/numprog.hpp"
+
+#include <string>
+
+namespace Numprog {
+
+struct fixpoint_report {
+  bool closed = true;
+  int steps = 0;        // implications checked: one per step and location
+  int solver_runs = 0;  // the steps into a location share one run
+  std::string failure;  // the first step that leaves the table
+};
+
+// Stops at the first failing step.
+fixpoint_report check_fixpoint(const num_problem& p, const inv_table& t);
+
+// Running totals over all checks of the run, for the statistics.
+extern int fixpoint_checks;
+extern int fixpoint_steps;
+extern int fixpoint_solver_runs;
+extern int fixpoint_failures;
+extern double fixpoint_seconds;
+std::string fixpoint_stat_str();
+
+// The formula with every occurrence of the thread identifier "me" (the
+// identity of the thread the formula speaks for) given to thread th.
+Expression::formula own_identity(const Expression::tid& th, const Expression::formula& f);
+
+// A table could not be shown closed.
+VORN_EXCEPTION(Not_closed, "Numprog.Not_closed");
+
+}  // namespace Numprog

@@ -1,0 +1,120 @@
+// The check that an invariant table is closed under every step of the whole
+// problem: the analyzers' own tables pass, and a table made too strong at
+// one location is caught by the step that leaves it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formula/interface.hpp"
+#include "invgen/fixpoint_check.hpp"
+#include "invgen/numprog.hpp"
+#include "invgen/trs_connect.hpp"
+#include "program_text.hpp"
+#include "test_env.hpp"
+
+namespace {
+
+namespace E = Expression;
+namespace N = Numprog;
+
+// x takes a's value, and a becomes 1 only after x was set: x = 0 holds on
+// the first pass of the loop and not on the second.
+const char* const kLoop = R"(global int x := 0
+procedure main
+  int a := 0
+begin
+  while true do
+    x := a;
+    a := 1;
+  endwhile
+end
+)";
+
+// Every thread writes its own identity to t.
+const char* const kIdentity = R"(global tid t
+int x := 0
+procedure main
+begin
+  t := me;
+  if t = me then
+    x := x + 1;
+  endif
+  skip;
+end
+)";
+
+E::integer var(const std::string& id, E::sort s) {
+  return E::integer{
+      E::VarInt{E::build_var(id, s, false, std::nullopt, std::nullopt, E::kind::Normal)}};
+}
+
+struct Case {
+  const char* name;
+  const char* program;
+  N::abs_int_mode mode;
+  // The location made stronger (0: none), with what.
+  int at;
+  enum { none, x_zero, t_is_me, nothing } strengthen;
+  const char* failure;  // part of the expected failure text; "" when closed
+};
+
+class FixpointCheck : public testing::TestWithParam<Case> {};
+
+TEST_P(FixpointCheck, FindsTheStepThatLeavesTheTable) {
+  const Case& c = GetParam();
+  TrsConnect::tool_dir = vorn_test::bin_dir();
+  N::widening_after = c.mode == N::abs_int_mode::Lazy ? 3 : 0;
+  System::system s = invgen_test::program(c.program);
+  N::num_problem p = N::new_num_problem("p", true, s, {E::build_var_tid("i1")}, false, std::nullopt,
+                                        false, c.mode);
+  testing::internal::CaptureStdout();
+  N::inv_table invs = N::iterate(p, N::abs_domain::PolyDom);
+  testing::internal::GetCapturedStdout();
+  N::widening_after = 0;
+
+  N::inv_table t;
+  for (const auto& [l, f] : invs.entries()) {
+    E::formula g = f;
+    if (l == N::location{c.at}) {
+      if (c.strengthen == Case::x_zero)
+        g = E::conj_list({f, E::eq_int(var("x", E::sort::Int), E::integer{E::IntVal{0}})});
+      else if (c.strengthen == Case::t_is_me)
+        g = E::conj_list(
+            {f, E::eq_int(var("t", E::sort::Thid), E::integer{E::VarInt{System::me_var}})});
+      else if (c.strengthen == Case::nothing)
+        g = E::formula{E::False{}};
+    }
+    t.add(l, g);
+  }
+  N::fixpoint_report r = N::check_fixpoint(p, t);
+  EXPECT_GT(r.steps, 0);
+  EXPECT_GT(r.solver_runs, 0);
+  if (std::string(c.failure).empty()) {
+    EXPECT_TRUE(r.closed) << r.failure;
+  } else {
+    EXPECT_FALSE(r.closed);
+    EXPECT_NE(r.failure.find(c.failure), std::string::npos) << r.failure;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, FixpointCheck,
+    testing::Values(
+        Case{"eager_closed", kLoop, N::abs_int_mode::Eager, 0, Case::none, ""},
+        Case{"lazy_closed", kLoop, N::abs_int_mode::Lazy, 0, Case::none, ""},
+        Case{"loop_not_closed", kLoop, N::abs_int_mode::Eager, 2, Case::x_zero,
+             "the transition tran_f1_t2_v0 leaves the invariant of loc_2"},
+        Case{"no_initial_state", kLoop, N::abs_int_mode::Eager, 1, Case::nothing,
+             "the initial condition is not within the invariant of loc_1"},
+        Case{"identity_lazy_closed", kIdentity, N::abs_int_mode::Lazy, 0, Case::none, ""},
+        Case{"identity_eager_closed", kIdentity, N::abs_int_mode::Eager, 0, Case::none, ""},
+        // The composed thread's own step keeps t = me; another thread's
+        // t := me writes its own identity.
+        Case{"identity_lazy_other_thread", kIdentity, N::abs_int_mode::Lazy, 2, Case::t_is_me,
+             "the selfloop"},
+        Case{"identity_eager_other_thread", kIdentity, N::abs_int_mode::Eager, 2, Case::t_is_me,
+             "of another thread leaves the invariant of loc_2"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
