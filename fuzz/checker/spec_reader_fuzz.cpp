@@ -10,7 +10,7 @@
 #include "checker/spec_lexer.hpp"
 #include "checker/spec_parser.hpp"
 #include "formula/global.hpp"
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 #include "theories/num_expression.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "formula/global.hpp"
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 #include "program/bridge.hpp"
 #include "program/parser.hpp"
 #include "program/stmparser.hpp"

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -19,7 +18,8 @@
 #include "analyzers/system.hpp"
 #include "analyzers/trs_lexer.hpp"
 #include "analyzers/trs_parsr.hpp"
-#include "formula/job_run.hpp"
+#include "support/command_line.hpp"
+#include "support/main_guard.hpp"
 
 namespace BraskMain {
 
@@ -37,61 +37,40 @@ bool anyFileParsed = false;
 // read, but does not end as a success.
 bool anyParseError = false;
 
-const char kUsage[] = "Usage: tavik [list of files with trs description ] ";
+namespace CL = CommandLine;
 
-enum class takes { nothing, integer };
-
-struct option {
-  const char* name;
-  takes value;
-  const char* help;
-  bool serrow_only;
-  bool* flag;  // set by an option without value
-};
-
-const option kOptions[] = {
-    {"-v", takes::nothing, " Verbose", false, &verbose},
-    {"-w", takes::integer, "Set widening delay", false, nullptr},
-    {"-intvl", takes::nothing, " Interval analysis. ", false, &interval_flag},
-    {"-oct", takes::nothing, " Octagonal analysis. ", false, &octagon_flag},
-    {"-eq", takes::nothing, " Equality analysis. ", false, &equality_flag},
-    {"-poly", takes::nothing, " Polyhedral Analysis. ", false, &polyhedra_flag},
-    {"-intvl+poly", takes::nothing, " Interval + Polyhedral Analysis ", false, &interval_poly_flag},
-    {"-lazy", takes::nothing, "Lazy analysis (turn off mirror construction from inside ", true,
-     &Analysis::lazyMode},
-    {"-interf-only", takes::nothing, " Do the interference abstraction only.", true,
-     &Analysis::interferenceOnly},
-    {"-eager+", takes::nothing, "Eager + one round of reduction. ", true, &Analysis::eagerPlus},
-};
-
-// The usage line, one line per option of the program, then "-help" and
-// "--help".
-std::string usage_text(Program p) {
-  std::string text = std::string(kUsage) + "\n";
-  for (const option& o : kOptions)
-    if (p == Program::Serrow || !o.serrow_only)
-      text += std::string("  ") + o.name + " " + o.help + "\n";
-  text += "  -help  Display this list of options\n";
-  text += "  --help  Display this list of options\n";
-  return text;
-}
-
-int command_line_error(const std::string& message, Program p) {
-  std::fputs(message.c_str(), stderr);
-  std::fputs(usage_text(p).c_str(), stderr);
-  return 2;
-}
-
-// A decimal integer with an optional sign that fits an int.
-bool parse_int(const char* text, int& out) {
-  const char* digits = text + (*text == '-' || *text == '+');
-  if (*digits < '0' || *digits > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  out = static_cast<int>(v);
-  return true;
+// The options of program p, in the order of the help lines; the last three
+// are serrow's only.
+CL::Table table(Program p) {
+  CL::Table t{p == Program::Serrow ? "serrow" : "pallix",
+              "Usage: tavik [list of files with trs description ] ",
+              {
+                  CL::flag("-v", " Verbose", verbose),
+                  CL::integer("-w", "Set widening delay",
+                              [](const CL::Value& v) {
+                                Analysis::wideningDelay = v.number;
+                                return CL::go_on;
+                              }),
+                  CL::flag("-intvl", " Interval analysis. ", interval_flag),
+                  CL::flag("-oct", " Octagonal analysis. ", octagon_flag),
+                  CL::flag("-eq", " Equality analysis. ", equality_flag),
+                  CL::flag("-poly", " Polyhedral Analysis. ", polyhedra_flag),
+                  CL::flag("-intvl+poly", " Interval + Polyhedral Analysis ", interval_poly_flag),
+              },
+              // Every problem file is read where it stands among the options.
+              [](const CL::Value& v) {
+                parse_file(v.text);
+                return CL::go_on;
+              }};
+  if (p == Program::Serrow) {
+    t.options.push_back(CL::flag(
+        "-lazy", "Lazy analysis (turn off mirror construction from inside ", Analysis::lazyMode));
+    t.options.push_back(CL::flag("-interf-only", " Do the interference abstraction only.",
+                                 Analysis::interferenceOnly));
+    t.options.push_back(
+        CL::flag("-eager+", "Eager + one round of reduction. ", Analysis::eagerPlus));
+  }
+  return t;
 }
 
 double user_time() {
@@ -156,35 +135,9 @@ int braskmain(int argc, char** argv, Program p) {
   System::set_dialect(p == Program::Serrow ? System::Dialect::SharedLocal : System::Dialect::Var);
   Analysis::analyzer =
       p == Program::Serrow ? Analysis::Analyzer::Serrow : Analysis::Analyzer::Pallix;
-  const std::string prog =
-      argc > 0 && argv[0] != nullptr ? argv[0] : (p == Program::Serrow ? "serrow" : "pallix");
-
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-help" || arg == "--help") {
-      std::fflush(stdout);
-      std::fputs(usage_text(p).c_str(), stdout);
-      std::fflush(stdout);
-      return 0;
-    }
-    if (arg.empty() || arg[0] != '-') {
-      parse_file(arg);
-      continue;
-    }
-    const option* found = nullptr;
-    for (const option& o : kOptions)
-      if (arg == o.name && (p == Program::Serrow || !o.serrow_only)) found = &o;
-    if (!found) return command_line_error(prog + ": unknown option `" + arg + "'.\n", p);
-    if (found->value == takes::nothing) {
-      *found->flag = true;
-      continue;
-    }
-    if (i + 1 >= argc)
-      return command_line_error(prog + ": option `" + arg + "' needs an argument.\n", p);
-    const std::string word = argv[++i];
-    if (!parse_int(word.c_str(), Analysis::wideningDelay))
-      return command_line_error(
-          prog + ": wrong argument `" + word + "'; option `" + arg + "' expects an integer.\n", p);
+  if (std::optional<int> status = CL::parse(table(p), argc, argv)) {
+    std::fflush(stdout);
+    return *status;
   }
 
   const int status = anyParseError ? 1 : 0;
@@ -203,33 +156,20 @@ int braskmain(int argc, char** argv, Program p) {
   return status;
 }
 
-namespace {
-
-int guarded(int argc, char** argv, Program p) {
-  std::string report;
-  try {
-    return braskmain(argc, argv, p);
-  } catch (const Glbdefs::Failure& e) {
-    // The message may hold any byte of a problem file.
-    report = "Failure(\"" + e.msg() + "\")";
-  } catch (const std::exception& e) {
-    report = e.what();
-  } catch (...) {
-    report = "unknown";
-  }
-  std::fflush(stdout);
-  const std::string line = "Fatal error: exception " + report + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  return 2;
-}
-
-}  // namespace
-
 int main_guarded(int argc, char** argv, Program p) {
-  int status = 2;
-  JobRun::on_large_stack([&] { status = guarded(argc, argv, p); });
-  return JobRun::status_after_output(status);
+  return main_guard([&] {
+    try {
+      return braskmain(argc, argv, p);
+    } catch (const Glbdefs::Failure& e) {
+      // The message may hold any byte of a problem file, also a NUL, which
+      // the handler's report (of what()) would cut.
+      std::fflush(stdout);
+      const std::string line = "Fatal error: exception Failure(\"" + e.msg() + "\")\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
+      return 2;
+    }
+  });
 }
 
 }  // namespace BraskMain

@@ -1,21 +1,6 @@
 #include "analyzers/glbdefs.hpp"
 
-#include <cstdarg>
-
 namespace Glbdefs {
-
-std::string strprintf(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  va_list again;
-  va_copy(again, args);
-  const int len = std::vsnprintf(nullptr, 0, fmt, args);
-  va_end(args);
-  std::string text(len > 0 ? static_cast<size_t>(len) : 0, '\0');
-  if (len > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
-  va_end(again);
-  return text;
-}
 
 std::string getName(const std::vector<std::string>& names, int i) {
   if (i < 0) throw Invalid_argument("List.nth");

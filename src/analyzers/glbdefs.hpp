@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/strprintf.hpp"
+
 namespace Glbdefs {
 
 // Containers, in ascending key order (ints by value, strings byte-wise).
@@ -69,9 +71,8 @@ class Invalid_argument : public Error {
       : Error("Invalid_argument(\"" + what + "\")") {}
 };
 
-// printf-style formatting into a string; the result keeps every byte the
-// format produces (also a NUL written by %c).
-[[gnu::format(printf, 1, 2)]] std::string strprintf(const char* fmt, ...);
+// printf-style formatting into a string, the one of the support layer.
+using ::strprintf;
 
 // The name of identifier i for the name list names: names[i] for i < L,
 // names[i - L] + "_PRIME" for L <= i < 2L (L the length of names).

@@ -1,15 +1,11 @@
 #include "analyzers/locs.hpp"
 
+#include "support/join.hpp"
+
 namespace Locs {
 
 namespace {
 int next_id = 0;
-
-std::string join_ids(const std::vector<int>& ids) {
-  std::string out;
-  for (size_t i = 0; i < ids.size(); ++i) out += (i ? ", " : "") + std::to_string(ids[i]);
-  return out;
-}
 
 std::string text_or_true(const std::vector<std::string>& names,
                          const std::optional<Cpoly::cpoly>& p) {
@@ -41,8 +37,8 @@ std::string to_string(const std::vector<std::string>& names, const location& l) 
       "Location %s [\n init: (%s) \n inv: (%s) \n assert: (%s) \n incoming: (%s) \n outgoing: "
       "(%s) \n  ]\n",
       l.name.c_str(), Cpoly::to_string(names, l.init).c_str(), text_or_true(names, l.inv).c_str(),
-      text_or_true(names, l.assert_).c_str(), join_ids(l.incoming).c_str(),
-      join_ids(l.outgoing).c_str());
+      text_or_true(names, l.assert_).c_str(), join(l.incoming, ", ").c_str(),
+      join(l.outgoing, ", ").c_str());
 }
 
 void strengthen_invariant(location& l, Cpoly::cpoly p) {

@@ -4,7 +4,7 @@
 //   wendle --invs FILE --spec FILE [-v] [--show_stats] [--debug N]
 
 #include "checker/wendle.hpp"
-#include "formula/main_guard.hpp"
+#include "support/main_guard.hpp"
 
 int main(int argc, char** argv) {
   return main_guard([&] {

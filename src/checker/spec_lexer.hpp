@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 namespace Speclexer {
 

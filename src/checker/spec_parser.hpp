@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "checker/spec_lexer.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 #include "theories/num_expression.hpp"
 
 namespace Specparser {

@@ -52,9 +52,9 @@ using spec_pair = std::pair<std::string, NumExpression::int_formula>;
 #include <algorithm>
 
 #include "formula/global.hpp"
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
-#include "program/input_limits.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
+#include "support/input_limits.hpp"
 
 namespace spec_grammar {
 parser::symbol_type yylex(reader_state& st);

@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "checker/spec_lexer.hpp"
 #include "formula/debug.hpp"
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
 #include "solvers/backend_solvers.hpp"
+#include "support/command_line.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
 #include "theories/num_expression.hpp"
 
 namespace Wendle {
@@ -21,76 +20,51 @@ settings options;
 
 namespace {
 
-const char kUsageHeader[] = "Generates a transition system for numeric program.";
+namespace CL = CommandLine;
 
-enum class takes { nothing, file, integer };
+// Runs for a word that is not an option.
+std::optional<int> unrecognized(const CL::Value& v);
 
-struct option {
-  const char* name;
-  takes value;
-  const char* help;
-};
-
-// In the order of the help lines.
-const option kOptions[] = {
-    {"-v", takes::nothing, "verbose"},
-    {"--invs", takes::file, "file with invariants"},
-    {"--spec", takes::file, "file with spec"},
-    {"--show_stats", takes::nothing, "displays statistic information"},
-    {"--debug", takes::integer, "debug level"},
-};
-
-// One line per option, then "-help" and "--help".
-std::string option_lines() {
-  std::string text;
-  for (const option& o : kOptions) text += strprintf("  %s %s\n", o.name, o.help);
-  text += "  -help  Display this list of options\n";
-  text += "  --help  Display this list of options\n";
-  return text;
+const CL::Table& table() {
+  static const CL::Table t{
+      "wendle",
+      "Generates a transition system for numeric program.",
+      {
+          CL::flag("-v", "verbose", options.verbose),
+          CL::string("--invs", "file with invariants",
+                     [](const CL::Value& v) {
+                       options.invs_file = v.text;
+                       options.invs_given = true;
+                       return CL::go_on;
+                     }),
+          CL::string("--spec", "file with spec",
+                     [](const CL::Value& v) {
+                       options.spec_file = v.text;
+                       options.spec_given = true;
+                       return CL::go_on;
+                     }),
+          CL::flag("--show_stats", "displays statistic information", options.show_stats),
+          CL::integer("--debug", "debug level",
+                      [](const CL::Value& v) {
+                        Debug::debug = true;
+                        Debug::level = v.number;
+                        return CL::go_on;
+                      }),
+      },
+      unrecognized};
+  return t;
 }
 
-std::string usage_text() { return std::string(kUsageHeader) + "\n" + option_lines(); }
-
-// A rejected command line: the message, then the usage text.
-[[noreturn]] void command_line_error(const std::string& message) {
+// The checker's own errors: the message, a newline and the option lines;
+// the status 1.
+int usage_report(const std::string& message) {
   std::fflush(stdout);
-  std::fputs((message + "\n" + usage_text()).c_str(), stderr);
-  throw Exit{2};
+  std::fputs((message + "\n" + CL::option_lines(table())).c_str(), stderr);
+  return 1;
 }
 
-// The checker's own errors: the message, a newline and the option lines.
-[[noreturn]] void usage_report(const std::string& message) {
-  std::fflush(stdout);
-  std::fputs((message + "\n" + option_lines()).c_str(), stderr);
-  throw Exit{1};
-}
-
-// A decimal integer with an optional sign that fits an int.
-bool parse_int(const std::string& text, int& out) {
-  const char* s = text.c_str();
-  const char* digits = s + (*s == '-' || *s == '+');
-  if (*digits < '0' || *digits > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(s, &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
-void set_option(const option& o, const std::string& value) {
-  const std::string name = o.name;
-  if (name == "-v") {
-    options.verbose = true;
-  } else if (name == "--invs") {
-    options.invs_file = value;
-    options.invs_given = true;
-  } else if (name == "--spec") {
-    options.spec_file = value;
-    options.spec_given = true;
-  } else if (name == "--show_stats") {
-    options.show_stats = true;
-  }
+std::optional<int> unrecognized(const CL::Value& v) {
+  return usage_report("Unrecognized arg: \"" + v.text + "\"\n");
 }
 
 // The two open files, from open_files to close_input.
@@ -118,43 +92,14 @@ void start_up() {
 }
 
 void parse_args(int argc, char** argv) {
-  const std::string prog = argc > 0 && argv[0] != nullptr && argv[0][0] ? argv[0] : "wendle";
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-help" || arg == "--help") {
-      std::fputs(usage_text().c_str(), stdout);
-      std::fflush(stdout);
-      throw Exit{0};
-    }
-    if (arg.empty() || arg[0] != '-') usage_report("Unrecognized arg: \"" + arg + "\"\n");
-    const option* found = nullptr;
-    for (const option& o : kOptions)
-      if (arg == o.name) found = &o;
-    if (found == nullptr) command_line_error(prog + ": unknown option `" + arg + "'.");
-    if (found->value == takes::nothing) {
-      set_option(*found, "");
-      continue;
-    }
-    if (i + 1 >= argc) command_line_error(prog + ": option `" + arg + "' needs an argument.");
-    const std::string value = argv[++i];
-    if (found->value == takes::integer) {
-      int level = 0;
-      if (!parse_int(value, level))
-        command_line_error(prog + ": wrong argument `" + value + "'; option `" + arg +
-                           "' expects an integer.");
-      Debug::debug = true;
-      Debug::level = level;
-    } else {
-      set_option(*found, value);
-    }
-  }
+  if (std::optional<int> status = CL::parse(table(), argc, argv)) throw Exit{*status};
 }
 
 std::pair<FILE*, FILE*> open_files() {
   if (!options.invs_given && !options.spec_given)
-    usage_report("must specify invariants file and spec file.");
-  if (!options.invs_given) usage_report("must specify invariants file.");
-  if (!options.spec_given) usage_report("must specify spec file.");
+    throw Exit{usage_report("must specify invariants file and spec file.")};
+  if (!options.invs_given) throw Exit{usage_report("must specify invariants file.")};
+  if (!options.spec_given) throw Exit{usage_report("must specify spec file.")};
   invs_channel = open_input(options.invs_file);
   try {
     spec_channel = open_input(options.spec_file);
@@ -199,10 +144,10 @@ bool prove_at_one_location(const spec_entry& spec, const location_entry& loc) {
       NE::Implies{NE::conj_literals_to_formula(loc.second), spec.second}};
   const bool valid = solver->is_valid(implication);
   if (!valid)
-    std::fputs(strprintf("\"%s\" fails at location \"%s\".\n", spec.first.c_str(),
-                         loc.first.c_str())
-                   .c_str(),
-               stderr);
+    std::fputs(
+        strprintf("\"%s\" fails at location \"%s\".\n", spec.first.c_str(), loc.first.c_str())
+            .c_str(),
+        stderr);
   return valid;
 }
 

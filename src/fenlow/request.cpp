@@ -1,6 +1,6 @@
 #include "fenlow/request.hpp"
 
-#include "program/input_limits.hpp"
+#include "support/input_limits.hpp"
 
 #include <cctype>
 #include <cerrno>

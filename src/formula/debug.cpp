@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 namespace Debug {
 

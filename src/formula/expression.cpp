@@ -1,7 +1,7 @@
 #include "formula/expression.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 #include <cassert>
 #include <concepts>

@@ -4,8 +4,8 @@
 #include "formula/expression.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
+#include "support/strprintf.hpp"
 
 #include <algorithm>
 #include <type_traits>

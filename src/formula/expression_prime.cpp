@@ -2,7 +2,7 @@
 
 #include "formula/expression.hpp"
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 #include "formula/traversal.hpp"
 
 namespace Expression {

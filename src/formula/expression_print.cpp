@@ -4,7 +4,7 @@
 // in time linear in its length however deep the value is nested.
 
 #include "formula/expression.hpp"
-#include "formula/text_format.hpp"
+#include "support/text_format.hpp"
 #include "formula/traversal.hpp"
 
 #include <tuple>

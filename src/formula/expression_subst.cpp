@@ -3,7 +3,7 @@
 
 #include "formula/expression.hpp"
 
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 #include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
 

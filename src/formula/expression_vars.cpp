@@ -4,7 +4,7 @@
 #include "formula/expression.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 #include "formula/traversal.hpp"
 
 #include <tuple>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 // The lexer state that every input language shares, and the parser error.
 namespace Global {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
 
 namespace Interface {
 

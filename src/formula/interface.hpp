@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "formula/process.hpp"
+#include "support/process.hpp"
 
 // Whole-file reading and writing, the output of a started process, and the
 // message boxes on standard error.

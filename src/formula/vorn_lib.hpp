@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "formula/std_errors.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/std_errors.hpp"
+#include "support/vorn_error.hpp"
 
 // General utilities of the formula library: composition, integer ranges,
 // positional list operations, enumeration of tuples and sublists, option

@@ -1,6 +1,6 @@
 #include "invgen/fixpoint_check.hpp"
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
 #include "program/system.hpp"
 #include "solvers/num_solver.hpp"

@@ -5,7 +5,7 @@
 #include "invgen/numprog.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
 #include "program/bridge.hpp"
 #include "program/init_cond.hpp"

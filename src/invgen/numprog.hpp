@@ -8,7 +8,7 @@
 // invariant iteration.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 #include "program/system.hpp"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
 #include "invgen/fixpoint_check.hpp"
 #include "invgen/numprog.hpp"

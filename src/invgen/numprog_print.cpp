@@ -3,7 +3,8 @@
 // file, the projection request and the statistics.
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/join.hpp"
+#include "support/strprintf.hpp"
 #include "invgen/linear_form.hpp"
 #include "invgen/numprog.hpp"
 
@@ -47,24 +48,6 @@ void inv_table::clear() {
 
 namespace {
 
-std::string join_ints(const std::vector<int>& xs, const char* sep) {
-  std::string out;
-  for (std::size_t k = 0; k < xs.size(); ++k) {
-    if (k) out += sep;
-    out += std::to_string(xs[k]);
-  }
-  return out;
-}
-
-std::string join(const std::vector<std::string>& xs, const char* sep) {
-  std::string out;
-  for (std::size_t k = 0; k < xs.size(); ++k) {
-    if (k) out += sep;
-    out += xs[k];
-  }
-  return out;
-}
-
 std::string num_localize_var_id(const std::string& name, const std::string& proc) {
   return strprintf("%s_%s", proc.c_str(), name.c_str());
 }
@@ -97,18 +80,18 @@ std::string numvariable_to_str(const E::variable& v) {
 }
 
 std::string loc_to_str(const location& l) {
-  return "loc_" + join_ints(l, "_");
+  return "loc_" + join(l, "_");
 }
 
 std::string new_tran_label(const location& from, const location& to, int branch) {
-  return strprintf("%s_f%s_t%s_v%i", "tran", join_ints(from, "_").c_str(),
-                   join_ints(to, "_").c_str(), branch);
+  return strprintf("%s_f%s_t%s_v%i", "tran", join(from, "_").c_str(),
+                   join(to, "_").c_str(), branch);
 }
 
 std::string new_selfloop_label(const num_transition& t) {
   std::string sub = "_sub" + std::to_string(t.thread_index);
-  return strprintf("%s_l%s_f%s_t%s_v%i%s", "selfloop", join_ints(t.info.sloc, "_").c_str(),
-                   join_ints(t.from, "_").c_str(), join_ints(t.to, "_").c_str(), t.branch,
+  return strprintf("%s_l%s_f%s_t%s_v%i%s", "selfloop", join(t.info.sloc, "_").c_str(),
+                   join(t.from, "_").c_str(), join(t.to, "_").c_str(), t.branch,
                    sub.c_str());
 }
 

@@ -3,10 +3,6 @@
 #include "formula/debug.hpp"
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
-#include "formula/main_guard.hpp"
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
-#include "formula/tempfile.hpp"
 #include "invgen/fixpoint_check.hpp"
 #include "invgen/tavikr.hpp"
 #include "program/parser.hpp"
@@ -14,6 +10,11 @@
 #include "program/stmparser.hpp"
 #include "program/system.hpp"
 #include "solvers/backend_solvers.hpp"
+#include "support/command_line.hpp"
+#include "support/main_guard.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
+#include "support/tempfile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,193 +57,76 @@ int input_descriptor = -1;
 // this many threads no problem can be built.
 constexpr int kMaxComposedThreads = 64;
 
-enum class value_kind { none, integer, file, word };
+namespace CL = CommandLine;
 
-struct option {
-  const char* name;
-  value_kind kind;
-  std::vector<const char*> words;
-  const char* help;
-  // Runs the option with its value; the exit status when the run ends here.
-  std::function<std::optional<int>(const std::string&)> handler;
-};
-
-std::optional<int> flag(bool& b) {
-  b = true;
-  return std::nullopt;
-}
-
-std::optional<int> debug_flag(bool& b) {
-  b = true;
-  return std::nullopt;
-}
-
-const std::vector<option>& options() {
-  static const std::vector<option> table{
-      {"-v", value_kind::none, {}, "verbose", [](const std::string&) { return flag(verbose); }},
-      {"--show",
-       value_kind::none,
-       {},
-       "show parsed program",
-       [](const std::string&) { return flag(show_program); }},
-      {"--iterate",
-       value_kind::none,
-       {},
-       "iterates looking for invariants",
-       [](const std::string&) { return flag(iterate); }},
-      {"--inv_file",
-       value_kind::file,
-       {},
-       "outputs invariants to be checked against an specification",
-       [](const std::string& v) -> std::optional<int> {
-         set_inv_out_file(v);
-         return std::nullopt;
-       }},
-      {"--compose",
-       value_kind::integer,
-       {},
-       "composes many threads",
-       [](const std::string& v) -> std::optional<int> {
-         set_compose_threads(std::stoi(v));
-         return std::nullopt;
-       }},
-      {"-d",
-       value_kind::word,
-       {"poly", "intvl", "oct", "intvl+poly", "eq"},
-       "sets the abst-int domain",
-       [](const std::string& v) -> std::optional<int> {
-         set_domain(v);
-         return std::nullopt;
-       }},
-      {"-t",
-       value_kind::word,
-       {"split", "focus"},
-       "sets the tactic for speedup",
-       [](const std::string& v) -> std::optional<int> {
-         set_tactic(v);
-         return std::nullopt;
-       }},
-      {"--updlocs",
-       value_kind::none,
-       {},
-       "update location guards on each iteration",
-       [](const std::string&) { return flag(update_locations); }},
-      {"-m",
-       value_kind::word,
-       {"lazy", "eager", "interf", "eager+"},
-       "sets abstr-int mode",
-       [](const std::string& v) -> std::optional<int> {
-         set_mode(v);
-         return std::nullopt;
-       }},
-      {"--widening_after",
-       value_kind::integer,
-       {},
-       "applies widening after some steps",
-       [](const std::string& v) { return set_widening(std::stoi(v)); }},
-      {"--trs_widening",
-       value_kind::integer,
-       {},
-       "widening parameter for trs",
-       [](const std::string& v) { return set_trs_widening(std::stoi(v)); }},
-      {"--use_labels",
-       value_kind::none,
-       {},
-       "use labels for counting abstraction",
-       [](const std::string&) { return flag(use_labels); }},
-      {"--hide_problem",
-       value_kind::none,
-       {},
-       "hides the description of the numeric problem",
-       [](const std::string&) { return flag(hide_problem); }},
-      {"--no_selfloop",
-       value_kind::none,
-       {},
-       "does not generate information for selfloops",
-       [](const std::string&) { return flag(no_selfloop); }},
-      {"--show_invariants",
-       value_kind::none,
-       {},
-       "shows intermediate invariants",
-       [](const std::string&) { return debug_flag(Debug::show_invariants); }},
-      {"--show_problems",
-       value_kind::none,
-       {},
-       "shows intermediate problem descriptions",
-       [](const std::string&) { return debug_flag(Debug::show_problems); }},
-      {"--show_file_info",
-       value_kind::none,
-       {},
-       "shows path of temporary files",
-       [](const std::string&) { return debug_flag(Debug::show_file_info); }},
-      {"--show_widening_info",
-       value_kind::none,
-       {},
-       "shows the computed widening formulas",
-       [](const std::string&) { return debug_flag(Debug::show_widening_info); }},
-      {"--show_smt",
-       value_kind::none,
-       {},
-       "shows the queries made to smt solver",
-       [](const std::string&) { return debug_flag(Debug::show_smt); }},
-      {"--show_statistic_info",
-       value_kind::none,
-       {},
-       "displays statistic information",
-       [](const std::string&) { return flag(statistics); }},
-      {"--debug",
-       value_kind::integer,
-       {},
-       "debug level",
-       [](const std::string& v) -> std::optional<int> {
-         Debug::debug = true;
-         Debug::level = std::stoi(v);
-         return std::nullopt;
-       }},
+// An action that hands the word to a setter.
+CL::Action with_word(void (*setter)(const std::string&)) {
+  return [setter](const CL::Value& v) {
+    setter(v.text);
+    return CL::go_on;
   };
-  return table;
 }
 
-std::string joined_words(const option& o, const char* sep) {
-  std::string out;
-  for (std::size_t k = 0; k < o.words.size(); ++k) {
-    if (k) out += sep;
-    out += o.words[k];
-  }
-  return out;
-}
-
-// A decimal integer with an optional sign that fits an int.
-bool is_int(const std::string& text) {
-  std::size_t k = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
-  if (k == text.size()) return false;
-  for (std::size_t j = k; j < text.size(); ++j)
-    if (text[j] < '0' || text[j] > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  return errno != ERANGE && v >= INT_MIN && v <= INT_MAX;
-}
-
-int command_line_error(const std::string& message) {
-  std::fputs(message.c_str(), stderr);
-  std::fputs(usage_text().c_str(), stderr);
-  return 2;
+const CL::Table& table() {
+  static const CL::Table t{
+      "ostrel",
+      "Generates a transition system for numeric program.",
+      {
+          CL::flag("-v", "verbose", verbose),
+          CL::flag("--show", "show parsed program", show_program),
+          CL::flag("--iterate", "iterates looking for invariants", iterate),
+          CL::string("--inv_file", "outputs invariants to be checked against an specification",
+                     with_word(set_inv_out_file)),
+          CL::integer(
+              "--compose", "composes many threads",
+              [](const CL::Value& v) {
+                set_compose_threads(v.number);
+                return CL::go_on;
+              },
+              kMaxComposedThreads),
+          CL::choice("-d", {"poly", "intvl", "oct", "intvl+poly", "eq"}, "sets the abst-int domain",
+                     with_word(set_domain)),
+          CL::choice("-t", {"split", "focus"}, "sets the tactic for speedup",
+                     with_word(set_tactic)),
+          CL::flag("--updlocs", "update location guards on each iteration", update_locations),
+          CL::choice("-m", {"lazy", "eager", "interf", "eager+"}, "sets abstr-int mode",
+                     with_word(set_mode)),
+          CL::integer("--widening_after", "applies widening after some steps",
+                      [](const CL::Value& v) { return set_widening(v.number); }),
+          CL::integer("--trs_widening", "widening parameter for trs",
+                      [](const CL::Value& v) { return set_trs_widening(v.number); }),
+          CL::flag("--use_labels", "use labels for counting abstraction", use_labels),
+          CL::flag("--hide_problem", "hides the description of the numeric problem", hide_problem),
+          CL::flag("--no_selfloop", "does not generate information for selfloops", no_selfloop),
+          CL::flag("--show_invariants", "shows intermediate invariants", Debug::show_invariants),
+          CL::flag("--show_problems", "shows intermediate problem descriptions",
+                   Debug::show_problems),
+          CL::flag("--show_file_info", "shows path of temporary files", Debug::show_file_info),
+          CL::flag("--show_widening_info", "shows the computed widening formulas",
+                   Debug::show_widening_info),
+          CL::flag("--show_smt", "shows the queries made to smt solver", Debug::show_smt),
+          CL::flag("--show_statistic_info", "displays statistic information", statistics),
+          CL::integer("--debug", "debug level",
+                      [](const CL::Value& v) {
+                        Debug::debug = true;
+                        Debug::level = v.number;
+                        return CL::go_on;
+                      }),
+      },
+      // One input file; a second one is an error.
+      [](const CL::Value& v) -> std::optional<int> {
+        if (input_given) throw MoreThanOneInputFile();
+        input_file = v.text;
+        input_given = true;
+        return CL::go_on;
+      }};
+  return t;
 }
 
 }  // namespace
 
 std::string usage_text() {
-  std::string out = "Generates a transition system for numeric program.\n";
-  for (const option& o : options()) {
-    if (o.kind == value_kind::word)
-      out += strprintf("  %s {%s}%s\n", o.name, joined_words(o, "|").c_str(), o.help);
-    else
-      out += strprintf("  %s %s\n", o.name, o.help);
-  }
-  out += "  -help  Display this list of options\n";
-  out += "  --help  Display this list of options\n";
-  return out;
+  return CL::help_text(table());
 }
 
 void reset_settings() {
@@ -262,49 +146,7 @@ void reset_settings() {
 }
 
 std::optional<int> parse_args(const std::vector<std::string>& args) {
-  const std::string prog = args.empty() || args[0].empty() ? "ostrel" : args[0];
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word == "-help" || word == "--help") {
-      std::fputs(usage_text().c_str(), stdout);
-      return 0;
-    }
-    if (word.empty() || word[0] != '-') {
-      if (input_given) throw MoreThanOneInputFile();
-      input_file = word;
-      input_given = true;
-      continue;
-    }
-    const option* o = nullptr;
-    for (const option& c : options())
-      if (word == c.name) o = &c;
-    if (!o)
-      return command_line_error(
-          strprintf("%s: unknown option `%s'.\n", prog.c_str(), word.c_str()));
-    std::string value;
-    if (o->kind != value_kind::none) {
-      if (i + 1 >= args.size())
-        return command_line_error(
-            strprintf("%s: option `%s' needs an argument.\n", prog.c_str(), word.c_str()));
-      value = args[++i];
-      std::string expects;
-      if (o->kind == value_kind::integer && !is_int(value)) {
-        expects = "an integer";
-      } else if (word == "--compose" && std::stoi(value) > kMaxComposedThreads) {
-        expects = strprintf("an integer of at most %d", kMaxComposedThreads);
-      } else if (o->kind == value_kind::word) {
-        bool known = false;
-        for (const char* w : o->words) known = known || value == w;
-        if (!known) expects = "one of: " + joined_words(*o, " ");
-      }
-      if (!expects.empty())
-        return command_line_error(strprintf("%s: wrong argument `%s'; option `%s' expects %s.\n",
-                                            prog.c_str(), value.c_str(), word.c_str(),
-                                            expects.c_str()));
-    }
-    if (std::optional<int> status = o->handler(value)) return status;
-  }
-  return std::nullopt;
+  return CL::parse(table(), args);
 }
 
 void set_domain(const std::string& word) {

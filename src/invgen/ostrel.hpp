@@ -4,8 +4,8 @@
 // abstraction, and either its problem text or the invariant iteration.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
 #include "invgen/numprog.hpp"
+#include "support/vorn_error.hpp"
 
 #include <optional>
 #include <string>

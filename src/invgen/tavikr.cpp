@@ -2,7 +2,7 @@
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 #include "invgen/linear_form.hpp"
 #include "invgen/tavikr_reader.hpp"
 

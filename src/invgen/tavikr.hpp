@@ -7,9 +7,9 @@
 // back as the problem's own variable.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
 #include "invgen/numprog.hpp"
 #include "invgen/trslexer.hpp"
+#include "support/vorn_error.hpp"
 
 #include <string>
 #include <vector>

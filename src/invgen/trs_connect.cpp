@@ -1,12 +1,12 @@
 #include "invgen/trs_connect.hpp"
 
-#include "formula/config.hpp"
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
-#include "formula/tempfile.hpp"
 #include "invgen/numprog.hpp"
 #include "invgen/tavikr.hpp"
+#include "support/config.hpp"
+#include "support/strprintf.hpp"
+#include "support/tempfile.hpp"
 
 #include <algorithm>
 

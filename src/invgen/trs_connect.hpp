@@ -5,8 +5,8 @@
 // invariant blocks. The programs are taken from the directory of the
 // running program.
 
-#include "formula/process.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/process.hpp"
+#include "support/vorn_error.hpp"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // the last token of Global; every newline adds 1 to Global's line counter.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <map>
 #include <string>

@@ -8,8 +8,8 @@
 // memory variable "heap".
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
 #include "program/statement.hpp"
+#include "support/vorn_error.hpp"
 
 #include <optional>
 #include <utility>

@@ -3,8 +3,8 @@
 #include "program/parser.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
 
 #include <cerrno>
 

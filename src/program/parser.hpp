@@ -5,7 +5,7 @@
 // of the file), and a parser entry is applied to a lexer buffer over the
 // rest.
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <cstdio>
 #include <string>

@@ -22,7 +22,7 @@
 
 #include "formula/box.hpp"
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <compare>
 #include <memory>

@@ -5,8 +5,8 @@
 #include "program/statement.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
+#include "support/strprintf.hpp"
 
 #include <set>
 #include <utility>

@@ -6,7 +6,7 @@
 
 #include "program/statement.hpp"
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 #include <cassert>
 #include <cstring>

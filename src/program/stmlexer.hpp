@@ -5,8 +5,8 @@
 // stmparser.y); every token records its text as Global's last token, and
 // every newline advances Global's line counter.
 
-#include "formula/vorn_error.hpp"
 #include "stmparser_gen.hpp"
+#include "support/vorn_error.hpp"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 #include <algorithm>
 

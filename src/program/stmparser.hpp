@@ -14,10 +14,10 @@
 // its message box on standard error and raises its own exception.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
 #include "program/statement.hpp"
 #include "program/stmlexer.hpp"
 #include "program/system.hpp"
+#include "support/vorn_error.hpp"
 
 #include <functional>
 #include <optional>

@@ -5,9 +5,9 @@
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
-#include "program/input_limits.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
+#include "support/input_limits.hpp"
 
 namespace Stmparser {
 

@@ -4,9 +4,9 @@
 #include "program/system.hpp"
 
 #include "formula/interface.hpp"
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
 
 #include <algorithm>
 #include <regex>

@@ -11,9 +11,9 @@
 // The operations that return a system copy the record only.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
 #include "program/statement.hpp"
 #include "program/table.hpp"
+#include "support/vorn_error.hpp"
 
 #include <optional>
 #include <string>

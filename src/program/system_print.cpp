@@ -2,22 +2,14 @@
 
 #include "program/system.hpp"
 
-#include "formula/strprintf.hpp"
+#include "support/join.hpp"
+#include "support/strprintf.hpp"
 
 namespace System {
 
 namespace E = Expression;
 
 namespace {
-
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
 
 std::string declaration_to_str(const std::string& name, const E::var_entry& e) {
   const char* ghost = e.kind == E::kind::Ghost ? "ghost " : "";

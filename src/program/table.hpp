@@ -3,7 +3,7 @@
 // The mutable hash tables of the program model (variables, procedures,
 // statements by position, labels, transitions).
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <cstddef>
 #include <memory>

@@ -4,7 +4,7 @@
 // layer keeps the tags of its invariants in the module table.
 
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <cstddef>
 #include <optional>

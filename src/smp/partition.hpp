@@ -12,8 +12,8 @@
 // classes. All orders come from ordered maps and sets: the same domain and
 // assumptions give the same partitions in the same order.
 
-#include "formula/vorn_debug.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_debug.hpp"
+#include "support/vorn_error.hpp"
 #include "theories/vorn_bit_set.hpp"
 #include "theories/vorn_id_map.hpp"
 

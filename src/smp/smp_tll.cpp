@@ -2,8 +2,8 @@
 
 #include "smp/smp_tll.hpp"
 
-#include "formula/std_errors.hpp"
-#include "formula/vorn_debug.hpp"
+#include "support/std_errors.hpp"
+#include "support/vorn_debug.hpp"
 #include "smp/partition.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "solvers/backend_solver.hpp"
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 namespace BackendSolvers {
 

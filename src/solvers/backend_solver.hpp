@@ -9,9 +9,9 @@
 // current model); copies of the record, and the registry views made from it,
 // share that state.
 
-#include "formula/vorn_error.hpp"
 #include "formula/vorn_lib.hpp"
 #include "solvers/generic_model.hpp"
+#include "support/vorn_error.hpp"
 #include "theories/num_expression.hpp"
 #include "theories/pos_expression.hpp"
 

@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "formula/strprintf.hpp"
+#include "support/join.hpp"
+#include "support/strprintf.hpp"
 
 namespace GenericModel {
 
@@ -175,19 +176,6 @@ std::vector<std::string> sm_dom_of_type(const sort_map& sm, const typedecl& t) {
 
 // ---------------------------------------------------------------------------
 // Printers
-
-namespace {
-
-std::string join(const std::vector<std::string>& xs, const char* sep) {
-  std::string out;
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (i > 0) out += sep;
-    out += xs[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string value_to_str(const value& v) {
   if (const auto* s = std::get_if<Single>(&v.v)) return s->text;

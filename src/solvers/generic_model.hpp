@@ -14,7 +14,7 @@
 // so printed models are stable from run to run.
 
 #include "formula/box.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <compare>
 #include <map>

@@ -6,8 +6,8 @@
 // model: its current model stays the empty one made at start-up. Its other
 // operations are those of its record.
 
-#include "formula/process.hpp"
 #include "solvers/backend_solver.hpp"
+#include "support/process.hpp"
 
 #include <string>
 

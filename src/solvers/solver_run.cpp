@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "formula/config.hpp"
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
-#include "formula/strprintf.hpp"
-#include "formula/tempfile.hpp"
+#include "support/config.hpp"
+#include "support/strprintf.hpp"
+#include "support/tempfile.hpp"
 
 namespace SolverRun {
 

@@ -17,8 +17,8 @@
 // its command line gives it, plus a margin) raises BackendSolvers::No_answer
 // naming the command and how it ended.
 
-#include "formula/process.hpp"
 #include "solvers/backend_solver.hpp"
+#include "support/process.hpp"
 
 #include <functional>
 #include <memory>

@@ -5,8 +5,8 @@
 // on the shell's default search path. It offers the position, list-and-lock
 // and numeric translators. Its other operations are those of its record.
 
-#include "formula/process.hpp"
 #include "solvers/backend_solver.hpp"
+#include "support/process.hpp"
 
 #include <string>
 

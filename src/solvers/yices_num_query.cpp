@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "formula/strprintf.hpp"
 #include "smp/smp_num.hpp"
+#include "support/strprintf.hpp"
 
 namespace YicesNumQuery {
 

@@ -5,8 +5,8 @@
 // It offers the position and list-and-lock translators. Its other
 // operations are those of its record.
 
-#include "formula/process.hpp"
 #include "solvers/backend_solver.hpp"
+#include "support/process.hpp"
 
 #include <string>
 #include <string_view>

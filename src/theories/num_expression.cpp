@@ -3,8 +3,8 @@
 
 #include "theories/num_expression.hpp"
 
-#include "formula/strprintf.hpp"
-#include "formula/text_format.hpp"
+#include "support/strprintf.hpp"
+#include "support/text_format.hpp"
 #include "formula/traversal.hpp"
 
 #include <tuple>

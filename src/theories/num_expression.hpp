@@ -17,7 +17,7 @@
 #include "formula/box.hpp"
 #include "formula/components.hpp"
 #include "formula/expression.hpp"
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <compare>
 #include <functional>

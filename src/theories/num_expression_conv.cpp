@@ -1,7 +1,7 @@
 // Integer formulas: conversions from and to general formulas, the integer
 // tests of general formulas, and conjunctions of literals.
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 #include "formula/traversal.hpp"
 #include "theories/num_expression.hpp"
 

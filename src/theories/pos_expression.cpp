@@ -1,7 +1,7 @@
 #include "theories/pos_expression.hpp"
 
-#include "formula/text_format.hpp"
 #include "formula/vorn_lib.hpp"
+#include "support/text_format.hpp"
 
 #include <cassert>
 #include <cstring>

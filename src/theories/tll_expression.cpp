@@ -2,8 +2,8 @@
 
 #include "theories/tll_expression.hpp"
 
-#include "formula/strprintf.hpp"
-#include "formula/text_format.hpp"
+#include "support/strprintf.hpp"
+#include "support/text_format.hpp"
 #include "formula/traversal.hpp"
 
 #include <tuple>

@@ -5,7 +5,7 @@
 // significant. A set of n positions has n/32 + 1 words. add changes a set in
 // place; every other operation makes a new set.
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -10,7 +10,7 @@
 // An id whose last element moved to another id by add stays listed with an
 // empty list.
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 #include <algorithm>
 #include <map>

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "formula/child_run.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "formula/expression.hpp"
 
 #include "formula/expression_fixtures.hpp"
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formula/child_run.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 

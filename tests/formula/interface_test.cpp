@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "formula/child_run.hpp"
-#include "formula/std_errors.hpp"
+#include "support/child_run.hpp"
+#include "support/std_errors.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/process.hpp"
+#include "support/process.hpp"
 
 namespace {
 

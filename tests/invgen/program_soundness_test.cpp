@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/process.hpp"
+#include "support/process.hpp"
 #include "program_gen.hpp"
 #include "program_model.hpp"
 #include "test_env.hpp"

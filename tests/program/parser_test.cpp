@@ -3,8 +3,8 @@
 
 #include "program/parser.hpp"
 
-#include "formula/std_errors.hpp"
 #include "program/stmparser.hpp"
+#include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "program/stmlexer.hpp"
 
 #include "formula/global.hpp"
-#include "formula/std_errors.hpp"
-#include "program/input_limits.hpp"
+#include "support/std_errors.hpp"
+#include "support/input_limits.hpp"
 #include "program/stmparser.hpp"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "program/stmparser.hpp"
 
 #include "formula/global.hpp"
-#include "formula/std_errors.hpp"
-#include "program/input_limits.hpp"
+#include "support/std_errors.hpp"
+#include "support/input_limits.hpp"
 #include "program_fixtures.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "program_fixtures.hpp"
 #include "system_fixtures.hpp"
 
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "smp/smp_tll.hpp"
 
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 #include "theories/tll_builders.hpp"
 
 #include <gtest/gtest.h>

@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "fake_solver.hpp"
-#include "formula/config.hpp"
-#include "formula/strprintf.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/minisat.hpp"
 #include "solvers/yices.hpp"
 #include "solvers/z3.hpp"
+#include "support/config.hpp"
+#include "support/strprintf.hpp"
 #include "test_env.hpp"
 
 namespace BS = BackendSolvers;

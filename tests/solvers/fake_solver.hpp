@@ -19,13 +19,13 @@
 #include <string>
 
 #include "formula/debug.hpp"
-#include "formula/process.hpp"
-#include "formula/tempfile.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/minisat.hpp"
 #include "solvers/solver_run.hpp"
 #include "solvers/yices.hpp"
 #include "solvers/z3.hpp"
+#include "support/process.hpp"
+#include "support/tempfile.hpp"
 
 namespace fake_solver {
 

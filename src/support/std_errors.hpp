@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 
 // The general errors that the platform layer and the small utility modules
 // raise: failures of system calls on files and processes, the end of an input

@@ -1,4 +1,4 @@
-#include "formula/tempfile.hpp"
+#include "support/tempfile.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <random>
 
-#include "formula/config.hpp"
-#include "formula/std_errors.hpp"
+#include "support/config.hpp"
+#include "support/std_errors.hpp"
 
 namespace TempFile {
 

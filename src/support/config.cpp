@@ -1,4 +1,4 @@
-#include "formula/config.hpp"
+#include "support/config.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

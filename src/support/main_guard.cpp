@@ -1,12 +1,12 @@
-#include "formula/main_guard.hpp"
+#include "support/main_guard.hpp"
 
 #include <unistd.h>
 #include <cstdio>
 #include <exception>
 
-#include "formula/job_run.hpp"
-#include "formula/process.hpp"
-#include "formula/tempfile.hpp"
+#include "support/job_run.hpp"
+#include "support/process.hpp"
+#include "support/tempfile.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formula/main_guard.hpp"
+#include "support/main_guard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "formula/child_run.hpp"
 #include "formula/global.hpp"
-#include "formula/job_run.hpp"
-#include "formula/std_errors.hpp"
 #include "formula/vorn_lib.hpp"
+#include "support/child_run.hpp"
+#include "support/job_run.hpp"
+#include "support/std_errors.hpp"
 
 namespace {
 

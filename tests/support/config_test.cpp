@@ -1,4 +1,4 @@
-#include "formula/config.hpp"
+#include "support/config.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "formula/child_run.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "formula/vorn_debug.hpp"
+#include "support/vorn_debug.hpp"
 
 #include <gtest/gtest.h>
 
-#include "formula/child_run.hpp"
+#include "support/child_run.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formula/process.hpp"
+#include "support/process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "formula/std_errors.hpp"
-#include "formula/strprintf.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
 
 extern char** environ;
 

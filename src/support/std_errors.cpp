@@ -1,8 +1,8 @@
-#include "formula/std_errors.hpp"
+#include "support/std_errors.hpp"
 
 #include <cstring>
 
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 namespace Sys {
 

@@ -1,4 +1,4 @@
-#include "formula/strprintf.hpp"
+#include "support/strprintf.hpp"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "formula/process.hpp"
+#include "support/process.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "formula/child_run.hpp"
 #include "formula/interface.hpp"
-#include "formula/std_errors.hpp"
+#include "support/child_run.hpp"
+#include "support/std_errors.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formula/tempfile.hpp"
+#include "support/tempfile.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "formula/child_run.hpp"
 #include "formula/interface.hpp"
-#include "formula/std_errors.hpp"
+#include "support/child_run.hpp"
+#include "support/std_errors.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "formula/vorn_debug.hpp"
+#include "support/vorn_debug.hpp"
 
 #include <cstdarg>
 #include <cstdio>
