@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "formula/config.hpp"
@@ -146,6 +147,7 @@ struct batch_run {
 // threads that each take the next run not yet started. Only the runner is
 // used on them; everything else stays on the calling thread.
 void run_side_by_side(std::vector<batch_run>& runs, int limit, int width) {
+  if (runs.empty()) return;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < runs.size(); i = next++) {
@@ -156,10 +158,17 @@ void run_side_by_side(std::vector<batch_run>& runs, int limit, int width) {
       }
     }
   };
-  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(width), runs.size());
+  // The calling thread is one of the workers; a helper thread that cannot
+  // be started only narrows the batch.
+  const std::size_t helpers =
+      std::min<std::size_t>(static_cast<std::size_t>(width), runs.size()) - 1;
   std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+  threads.reserve(helpers);
+  try {
+    for (std::size_t w = 0; w < helpers; ++w) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
+  work();
   for (auto& t : threads) t.join();
 }
 

@@ -89,6 +89,7 @@ TEST_F(BatchRunTest, SideBySideGivesWhatOneAfterAnotherGives) {
       {"say unsat", "wait 3 quiet 3", "say sat", "quiet 4", "say unsat"},
       {"wait 2 say sat", "say unsat", "cannot be made", "say sat"},
       {"say unsat", "quiet 5", "cannot be made"},
+      {"cannot be made", "say sat"},
       {"say unsat"},
       {},
   };
