@@ -251,8 +251,13 @@ TEST_F(WendleRunTest, UnsatisfiableNegationsProve) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "Total specs: 1. Proved fully: 1 \nAll Specs are proved.\n");
-  EXPECT_EQ(query_files().size(), 2u);
-  EXPECT_NE(query().find("(assert+  (not  (=>  (>=  x 2) (>=  x 1))))"), std::string::npos);
+  ASSERT_EQ(query_files().size(), 2u);
+  // The two runs may overlap, so the stand-in's last query may be either:
+  // both query files are read instead.
+  std::string both;
+  for (const auto& f : query_files()) both += fake_solver::read(f);
+  EXPECT_NE(both.find("(assert+  (not  (=>  (>=  x 2) (>=  x 1))))"), std::string::npos);
+  EXPECT_NE(both.find("(assert+  (not  (=>  (>=  x 1) (>=  x 1))))"), std::string::npos);
 }
 
 TEST_F(WendleRunTest, AnAnswerOtherThanUnsatProvesNothing) {
