@@ -138,16 +138,23 @@ std::pair<Specparser::invariants, Specparser::specs> read_input_files() {
   }
 }
 
+namespace {
+
+// The failure line of a pair whose implication does not hold.
+void report_failure(const spec_entry& spec, const location_entry& loc) {
+  std::fputs(strprintf("\"%s\" fails at location \"%s\".\n", spec.first.c_str(), loc.first.c_str())
+                 .c_str(),
+             stderr);
+}
+
+}  // namespace
+
 bool prove_at_one_location(const spec_entry& spec, const location_entry& loc) {
   namespace NE = NumExpression;
   const NE::int_formula implication{
       NE::Implies{NE::conj_literals_to_formula(loc.second), spec.second}};
   const bool valid = solver->is_valid(implication);
-  if (!valid)
-    std::fputs(
-        strprintf("\"%s\" fails at location \"%s\".\n", spec.first.c_str(), loc.first.c_str())
-            .c_str(),
-        stderr);
+  if (!valid) report_failure(spec, loc);
   return valid;
 }
 
@@ -158,10 +165,47 @@ bool prove_one_spec(const Specparser::invariants& invs, int& proved, const spec_
   return all;
 }
 
+namespace {
+
+// The checks of every pair as one batch of independent validity tests, whose
+// solver runs go on side by side: the verdicts come back in the order of
+// the pairs (specs in order, each at every location in order), and each
+// failure line is printed as its verdict comes, so the output is that of
+// the pairs checked one after another. Returns the specs proved at every
+// location.
+std::vector<bool> prove_pairs_together(const Specparser::invariants& invs,
+                                       const Specparser::specs& specs) {
+  namespace NE = NumExpression;
+  std::vector<NE::int_formula> implications;
+  implications.reserve(specs.size() * invs.size());
+  for (const spec_entry& spec : specs)
+    for (const location_entry& loc : invs)
+      implications.push_back(
+          NE::int_formula{NE::Implies{NE::conj_literals_to_formula(loc.second), spec.second}});
+  std::vector<bool> holds(specs.size(), true);
+  solver->valid_each(implications, [&](std::size_t pair, bool valid) {
+    const std::size_t s = pair / invs.size();
+    if (valid) return;
+    report_failure(specs[s], invs[pair % invs.size()]);
+    holds[s] = false;
+  });
+  return holds;
+}
+
+}  // namespace
+
 bool prove_all_specs(const Specparser::invariants& invs, const Specparser::specs& specs) {
   int proved = 0;
-  const bool all = forall<spec_entry>(
-      [&](const spec_entry& spec) { return prove_one_spec(invs, proved, spec); }, specs);
+  bool all = true;
+  if (solver->valid_each && !invs.empty()) {
+    for (const bool holds : prove_pairs_together(invs, specs)) {
+      if (holds) ++proved;
+      all = holds && all;
+    }
+  } else {
+    all = forall<spec_entry>(
+        [&](const spec_entry& spec) { return prove_one_spec(invs, proved, spec); }, specs);
+  }
   std::printf("Total specs: %d. Proved fully: %d \n", static_cast<int>(specs.size()), proved);
   return all;
 }

@@ -102,6 +102,12 @@ struct solver_state {
   bool compute_model = false;  // read a model after a satisfiable verdict
 };
 
+// Decides query(0) ... query(n - 1) and hands each verdict to the callback
+// in order (see backend_solver::sat_each).
+using batch_sat =
+    std::function<void(std::size_t n, const std::function<std::string(std::size_t)>& query,
+                       const std::function<void(std::size_t, bool)>& answer)>;
+
 // ---- The record ----------------------------------------------------------------
 
 struct backend_solver {
@@ -114,6 +120,10 @@ struct backend_solver {
   std::function<bool(const std::string&)> sat;
   // The negation of sat, with a file and a run of its own.
   std::function<bool(const std::string&)> unsat;
+  // sat on each of n queries, with every effect and every verdict, in
+  // order, of n calls of sat one after another (the first failure in order
+  // is the one raised); the solver runs may go on side by side.
+  batch_sat sat_each;
   std::function<void(int)> set_prog_lines;
   std::function<int()> prog_lines;
   std::function<void(bool)> compute_model;

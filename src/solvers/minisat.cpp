@@ -32,8 +32,16 @@ void reset() {
   start_up(cells().state);
 }
 
+namespace {
+
+std::string write_query(const std::string& query) {
+  return SolverRun::write_query_file(".sat", "SAT Formula", query);
+}
+
+}  // namespace
+
 bool sat(const std::string& query) {
-  return run_minisat(SolverRun::write_query_file(".sat", "SAT Formula", query));
+  return run_minisat(write_query(query));
 }
 
 Process::Command command_line(const std::string& file) {
@@ -46,6 +54,12 @@ bool run_minisat(const std::string& file) {
   return SolverRun::run_and_count(kKind, cells().state, command_line(file), file, nullptr);
 }
 
+void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+              const std::function<void(std::size_t, bool)>& answer) {
+  SolverRun::run_and_count_each(kKind, cells().state, n, query, {write_query, command_line},
+                                nullptr, answer);
+}
+
 BackendSolvers::translator_set translators() {
   BackendSolvers::translator_set t;
   t.pos = BackendSolvers::unavailable_pos(kName, "DIMACS position query writer");
@@ -53,7 +67,7 @@ BackendSolvers::translator_set translators() {
 }
 
 BackendSolvers::backend_solver backend() {
-  return SolverRun::record(kName, cells(), reset, sat, translators());
+  return SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
 }
 
 }  // namespace Minisat

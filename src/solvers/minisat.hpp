@@ -9,6 +9,8 @@
 #include "solvers/backend_solver.hpp"
 #include "support/process.hpp"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace Minisat {
@@ -20,6 +22,9 @@ const BackendSolvers::solver_state& state();
 void reset();
 // Writes the query to a new query file and runs the solver on it.
 bool sat(const std::string& query);
+// sat on each of n queries, the runs side by side (SolverRun::run_and_count_each).
+void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+              const std::function<void(std::size_t, bool)>& answer);
 
 // The command head and the quoted file name.
 Process::Command command_line(const std::string& file);

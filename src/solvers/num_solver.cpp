@@ -52,6 +52,16 @@ num_solver Make(const BackendSolvers::backend_solver& backend) {
   s.is_valid = [c](const N::int_formula& f) {
     return !c->b.sat(c->t.int_formula_to_str(negation(f)));
   };
+  s.valid_each = [c](const std::vector<N::int_formula>& fs,
+                     const std::function<void(std::size_t, bool)>& answer) {
+    auto query = [&](std::size_t i) { return c->t.int_formula_to_str(negation(fs[i])); };
+    // A record made without a batch form decides one query after another.
+    if (!c->b.sat_each) {
+      for (std::size_t i = 0; i < fs.size(); ++i) answer(i, !c->b.sat(query(i)));
+      return;
+    }
+    c->b.sat_each(fs.size(), query, [&](std::size_t i, bool sat) { answer(i, !sat); });
+  };
   s.is_valid_plus_info = [c, is_valid = s.is_valid](const N::int_formula& f) {
     c->b.reset_calls();
     const bool valid = is_valid(f);

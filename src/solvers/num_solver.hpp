@@ -15,6 +15,7 @@
 #include "solvers/backend_solver.hpp"
 #include "theories/num_expression.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -33,6 +34,13 @@ struct num_solver {
   std::function<bool(const int_formula&)> is_valid;
   // (verdict, runs it took), the back end's counter set to 0 first.
   std::function<std::pair<bool, int>(const int_formula&)> is_valid_plus_info;
+  // is_valid on each formula, each verdict handed to the callback in order
+  // with the effects of is_valid one formula after another (the first
+  // failure in order is the one raised, after the verdicts before it); the
+  // solver runs may go on side by side.
+  std::function<void(const std::vector<int_formula>&,
+                     const std::function<void(std::size_t, bool)>&)>
+      valid_each;
   // With the number of program positions first.
   std::function<bool(int, const int_formula&)> is_sat_with_lines;
   std::function<bool(int, const int_formula&)> is_valid_with_lines;

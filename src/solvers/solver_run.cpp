@@ -1,6 +1,13 @@
 #include "solvers/solver_run.hpp"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
@@ -25,6 +32,11 @@ std::optional<std::string>& exec_dir_override() {
 std::optional<int>& time_limit_override() {
   static std::optional<int> seconds;
   return seconds;
+}
+
+std::optional<int>& parallel_runs_override() {
+  static std::optional<int> runs;
+  return runs;
 }
 
 bool ended_normally(const solver_kind& k, const Process::Status& st) {
@@ -81,11 +93,13 @@ std::string tools_command(const char* tool, const char* options) {
   return Process::shell_quote(exec_dir() + "/tools/" + tool) + options;
 }
 
-bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
-                   const Process::Command& cmd, const std::string& file,
-                   const std::function<void(const answer&)>& model_step) {
-  if (Debug::show_smt) show(std::string(k.invoking) + "\n");
-  const Process::Result r = Process::run_isolated(cmd, time_limit(st));
+namespace {
+
+// Everything of run_and_count after the run itself: the verdict rule, the
+// messages, the model step and the count.
+bool take_answer(const solver_kind& k, BackendSolvers::solver_state& st,
+                 const Process::Command& cmd, const std::string& file, const Process::Result& r,
+                 const std::function<void(const answer&)>& model_step) {
   auto lines = split_first_line(r.out);
   if (!lines || !ended_normally(k, r.status)) {
     std::string why = r.status.describe();
@@ -121,9 +135,102 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
   return result;
 }
 
+// One run of a batch: what it gave, or the error that its run raised.
+struct batch_run {
+  Process::Command cmd;
+  std::string file;
+  Process::Result result;
+  std::exception_ptr error;
+};
+
+// Runs every command of the batch, up to `width` at a time, on worker
+// threads that each take the next run not yet started. Only the runner is
+// used on them; everything else stays on the calling thread.
+void run_side_by_side(std::vector<batch_run>& runs, int limit, int width) {
+  if (runs.empty()) return;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < runs.size(); i = next++) {
+      try {
+        runs[i].result = Process::run_isolated(runs[i].cmd, limit);
+      } catch (...) {
+        runs[i].error = std::current_exception();
+      }
+    }
+  };
+  // The calling thread is one of the workers; a helper thread that cannot
+  // be started only narrows the batch.
+  const std::size_t helpers =
+      std::min<std::size_t>(static_cast<std::size_t>(width), runs.size()) - 1;
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  try {
+    for (std::size_t w = 0; w < helpers; ++w) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
+  work();
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
+                   const Process::Command& cmd, const std::string& file,
+                   const std::function<void(const answer&)>& model_step) {
+  if (Debug::show_smt) show(std::string(k.invoking) + "\n");
+  const Process::Result r = Process::run_isolated(cmd, time_limit(st));
+  return take_answer(k, st, cmd, file, r, model_step);
+}
+
+int parallel_runs() {
+  if (parallel_runs_override()) return std::max(1, *parallel_runs_override());
+  int cores = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  if (cores <= 0 || (hardware > 0 && hardware < cores)) cores = hardware;
+  return std::clamp(cores, 1, kMaxParallelRuns);
+}
+
+void run_and_count_each(const solver_kind& k, BackendSolvers::solver_state& st, std::size_t n,
+                        const std::function<std::string(std::size_t)>& query,
+                        const query_steps& steps,
+                        const std::function<void(const answer&)>& model_step,
+                        const std::function<void(std::size_t, bool)>& answer) {
+  const int width = parallel_runs();
+  if (Debug::show_smt || Debug::show_file_info || width <= 1 || n <= 1) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string file = steps.write(query(i));
+      answer(i, run_and_count(k, st, steps.command(file), file, model_step));
+    }
+    return;
+  }
+  // The files, in order; a query that cannot be made ends the batch there.
+  std::vector<batch_run> runs;
+  runs.reserve(n);
+  std::exception_ptr stop;
+  for (std::size_t i = 0; i < n && !stop; ++i) {
+    try {
+      std::string file = steps.write(query(i));
+      Process::Command cmd = steps.command(file);
+      runs.push_back({std::move(cmd), std::move(file), {}, nullptr});
+    } catch (...) {
+      stop = std::current_exception();
+    }
+  }
+  run_side_by_side(runs, time_limit(st), width);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].error) std::rethrow_exception(runs[i].error);
+    answer(i, take_answer(k, st, runs[i].cmd, runs[i].file, runs[i].result, model_step));
+  }
+  if (stop) std::rethrow_exception(stop);
+}
+
 BackendSolvers::backend_solver record(const char* identifier, backend_cells& cells,
                                       std::function<void()> reset,
                                       std::function<bool(const std::string&)> sat,
+                                      BackendSolvers::batch_sat sat_each,
                                       BackendSolvers::translator_set translators) {
   BackendSolvers::backend_solver b;
   b.identifier = identifier;
@@ -132,6 +239,7 @@ BackendSolvers::backend_solver record(const char* identifier, backend_cells& cel
   b.calls_count = [&cells] { return cells.state.calls.get(); };
   b.unsat = [sat](const std::string& query) { return !sat(query); };
   b.sat = std::move(sat);
+  b.sat_each = std::move(sat_each);
   b.set_prog_lines = [&cells](int n) { cells.state.prog_lines = n; };
   b.prog_lines = [&cells] { return cells.state.prog_lines; };
   b.compute_model = [&cells](bool on) { cells.state.compute_model = on; };
@@ -163,6 +271,10 @@ void set_exec_dir(const std::optional<std::string>& dir) {
 
 void set_time_limit(const std::optional<int>& seconds) {
   time_limit_override() = seconds;
+}
+
+void set_parallel_runs(const std::optional<int>& runs) {
+  parallel_runs_override() = runs;
 }
 
 }  // namespace testing

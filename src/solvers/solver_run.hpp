@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace SolverRun {
 
@@ -87,6 +88,38 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
                    const Process::Command& cmd, const std::string& file,
                    const std::function<void(const answer&)>& model_step);
 
+// How many solver runs of a batch may go on at once: the processors this
+// program may run on, at most kMaxParallelRuns (the children that the
+// runner can end on an interrupt), unless a test set another number.
+inline constexpr int kMaxParallelRuns = 16;
+int parallel_runs();
+
+// The two steps of one query of a back end: writing its file, and the
+// command line that runs the solver on that file.
+struct query_steps {
+  std::function<std::string(const std::string& query)> write;
+  std::function<Process::Command(const std::string& file)> command;
+};
+
+// The batch form of "write the query's file, then run_and_count": decides
+// query(0) ... query(n - 1) and hands each verdict (whether the query may be
+// satisfiable) to `answer`, in order. Everything that can be seen (the
+// counter, the current model, the messages, the verdicts, the first
+// failure raised) is what n such steps one after the other give; only the
+// solver runs themselves go on side by side, up to parallel_runs() at a
+// time, each with its own time limit. To that end the query texts and
+// their files are made first, in order, then the runs are started, then
+// their answers are taken in order. A query that cannot be made or written
+// ends the batch there: the answers before it are taken, then its error is
+// raised. While Debug::show_smt or Debug::show_file_info is on (their lines
+// interleave with the runs), or when only one run may go on at a time, the
+// steps simply follow one another.
+void run_and_count_each(const solver_kind& k, BackendSolvers::solver_state& st, std::size_t n,
+                        const std::function<std::string(std::size_t)>& query,
+                        const query_steps& steps,
+                        const std::function<void(const answer&)>& model_step,
+                        const std::function<void(std::size_t, bool)>& answer);
+
 // A back end's state and its current model.
 struct backend_cells {
   // The cells with the settings of start-up, as `start_up` gives them.
@@ -96,11 +129,12 @@ struct backend_cells {
 };
 
 // The record of a back end whose run counter, program positions, model
-// switch and current model are the cells', with its own reset and sat;
-// unsat is the negation of sat.
+// switch and current model are the cells', with its own reset, sat and
+// sat_each; unsat is the negation of sat.
 BackendSolvers::backend_solver record(const char* identifier, backend_cells& cells,
                                       std::function<void()> reset,
                                       std::function<bool(const std::string&)> sat,
+                                      BackendSolvers::batch_sat sat_each,
                                       BackendSolvers::translator_set translators);
 
 // The model step of run_and_count for a back end that reads models: while
@@ -118,6 +152,8 @@ void set_command_prefix(const std::string& prefix);
 void set_exec_dir(const std::optional<std::string>& dir);
 // The time limit of every run in seconds; nothing for the usual one.
 void set_time_limit(const std::optional<int>& seconds);
+// How many runs of a batch may go on at once; nothing for the usual number.
+void set_parallel_runs(const std::optional<int>& runs);
 }  // namespace testing
 
 }  // namespace SolverRun

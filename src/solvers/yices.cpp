@@ -39,9 +39,23 @@ void reset() {
   start_up(cells().state);
 }
 
-bool sat(const std::string& query) {
+namespace {
+
+std::string write_query(const std::string& query) {
   const std::string text = cells().state.compute_model ? "(set-evidence! true)\n" + query : query;
-  return run_yices(SolverRun::write_query_file(".ys", "VC", text));
+  return SolverRun::write_query_file(".ys", "VC", text);
+}
+
+}  // namespace
+
+bool sat(const std::string& query) {
+  return run_yices(write_query(query));
+}
+
+void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+              const std::function<void(std::size_t, bool)>& answer) {
+  SolverRun::run_and_count_each(kKind, cells().state, n, query, {write_query, command_line},
+                                SolverRun::model_step(cells(), read_model), answer);
 }
 
 Process::Command command_line(const std::string& file) {
@@ -74,7 +88,7 @@ BackendSolvers::translator_set translators() {
 }
 
 BackendSolvers::backend_solver backend() {
-  return SolverRun::record(kName, cells(), reset, sat, translators());
+  return SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
 }
 
 }  // namespace Yices

@@ -8,6 +8,8 @@
 #include "solvers/backend_solver.hpp"
 #include "support/process.hpp"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace Yices {
@@ -21,6 +23,9 @@ void reset();
 // Writes the query (after "(set-evidence! true)\n" while models are on) to
 // a new query file and runs the solver on it.
 bool sat(const std::string& query);
+// sat on each of n queries, the runs side by side (SolverRun::run_and_count_each).
+void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+              const std::function<void(std::size_t, bool)>& answer);
 
 // "yices", " -tc " while Debug::debug is on, " --timeout=3600 " and the
 // quoted file name.

@@ -37,9 +37,17 @@ void reset() {
   start_up(cells().state);
 }
 
-bool sat(const std::string& query) {
+namespace {
+
+std::string write_query(const std::string& query) {
   const std::string text = cells().state.compute_model ? query + "\n(get-model)\n" : query;
-  return run_z3(SolverRun::write_query_file(".smt2", "VC", text));
+  return SolverRun::write_query_file(".smt2", "VC", text);
+}
+
+}  // namespace
+
+bool sat(const std::string& query) {
+  return run_z3(write_query(query));
 }
 
 Process::Command command_line(const std::string& file) {
@@ -63,11 +71,23 @@ std::string model_text(std::string_view rest) {
   return out;
 }
 
+namespace {
+
+std::function<void(const SolverRun::answer&)> z3_model_step() {
+  return SolverRun::model_step(
+      cells(), [](const std::string& rest) { return read_model(model_text(rest)); });
+}
+
+}  // namespace
+
 bool run_z3(const std::string& file) {
-  return SolverRun::run_and_count(kKind, cells().state, command_line(file), file,
-                                  SolverRun::model_step(cells(), [](const std::string& rest) {
-                                    return read_model(model_text(rest));
-                                  }));
+  return SolverRun::run_and_count(kKind, cells().state, command_line(file), file, z3_model_step());
+}
+
+void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+              const std::function<void(std::size_t, bool)>& answer) {
+  SolverRun::run_and_count_each(kKind, cells().state, n, query, {write_query, command_line},
+                                z3_model_step(), answer);
 }
 
 BackendSolvers::translator_set translators() {
@@ -78,7 +98,7 @@ BackendSolvers::translator_set translators() {
 }
 
 BackendSolvers::backend_solver backend() {
-  return SolverRun::record(kName, cells(), reset, sat, translators());
+  return SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
 }
 
 }  // namespace Z3

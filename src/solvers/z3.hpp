@@ -8,6 +8,8 @@
 #include "solvers/backend_solver.hpp"
 #include "support/process.hpp"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,9 @@ void reset();
 // Writes the query (followed by "\n(get-model)\n" while models are on) to a
 // new query file and runs the solver on it.
 bool sat(const std::string& query);
+// sat on each of n queries, the runs side by side (SolverRun::run_and_count_each).
+void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+              const std::function<void(std::size_t, bool)>& answer);
 
 // The command head, " -t:3600 ", the quoted file name and " CASE_SPLIT=4 ".
 Process::Command command_line(const std::string& file);

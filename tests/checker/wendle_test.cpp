@@ -251,8 +251,13 @@ TEST_F(WendleRunTest, UnsatisfiableNegationsProve) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out, "Total specs: 1. Proved fully: 1 \nAll Specs are proved.\n");
-  EXPECT_EQ(query_files().size(), 2u);
-  EXPECT_NE(query().find("(assert+  (not  (=>  (>=  x 2) (>=  x 1))))"), std::string::npos);
+  ASSERT_EQ(query_files().size(), 2u);
+  // The two runs may overlap, so the stand-in's last query may be either:
+  // both query files are read instead.
+  std::string both;
+  for (const auto& f : query_files()) both += fake_solver::read(f);
+  EXPECT_NE(both.find("(assert+  (not  (=>  (>=  x 2) (>=  x 1))))"), std::string::npos);
+  EXPECT_NE(both.find("(assert+  (not  (=>  (>=  x 1) (>=  x 1))))"), std::string::npos);
 }
 
 TEST_F(WendleRunTest, AnAnswerOtherThanUnsatProvesNothing) {
@@ -279,6 +284,32 @@ TEST_F(WendleRunTest, AnAnswerOtherThanUnsatProvesNothing) {
 TEST_F(WendleRunTest, NoAnswerEndsTheRun) {
   silent(1);
   captured([&] { EXPECT_THROW(run(), BackendSolvers::No_answer); });
+}
+
+TEST_F(WendleRunTest, PairsCheckedSideBySidePrintWhatOneAfterAnotherPrints) {
+  // Queries about y are slow and satisfiable, the others quick and
+  // unsatisfiable, so side by side the later pairs finish first.
+  fake_solver::write(bin_ + "/yices",
+                     "#!/bin/sh\n"
+                     "for f do case $f in *vorn_*) q=$f ;; esac; done\n"
+                     "if grep -q y \"$q\"; then sleep 0.3; echo sat; else echo unsat; fi\n");
+  fake_solver::write(dir_ + "/i.invs", "l1: x >= 1\n\nl2: x >= 2\n\nl3: x >= 3 /\\ z = 0\n\n");
+  fake_solver::write(dir_ + "/s.spec", "a: x >= 1\nb: y >= 1\nc: x >= 0\nd: y = 0 or x >= 1\n");
+  for (const int width : {1, 4}) {
+    SolverRun::testing::set_parallel_runs(width);
+    BackendSolvers::Yices().reset_calls();
+    int status = -1;
+    const Output o = captured([&] { status = run(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(o.out, "Total specs: 4. Proved fully: 2 \nSome specs unproved.\n") << width;
+    EXPECT_EQ(o.err,
+              "\"b\" fails at location \"l1\".\n\"b\" fails at location \"l2\".\n"
+              "\"b\" fails at location \"l3\".\n\"d\" fails at location \"l1\".\n"
+              "\"d\" fails at location \"l2\".\n\"d\" fails at location \"l3\".\n")
+        << width;
+    EXPECT_EQ(BackendSolvers::Yices().calls_count(), 12) << width;
+  }
+  SolverRun::testing::set_parallel_runs(std::nullopt);
 }
 
 TEST_F(WendleRunTest, DebugLevelAddsTypeChecking) {

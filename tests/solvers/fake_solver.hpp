@@ -95,6 +95,7 @@ class FakeSolverTest : public ::testing::Test {
     SolverRun::testing::set_command_prefix("");
     SolverRun::testing::set_exec_dir(std::nullopt);
     SolverRun::testing::set_time_limit(std::nullopt);
+    SolverRun::testing::set_parallel_runs(std::nullopt);
     TempFile::keep_run_dir(false);
     TempFile::end_run();
     reset_all();
