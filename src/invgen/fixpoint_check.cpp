@@ -34,6 +34,11 @@ bool is_me(const E::variable& v) {
   return !v.th && E::var_compare(E::unprime_variable(v), System::me_var) == 0;
 }
 
+// "me" itself or a composed thread's own identity.
+bool is_identity(const E::variable& v) {
+  return E::var_compare(E::unprime_variable(E::set_var_th(v, std::nullopt)), System::me_var) == 0;
+}
+
 E::integer int_var(const E::variable& v) {
   return E::integer{E::VarInt{v}};
 }
@@ -306,7 +311,7 @@ class checker {
       doubles.emplace(th, E::build_var_tid("k_" + E::tid_to_str(th)));
     std::vector<E::variable> locals, shared;
     for (const E::variable& v : p_.vars)
-      (E::is_local_var(v) || is_me(v) ? locals : shared).push_back(v);
+      (E::is_local_var(v) || is_identity(v) ? locals : shared).push_back(v);
     const E::VariableSet shared_set(shared.begin(), shared.end());
     for (const num_transition& t : p_.transitions) {
       bool changes_shared = false;

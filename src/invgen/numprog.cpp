@@ -7,6 +7,7 @@
 #include "formula/interface.hpp"
 #include "support/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
+#include "invgen/fixpoint_check.hpp"
 #include "program/bridge.hpp"
 #include "program/init_cond.hpp"
 
@@ -174,6 +175,9 @@ std::vector<E::variable> gen_all_num_vars(const System::system& s,
                                           const std::vector<E::tid>& threads, int positions,
                                           bool use_labels) {
   std::vector<E::variable> vars{System::me_var};
+  // Two or more composed threads each have an identity of their own.
+  if (threads.size() >= 2)
+    for (const E::tid& t : threads) vars.push_back(E::set_var_th(System::me_var, t));
   for (const E::variable& v : System::get_variable_list(System::get_global(s))) {
     E::variable w = v;
     w.proc = std::nullopt;
@@ -281,8 +285,14 @@ void gen_transitions(const trans_info_table& table, const std::vector<E::tid>& t
         to.push_back(q);
         from.insert(from.end(), after.begin(), after.end());
         to.insert(to.end(), after.begin(), after.end());
-        transitions.push_back(num_transition{from, to, b, 0, trans_origin{p, q, threads[i]},
-                                             update_param_trans_info(info, from, to, threads[i])});
+        trans_info moved = update_param_trans_info(info, from, to, threads[i]);
+        // With one composed thread "me" is its identity; with more, each
+        // speaks of its own, as the other threads' steps do.
+        if (n >= 2)
+          moved = new_trans_info(from, to, own_identity(threads[i], moved.guard),
+                                 own_identity(threads[i], moved.relat));
+        transitions.push_back(
+            num_transition{from, to, b, 0, trans_origin{p, q, threads[i]}, std::move(moved)});
       }
     }
   }

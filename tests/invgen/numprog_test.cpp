@@ -30,8 +30,8 @@ std::vector<std::string> names(const N::num_problem& p) {
 
 TEST(Numprog, VariablesAndCounters) {
   N::num_problem p = build(invgen_test::kCounter, 2);
-  EXPECT_EQ(names(p), (std::vector<std::string>{"me", "c", "lk", "main_t__i1", "main_t__i2", "N",
-                                                "N1", "N2", "N3", "N4", "N5"}));
+  EXPECT_EQ(names(p), (std::vector<std::string>{"me", "me__i1", "me__i2", "c", "lk", "main_t__i1",
+                                                "main_t__i2", "N", "N1", "N2", "N3", "N4", "N5"}));
   EXPECT_EQ(p.positions, 5);
   EXPECT_EQ(p.locations.size(), 25u);
   EXPECT_EQ(p.locations[1].first, (N::location{1, 2}));
@@ -105,6 +105,52 @@ end
     for (const E::variable& v : info.pres) {
       for (const E::variable& w : E::primed_vars(info.relat)) EXPECT_NE(E::var_compare(v, w), 0);
     }
+  }
+}
+
+// Thread i1 notes its identity in t and thread i2 then tests t against its
+// own: with two composed threads the test must see two identities.
+TEST(Numprog, ComposedThreadsHaveTheirOwnIdentities) {
+  const std::string text = R"(global
+  tid t
+  int x := 0
+
+procedure main
+begin
+  t := me;
+  if t = me then
+    x := x + 1;
+  endif
+end
+)";
+  struct expected {
+    int compose;
+    std::string relat_i1, relat_i2, guard_i2;
+  };
+  const std::vector<expected> cases{
+      {1, "N1' = N1 - 1 & N2' = N2 + 1 & t' = me & me' = me", "", ""},
+      {2, "N1' = N1 - 1 & N2' = N2 + 1 & t' = me__i1 & me__i1' = me__i1",
+       "N1' = N1 - 1 & N2' = N2 + 1 & t' = me__i2 & me__i2' = me__i2", "N2 >= 1 & t = me__i2"},
+  };
+  for (const expected& c : cases) {
+    SCOPED_TRACE("compose " + std::to_string(c.compose));
+    N::num_problem p = build(text, c.compose);
+    int seen = 0;
+    for (const N::num_transition& t : p.transitions) {
+      const std::string relat = N::trs_formula_to_str(t.info.relat, true, "the effect");
+      const std::string guard = N::trs_formula_to_str(t.info.guard, false, "the condition");
+      if (t.origin.pos == 1 && E::tid_to_str(t.origin.th) == "i1") {
+        EXPECT_EQ(relat, c.relat_i1);
+        ++seen;
+      }
+      if (t.origin.pos == 1 && E::tid_to_str(t.origin.th) == "i2") {
+        EXPECT_EQ(relat, c.relat_i2);
+      }
+      if (t.origin.pos == 2 && t.branch == 0 && E::tid_to_str(t.origin.th) == "i2") {
+        EXPECT_EQ(guard, c.guard_i2);
+      }
+    }
+    EXPECT_GT(seen, 0);
   }
 }
 
