@@ -174,21 +174,37 @@ struct var_renamer {
 // The solver's form of a query: a next-state variable and the identity of
 // another thread each become a plain variable of a name that no program
 // variable has ("'" and "__" cannot appear in a program's names).
+E::variable solver_variable(const E::variable& v) {
+  E::variable w = v;
+  if (w.th && !E::is_local_var(w)) {
+    w.id += "__" + E::tid_to_str(*w.th);
+    w.th.reset();
+  }
+  if (w.primed) {
+    w.id += "'";
+    w.primed = false;
+  }
+  return w;
+}
+
+}  // namespace
+
 E::formula solver_form(const E::formula& f) {
-  return var_renamer{[](const E::variable& v) {
-           E::variable w = v;
-           if (w.th && !E::is_local_var(w)) {
-             w.id += "__" + E::tid_to_str(*w.th);
-             w.th.reset();
-           }
-           if (w.primed) {
-             w.id += "'";
-             w.primed = false;
-           }
-           return w;
+  return var_renamer{solver_variable}.formula(f);
+}
+
+E::formula from_solver_form(const E::formula& f, const std::vector<E::formula>& originals) {
+  std::map<E::variable, E::variable, E::VarCompare> back;
+  for (const E::formula& o : originals)
+    for (const E::variable& v : E::all_vars_as_set(o)) back.emplace(solver_variable(v), v);
+  return var_renamer{[&back](const E::variable& v) {
+           auto found = back.find(v);
+           return found == back.end() ? v : found->second;
          }}
       .formula(f);
 }
+
+namespace {
 
 class checker {
  public:

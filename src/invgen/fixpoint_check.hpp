@@ -50,6 +50,18 @@ std::string fixpoint_stat_str();
 // identity of the thread the formula speaks for) given to thread th.
 Expression::formula own_identity(const Expression::tid& th, const Expression::formula& f);
 
+// The solver's form of a formula: a next-state variable and a global given
+// to a thread (another thread's identity, a composed thread's own one) each
+// become a plain variable of a name that no program variable has. The
+// numeric queries declare a global as one constant, so a global given to a
+// thread has to be a variable of its own there.
+Expression::formula solver_form(const Expression::formula& f);
+
+// A formula over solver names (such as a widening of solver forms) with each
+// solver name given back the variable of `originals` it stands for.
+Expression::formula from_solver_form(const Expression::formula& f,
+                                     const std::vector<Expression::formula>& originals);
+
 // A table could not be shown closed.
 VORN_EXCEPTION(Not_closed, "Numprog.Not_closed");
 

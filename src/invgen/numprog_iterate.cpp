@@ -181,19 +181,19 @@ bool check_one(const std::pair<location, E::formula>& entry, const inv_table& ne
     say(strprintf("NOT_LINEAR: %s\n", int_text(before).c_str()));
     say(strprintf("NOT_LINEAR: %s\n", int_text(after).c_str()));
   }
-  return solver().implies(candidate, entry.second);
+  return solver().implies(solver_form(candidate), solver_form(entry.second));
 }
 
 inv_table gen_widening_for_invs(const inv_table& previous, const inv_table& next) {
   inv_table out;
   for (const auto& [l, f1] : previous.entries()) {
     const E::formula& f2 = next.find(l);
-    N::int_formula a = N::formula_to_int_formula(f1);
-    N::int_formula b = N::formula_to_int_formula(f2);
+    N::int_formula a = N::formula_to_int_formula(solver_form(f1));
+    N::int_formula b = N::formula_to_int_formula(solver_form(f2));
     N::int_formula w = solver().standard_widening(a, b);
     if (Debug::show_widening_info)
       Debug::print_widening_formulas(l, int_text(a), int_text(b), int_text(w));
-    out.add(l, N::int_formula_to_formula(w));
+    out.add(l, from_solver_form(N::int_formula_to_formula(w), {f1, f2}));
   }
   return out;
 }
