@@ -36,6 +36,8 @@ TEST(Z3ModelReaderTest, ReadsEveryShapeOfEntry) {
       {"an ite chain with a final else",
        "(model (define-fun f ((x!0 Int)) Int (ite (= x!0 0) 3 (ite (= x!0 1) (- 2) 3))))",
        "f (_) = 3\nf (0) = 3\nf (1) = -2\n"},
+      {"a negative argument", "(model (define-fun f ((x!0 Int)) Int (ite (= x!0 (- 1)) 3 4)))",
+       "f (_) = 4\nf (-1) = 3\n"},
       {"the first of two equal conditions holds",
        "(model (define-fun f ((x!0 Int)) Int (ite (= x!0 0) 3 (ite (= x!0 0) 4 5))))",
        "f (_) = 5\nf (0) = 3\n"},
