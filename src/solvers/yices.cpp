@@ -2,6 +2,7 @@
 
 #include "formula/debug.hpp"
 #include "solvers/solver_run.hpp"
+#include "solvers/yices_model_reader.hpp"
 #include "solvers/yices_num_query.hpp"
 
 namespace Yices {
@@ -25,8 +26,9 @@ SolverRun::backend_cells& cells() {
 }
 
 // The evidence that follows "sat", as a model.
-GenericModel::model read_model(const std::string& /*evidence*/) {
-  BackendSolvers::missing(kName, "model reader of Yices evidence");
+GenericModel::model read_model(const std::string& evidence) {
+  YicesModelLexer::lexbuf buf(evidence);
+  return YicesModelParser::generic_model(YicesModelLexer::norm, buf);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "solvers/z3.hpp"
 
 #include "solvers/solver_run.hpp"
+#include "solvers/z3_model_reader.hpp"
 
 namespace Z3 {
 
@@ -23,8 +24,9 @@ SolverRun::backend_cells& cells() {
   return c;
 }
 
-GenericModel::model read_model(const std::string& /*text*/) {
-  BackendSolvers::missing(kName, "model reader of Z3 models");
+GenericModel::model read_model(const std::string& text) {
+  Z3ModelLexer::lexbuf buf(text);
+  return Z3ModelParser::generic_model(Z3ModelLexer::norm, buf);
 }
 
 }  // namespace

@@ -325,22 +325,26 @@ TEST_F(FakeSolverTest, AnAnswerThatProvesNothingLeavesNoModel) {
   EXPECT_EQ(GM::model_to_str(*m), "");
 }
 
-TEST_F(FakeSolverTest, AModelReaderThatIsNotBuiltIsAClearError) {
-  answer("sat\n(= x 1)\n");
-  for (auto* b : {&BS::Yices(), &BS::Z3()}) {
-    SCOPED_TRACE(b->identifier);
-    b->compute_model(true);
-    const int before = b->calls_count();
-    try {
-      b->sat("(check)\n");
-      ADD_FAILURE() << "no error";
-    } catch (const BS::Not_available& e) {
-      EXPECT_NE(std::string(e.what()).find(b->identifier + ": the model reader"), std::string::npos)
-          << e.what();
-    }
-    EXPECT_EQ(b->calls_count(), before);
-    b->compute_model(false);
-    EXPECT_TRUE(b->sat("(check)\n"));
+TEST_F(FakeSolverTest, ASatisfiableRunReadsTheModelThatFollows) {
+  struct model_answer {
+    const BS::backend_solver* backend;
+    const char* output;
+  };
+  const model_answer answers[] = {
+      {&BS::Yices(), "sat\n(= x -1)\n(= (f 2) 3)\n"},
+      {&BS::Z3(),
+       "sat\n(model \n;; a comment\n  (define-fun x () Int\n    (- 1))\n"
+       "  (define-fun f ((x!0 Int)) Int (ite (= x!0 2) 3 3))\n)\n"},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.backend->identifier);
+    a.backend->compute_model(true);
+    answer(a.output);
+    EXPECT_TRUE(a.backend->sat("(check)\n"));
+    const std::string shown = GM::model_to_str(*a.backend->get_model());
+    EXPECT_EQ(shown,
+              a.backend == &BS::Yices() ? "x = -1\nf (2) = 3\n" : "x = -1\nf (_) = 3\nf (2) = 3\n");
+    a.backend->compute_model(false);
   }
 }
 
