@@ -1,5 +1,6 @@
 #include "solvers/minisat.hpp"
 
+#include "solvers/mini_pos_query.hpp"
 #include "solvers/solver_run.hpp"
 
 namespace Minisat {
@@ -48,7 +49,9 @@ bool run_minisat(const std::string& file) {
 
 BackendSolvers::translator_set translators() {
   BackendSolvers::translator_set t;
-  t.pos = BackendSolvers::unavailable_pos(kName, "DIMACS position query writer");
+  t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
+    return MiniPosQuery::pos_expression_to_str(e, cells().state.prog_lines);
+  }};
   return t;
 }
 

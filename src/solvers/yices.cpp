@@ -3,6 +3,7 @@
 #include "formula/debug.hpp"
 #include "solvers/solver_run.hpp"
 #include "solvers/yices_num_query.hpp"
+#include "solvers/yices_pos_query.hpp"
 
 namespace Yices {
 
@@ -60,7 +61,9 @@ bool run_yices(const std::string& file) {
 
 BackendSolvers::translator_set translators() {
   BackendSolvers::translator_set t;
-  t.pos = BackendSolvers::unavailable_pos(kName, "Yices position query writer");
+  t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
+    return YicesPosQuery::pos_expression_to_str(e, cells().state.prog_lines);
+  }};
   t.tll = BackendSolvers::unavailable_tll(kName, "Yices list-and-lock query writer");
   BackendSolvers::num_translator num;
   num.int_varlist_to_str = YicesNumQuery::int_varlist_to_str;

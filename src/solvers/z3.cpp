@@ -1,6 +1,7 @@
 #include "solvers/z3.hpp"
 
 #include "solvers/solver_run.hpp"
+#include "solvers/z3_pos_query.hpp"
 
 namespace Z3 {
 
@@ -72,7 +73,9 @@ bool run_z3(const std::string& file) {
 
 BackendSolvers::translator_set translators() {
   BackendSolvers::translator_set t;
-  t.pos = BackendSolvers::unavailable_pos(kName, "SMT-LIB 2 position query writer");
+  t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
+    return Z3PosQuery::pos_expression_to_str(e, cells().state.prog_lines);
+  }};
   t.tll = BackendSolvers::unavailable_tll(kName, "SMT-LIB 2 list-and-lock query writer");
   return t;
 }
