@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -227,8 +228,9 @@ std::string run(const std::string& cmd) {
   return out.substr(0, out.find('\n'));
 }
 
+// Tests run in parallel processes, so every file name holds the process id.
 std::string write_file(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path) << text;
   return path;
 }
