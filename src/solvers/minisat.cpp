@@ -1,5 +1,6 @@
 #include "solvers/minisat.hpp"
 
+#include "solvers/mini_pos_query.hpp"
 #include "solvers/solver_run.hpp"
 
 namespace Minisat {
@@ -62,7 +63,9 @@ void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& quer
 
 BackendSolvers::translator_set translators() {
   BackendSolvers::translator_set t;
-  t.pos = BackendSolvers::unavailable_pos(kName, "DIMACS position query writer");
+  t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
+    return MiniPosQuery::pos_expression_to_str(e, cells().state.prog_lines);
+  }};
   return t;
 }
 

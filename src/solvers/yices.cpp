@@ -4,6 +4,7 @@
 #include "solvers/solver_run.hpp"
 #include "solvers/yices_model_reader.hpp"
 #include "solvers/yices_num_query.hpp"
+#include "solvers/yices_pos_query.hpp"
 
 namespace Yices {
 
@@ -76,7 +77,9 @@ bool run_yices(const std::string& file) {
 
 BackendSolvers::translator_set translators() {
   BackendSolvers::translator_set t;
-  t.pos = BackendSolvers::unavailable_pos(kName, "Yices position query writer");
+  t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
+    return YicesPosQuery::pos_expression_to_str(e, cells().state.prog_lines);
+  }};
   t.tll = BackendSolvers::unavailable_tll(kName, "Yices list-and-lock query writer");
   BackendSolvers::num_translator num;
   num.int_varlist_to_str = YicesNumQuery::int_varlist_to_str;

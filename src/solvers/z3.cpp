@@ -2,6 +2,7 @@
 
 #include "solvers/solver_run.hpp"
 #include "solvers/z3_model_reader.hpp"
+#include "solvers/z3_pos_query.hpp"
 
 namespace Z3 {
 
@@ -94,7 +95,9 @@ void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& quer
 
 BackendSolvers::translator_set translators() {
   BackendSolvers::translator_set t;
-  t.pos = BackendSolvers::unavailable_pos(kName, "SMT-LIB 2 position query writer");
+  t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
+    return Z3PosQuery::pos_expression_to_str(e, cells().state.prog_lines);
+  }};
   t.tll = BackendSolvers::unavailable_tll(kName, "SMT-LIB 2 list-and-lock query writer");
   return t;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "formula/vorn_error.hpp"
+#include "support/vorn_error.hpp"
 #include "solvers/generic_model.hpp"
 
 namespace Z3ModelLexer {

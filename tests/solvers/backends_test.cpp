@@ -458,9 +458,16 @@ TEST(BackendRegistryTest, WritersThatAreNotBuiltRaiseAClearError) {
   } catch (const BS::Not_available& e) {
     EXPECT_EQ(e.arg(), "Z3: the SMT-LIB 2 list-and-lock query writer is not part of this build");
   }
-  EXPECT_THROW(BS::defaultPos().translators.pos->expression(
-                   PosExpression::expression{PosExpression::True{}}),
-               BS::Not_available);
+}
+
+TEST(BackendRegistryTest, PositionWritersUseTheBackEndsProgramPositions) {
+  const PosExpression::expression t{PosExpression::True{}};
+  BS::Yices().set_prog_lines(4);
+  EXPECT_NE(BS::defaultPos().translators.pos->expression(t).find("(subrange 1 4)"),
+            std::string::npos);
+  BS::Z3().set_prog_lines(2);
+  EXPECT_NE(BS::Z3().translators.pos->expression(t).find("(<= (select pc t) 2)"),
+            std::string::npos);
 }
 
 TEST(Z3ModelTextTest, LinesJoinWithoutSeparatorAndLoseTheirComments) {
