@@ -8,6 +8,7 @@
 
 #include "analyzers/system.hpp"
 #include "analyzers/trs_parsr.hpp"
+#include "support/job_run.hpp"
 
 namespace {
 
@@ -36,12 +37,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Deeply nested expressions are walked recursively: each input is read on
+  // a large stack, as the analyzers run their jobs.
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (System::Dialect d : {System::Dialect::SharedLocal, System::Dialect::Var}) {
-    System::reset();
-    System::set_dialect(d);
-    if (read_one(text)) read_one(text);
-    (void)System::pretty_print_text();
-  }
+  JobRun::on_large_stack([text] {
+    for (System::Dialect d : {System::Dialect::SharedLocal, System::Dialect::Var}) {
+      System::reset();
+      System::set_dialect(d);
+      if (read_one(text)) read_one(text);
+      (void)System::pretty_print_text();
+    }
+  });
   return 0;
 }

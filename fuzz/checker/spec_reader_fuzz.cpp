@@ -10,6 +10,7 @@
 #include "checker/spec_lexer.hpp"
 #include "checker/spec_parser.hpp"
 #include "formula/global.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "theories/num_expression.hpp"
 
@@ -49,8 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+void read_both(std::string_view text) {
   read_one(text, [](Speclexer::lexbuf& buf) {
     for (const auto& [name, inv] : Specparser::invariant_list(Speclexer::norm, buf)) {
       if (name.empty()) std::abort();
@@ -63,5 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check_round_trip(f);
     }
   });
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Formulas nest as deeply as the reader allows, and building, printing and
+  // freeing them recurses: each input is read on a large stack, as the
+  // programs run their jobs.
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  JobRun::on_large_stack([text] { read_both(text); });
   return 0;
 }
