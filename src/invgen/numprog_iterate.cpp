@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace Numprog {
 
@@ -84,6 +85,31 @@ bool closed(const num_problem& p, const inv_table& t) {
   return r.closed;
 }
 
+// The table with the interval invariants of the same problem conjoined. The
+// analysis of intervals followed by polyhedra gives only what the polyhedra
+// found, though the interval facts it started from may be what makes the
+// table closed; both are invariants, so their conjunction is one too.
+inv_table with_intervals(const num_problem& p, const inv_table& t) {
+  say("Adding the interval invariants...\n");
+  const inv_table intervals = call_trs(p, abs_domain::IntvlDom);
+  inv_table out;
+  for (const auto& [l, f] : t.entries()) {
+    const E::formula* g = intervals.find_opt(l);
+    out.add(l, g ? E::conj_list({f, *g}) : f);
+  }
+  return out;
+}
+
+// The table, or else (for intervals followed by polyhedra) the table with
+// the interval invariants, when it passes the check.
+std::optional<inv_table> closed_table(const num_problem& p, const inv_table& t, abs_domain d) {
+  if (closed(p, t)) return t;
+  if (d != abs_domain::IntvlPolyDom) return std::nullopt;
+  inv_table strengthened = with_intervals(p, t);
+  if (closed(p, strengthened)) return strengthened;
+  return std::nullopt;
+}
+
 // After a table failed the check: a tactic is dropped for whole-problem
 // rounds; without one, lazy rounds go on a few more times, and otherwise the
 // run ends, for a table that cannot be shown closed is never the result.
@@ -122,7 +148,7 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
       make_round_focus(p, d);
     const inv_table& next = p.invariants;
     if (p.options.mode != abs_int_mode::Lazy) {
-      if (closed(p, next)) return next;
+      if (std::optional<inv_table> t = closed_table(p, next, d)) return *t;
       go_on_unclosed(p, unclosed_stops);
       continue;
     }
@@ -147,7 +173,7 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
     }
     if (stop(previous, candidate)) {
       if (closed(p, *previous)) return *previous;
-      if (closed(p, next)) return next;
+      if (std::optional<inv_table> t = closed_table(p, next, d)) return *t;
       go_on_unclosed(p, unclosed_stops);
     }
     if (Debug::debug)
