@@ -23,7 +23,8 @@ const char* kYicesQuery = "(define x::int)\n(assert+  (>  (+  x 1) 2))\n(check)\
 const char* kSmtQuery = "(declare-const x Int)\n(assert (> (+ x 1) 2))\n(check-sat)\n";
 
 std::string write_temp(const char* text, const char* suffix) {
-  std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/vorn_bench_XXXXXX" + suffix;
+  std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                     "/vorn_bench_XXXXXX" + suffix;
   int fd = mkstemps(path.data(), static_cast<int>(std::string(suffix).size()));
   if (fd < 0 || write(fd, text, std::string(text).size()) < 0) std::abort();
   close(fd);
@@ -76,7 +77,8 @@ void BM_Ratio(benchmark::State& state) {
     ours += t1 - t0;
     theirs += Clock::now() - t1;
   }
-  state.counters["yices_over_z3"] = static_cast<double>(ours.count()) / static_cast<double>(theirs.count());
+  state.counters["yices_over_z3"] =
+      static_cast<double>(ours.count()) / static_cast<double>(theirs.count());
 }
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(100);
 

@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "formula/global.hpp"
-#include "support/std_errors.hpp"
 #include "program/bridge.hpp"
 #include "program/parser.hpp"
 #include "program/stmparser.hpp"
+#include "support/std_errors.hpp"
 
 namespace {
 

@@ -1,3 +1,5 @@
 #include "yices/driver.hpp"
 
-int main(int argc, char** argv) { return vorn::yices::yices_main(argc, argv); }
+int main(int argc, char** argv) {
+  return vorn::yices::yices_main(argc, argv);
+}

@@ -11,8 +11,8 @@ namespace vorn::yices {
 enum class Outcome { Done, TimedOut };
 
 struct SolveOptions {
-  bool evidence = false;        // print a model after "sat" from the start
-  unsigned timeout_ms = 0;      // 0: no limit; else for all checks together
+  bool evidence = false;    // print a model after "sat" from the start
+  unsigned timeout_ms = 0;  // 0: no limit; else for all checks together
 };
 
 // Decides the checked commands with Z3 in their order: every (check) emits

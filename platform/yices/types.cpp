@@ -23,14 +23,19 @@ TypeP real_type() {
   static const TypeP t = basic(Type::Kind::Real, "real");
   return t;
 }
-TypeP make_type(Type t) { return std::make_shared<const Type>(std::move(t)); }
+TypeP make_type(Type t) {
+  return std::make_shared<const Type>(std::move(t));
+}
 
 std::string type_to_str(const Type& t) {
   if (!t.name.empty()) return t.name;
   switch (t.kind) {
-    case Type::Kind::Bool: return "bool";
-    case Type::Kind::Int: return "int";
-    case Type::Kind::Real: return "real";
+    case Type::Kind::Bool:
+      return "bool";
+    case Type::Kind::Int:
+      return "int";
+    case Type::Kind::Real:
+      return "real";
     case Type::Kind::Subrange:
       return "(subrange " + std::to_string(t.lo) + " " + std::to_string(t.hi) + ")";
     case Type::Kind::Scalar: {
@@ -38,7 +43,8 @@ std::string type_to_str(const Type& t) {
       for (const auto& e : t.elems) s += " " + e;
       return s + ")";
     }
-    case Type::Kind::Uninterpreted: return "uninterpreted type";
+    case Type::Kind::Uninterpreted:
+      return "uninterpreted type";
     case Type::Kind::Fun: {
       std::string s = "(->";
       for (const auto& d : t.doms) s += " " + type_to_str(*d);
@@ -92,12 +98,17 @@ bool assignable(const Type& expected, const Type& actual) {
 
 std::string shape_key(const Type& t) {
   switch (t.kind) {
-    case Type::Kind::Bool: return "b";
+    case Type::Kind::Bool:
+      return "b";
     case Type::Kind::Int:
-    case Type::Kind::Subrange: return "i";
-    case Type::Kind::Real: return "r";
-    case Type::Kind::Scalar: return "s" + std::to_string(t.id);
-    case Type::Kind::Uninterpreted: return "u" + std::to_string(t.id);
+    case Type::Kind::Subrange:
+      return "i";
+    case Type::Kind::Real:
+      return "r";
+    case Type::Kind::Scalar:
+      return "s" + std::to_string(t.id);
+    case Type::Kind::Uninterpreted:
+      return "u" + std::to_string(t.id);
     case Type::Kind::Fun: {
       std::string s = "(f";
       for (const auto& d : t.doms) s += " " + shape_key(*d);
@@ -143,26 +154,31 @@ std::optional<uint64_t> finite_size(const Type& t, uint64_t limit) {
 
 bool needs_range(const Type& t) {
   switch (t.kind) {
-    case Type::Kind::Subrange: return true;
-    case Type::Kind::Fun: return needs_range(*t.range);
+    case Type::Kind::Subrange:
+      return true;
+    case Type::Kind::Fun:
+      return needs_range(*t.range);
     case Type::Kind::Record:
       for (const auto& f : t.fields) {
         if (needs_range(*f.second)) return true;
       }
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 
 bool has_subrange(const Type& t) {
   switch (t.kind) {
-    case Type::Kind::Subrange: return true;
+    case Type::Kind::Subrange:
+      return true;
     case Type::Kind::Record:
       for (const auto& f : t.fields) {
         if (has_subrange(*f.second)) return true;
       }
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -18,13 +18,13 @@ using TypeP = std::shared_ptr<const Type>;
 struct Type {
   enum class Kind { Bool, Int, Real, Subrange, Scalar, Uninterpreted, Fun, Record };
   Kind kind = Kind::Bool;
-  std::string name;                                    // the defined name, if any
-  int id = 0;                                          // Scalar, Uninterpreted
-  int64_t lo = 0, hi = 0;                              // Subrange
-  std::vector<std::string> elems;                      // Scalar
-  std::vector<TypeP> doms;                             // Fun
-  TypeP range;                                         // Fun
-  std::vector<std::pair<std::string, TypeP>> fields;   // Record
+  std::string name;                                   // the defined name, if any
+  int id = 0;                                         // Scalar, Uninterpreted
+  int64_t lo = 0, hi = 0;                             // Subrange
+  std::vector<std::string> elems;                     // Scalar
+  std::vector<TypeP> doms;                            // Fun
+  TypeP range;                                        // Fun
+  std::vector<std::pair<std::string, TypeP>> fields;  // Record
 
   bool is_fun() const { return kind == Kind::Fun; }
   bool is_intlike() const { return kind == Kind::Int || kind == Kind::Subrange; }

@@ -14,7 +14,9 @@ namespace Expression {
 namespace {
 
 // The message box printed before an input error is raised.
-void msg(const std::string& title, const std::string& text) { Interface::msg(title, text); }
+void msg(const std::string& title, const std::string& text) {
+  Interface::msg(title, text);
+}
 
 // The variable of a term whose constructor is its sort's variable
 // constructor; nullptr for any other constructor.

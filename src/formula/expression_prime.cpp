@@ -2,8 +2,8 @@
 
 #include "formula/expression.hpp"
 
-#include "support/strprintf.hpp"
 #include "formula/traversal.hpp"
+#include "support/strprintf.hpp"
 
 namespace Expression {
 

@@ -4,8 +4,8 @@
 // in time linear in its length however deep the value is nested.
 
 #include "formula/expression.hpp"
-#include "support/text_format.hpp"
 #include "formula/traversal.hpp"
+#include "support/text_format.hpp"
 
 #include <tuple>
 

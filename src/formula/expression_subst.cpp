@@ -3,9 +3,9 @@
 
 #include "formula/expression.hpp"
 
-#include "support/std_errors.hpp"
 #include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
+#include "support/std_errors.hpp"
 
 namespace Expression {
 

@@ -4,8 +4,8 @@
 #include "formula/expression.hpp"
 
 #include "formula/interface.hpp"
-#include "support/strprintf.hpp"
 #include "formula/traversal.hpp"
+#include "support/strprintf.hpp"
 
 #include <tuple>
 #include <type_traits>

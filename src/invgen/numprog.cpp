@@ -5,11 +5,11 @@
 #include "invgen/numprog.hpp"
 
 #include "formula/interface.hpp"
-#include "support/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
 #include "invgen/fixpoint_check.hpp"
 #include "program/bridge.hpp"
 #include "program/init_cond.hpp"
+#include "support/strprintf.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -8,8 +8,8 @@
 // invariant iteration.
 
 #include "formula/expression.hpp"
-#include "support/vorn_error.hpp"
 #include "program/system.hpp"
+#include "support/vorn_error.hpp"
 
 #include <cstddef>
 #include <map>
@@ -38,7 +38,7 @@ struct trans_info {
   location sloc;
   location eloc;
   Expression::formula guard;
-  Expression::formula relat;  // over unprimed and primed variables
+  Expression::formula relat;               // over unprimed and primed variables
   std::vector<Expression::variable> pres;  // preserved, in var_compare order
 };
 
@@ -73,9 +73,7 @@ class inv_table {
   const Expression::formula* find_opt(const location& l) const;
   // Raises No_invariant_for with the location's name when absent.
   const Expression::formula& find(const location& l) const;
-  const std::vector<std::pair<location, Expression::formula>>& entries() const {
-    return entries_;
-  }
+  const std::vector<std::pair<location, Expression::formula>>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   void clear();
@@ -146,9 +144,11 @@ trans_info new_trans_info_modifying(const location& sloc, const location& eloc,
                                     const Expression::formula& guard,
                                     const Expression::formula& relat,
                                     const Expression::formula& modifies);
-trans_info update_param_trans_info(const trans_info& info, const location& from,
-                                   const location& to, const Expression::tid& th);
-inline location new_loc(const location& l) { return l; }
+trans_info update_param_trans_info(const trans_info& info, const location& from, const location& to,
+                                   const Expression::tid& th);
+inline location new_loc(const location& l) {
+  return l;
+}
 
 // The variables of the last new_num_problem, in var_compare order.
 const Expression::VariableSet& problem_var_set();

@@ -4,11 +4,11 @@
 
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
-#include "support/strprintf.hpp"
 #include "formula/vorn_lib.hpp"
 #include "invgen/fixpoint_check.hpp"
 #include "invgen/numprog.hpp"
 #include "solvers/num_solver.hpp"
+#include "support/strprintf.hpp"
 #include "theories/num_expression.hpp"
 
 #include <cstdio>

@@ -3,10 +3,10 @@
 // file, the projection request and the statistics.
 
 #include "formula/interface.hpp"
-#include "support/join.hpp"
-#include "support/strprintf.hpp"
 #include "invgen/linear_form.hpp"
 #include "invgen/numprog.hpp"
+#include "support/join.hpp"
+#include "support/strprintf.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -84,15 +84,14 @@ std::string loc_to_str(const location& l) {
 }
 
 std::string new_tran_label(const location& from, const location& to, int branch) {
-  return strprintf("%s_f%s_t%s_v%i", "tran", join(from, "_").c_str(),
-                   join(to, "_").c_str(), branch);
+  return strprintf("%s_f%s_t%s_v%i", "tran", join(from, "_").c_str(), join(to, "_").c_str(),
+                   branch);
 }
 
 std::string new_selfloop_label(const num_transition& t) {
   std::string sub = "_sub" + std::to_string(t.thread_index);
   return strprintf("%s_l%s_f%s_t%s_v%i%s", "selfloop", join(t.info.sloc, "_").c_str(),
-                   join(t.from, "_").c_str(), join(t.to, "_").c_str(), t.branch,
-                   sub.c_str());
+                   join(t.from, "_").c_str(), join(t.to, "_").c_str(), t.branch, sub.c_str());
 }
 
 // ---------------------------------------------------------------------------

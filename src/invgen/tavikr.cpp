@@ -2,9 +2,9 @@
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
-#include "support/strprintf.hpp"
 #include "invgen/linear_form.hpp"
 #include "invgen/tavikr_reader.hpp"
+#include "support/strprintf.hpp"
 
 #include <climits>
 #include <memory>

@@ -26,8 +26,7 @@ extern std::string tool_dir;
 // The program of that name in tool_dir.
 std::string tool_path(const std::string& name);
 
-Process::Command pallix_command(const std::string& domain_flag, int delay,
-                                const std::string& file);
+Process::Command pallix_command(const std::string& domain_flag, int delay, const std::string& file);
 Process::Command serrow_command(const std::string& domain_flag, const std::string& mode_flag,
                                 int delay, const std::string& file);
 Process::Command fenlow_command(const std::string& file);

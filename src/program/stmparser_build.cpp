@@ -5,9 +5,9 @@
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
+#include "support/input_limits.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
-#include "support/input_limits.hpp"
 
 namespace Stmparser {
 

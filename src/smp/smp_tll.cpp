@@ -2,9 +2,9 @@
 
 #include "smp/smp_tll.hpp"
 
+#include "smp/partition.hpp"
 #include "support/std_errors.hpp"
 #include "support/vorn_debug.hpp"
-#include "smp/partition.hpp"
 
 #include <algorithm>
 #include <set>

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/vorn_error.hpp"
 #include "solvers/generic_model.hpp"
+#include "support/vorn_error.hpp"
 
 namespace YicesModelLexer {
 

@@ -3,8 +3,8 @@
 #include <variant>
 #include <vector>
 
-#include "support/strprintf.hpp"
 #include "solvers/pos_query_names.hpp"
+#include "support/strprintf.hpp"
 
 namespace YicesPosQuery {
 

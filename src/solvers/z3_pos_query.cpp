@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "support/strprintf.hpp"
 #include "solvers/pos_query_names.hpp"
+#include "support/strprintf.hpp"
 
 namespace Z3PosQuery {
 

@@ -3,9 +3,9 @@
 
 #include "theories/num_expression.hpp"
 
+#include "formula/traversal.hpp"
 #include "support/strprintf.hpp"
 #include "support/text_format.hpp"
-#include "formula/traversal.hpp"
 
 #include <tuple>
 #include <type_traits>

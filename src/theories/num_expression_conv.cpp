@@ -1,8 +1,8 @@
 // Integer formulas: conversions from and to general formulas, the integer
 // tests of general formulas, and conjunctions of literals.
 
-#include "support/strprintf.hpp"
 #include "formula/traversal.hpp"
+#include "support/strprintf.hpp"
 #include "theories/num_expression.hpp"
 
 #include <cstdio>

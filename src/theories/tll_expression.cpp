@@ -2,9 +2,9 @@
 
 #include "theories/tll_expression.hpp"
 
+#include "formula/traversal.hpp"
 #include "support/strprintf.hpp"
 #include "support/text_format.hpp"
-#include "formula/traversal.hpp"
 
 #include <tuple>
 

@@ -9,8 +9,8 @@
 #include "checker/spec_lexer.hpp"
 #include "checker/spec_text.hpp"
 #include "formula/global.hpp"
-#include "support/std_errors.hpp"
 #include "support/input_limits.hpp"
+#include "support/std_errors.hpp"
 #include "theories/num_expression.hpp"
 
 namespace {

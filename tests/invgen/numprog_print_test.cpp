@@ -36,7 +36,8 @@ TEST(NumprogNames, Variables) {
   EXPECT_EQ(N::numvariable_to_str(v("y", std::nullopt, E::tid{E::NoThid{}})), "ynoThid");
   EXPECT_EQ(N::loc_to_str({2, 5}), "loc_2_5");
   EXPECT_EQ(N::new_tran_label({1, 3}, {2, 3}, 0), "tran_f1_3_t2_3_v0");
-  N::num_transition s{{2}, {3}, 0, 1, {2, 3, N::k_thread()}, N::trans_info{{1, 3}, {1, 3}, t, t, {}}};
+  N::num_transition s{
+      {2}, {3}, 0, 1, {2, 3, N::k_thread()}, N::trans_info{{1, 3}, {1, 3}, t, t, {}}};
   EXPECT_EQ(N::new_selfloop_label(s), "selfloop_l1_3_f2_t3_v0_sub1");
 }
 
@@ -62,7 +63,9 @@ TEST(NumprogText, TrsConditions) {
     N::trs_formula_to_str(f_or(ge0("a"), ge0("b")), false, "the guard of g");
     FAIL();
   } catch (const N::Unreadable_formula& e) {
-    EXPECT_EQ(e.arg(), "the guard of g: the disjunction a >= 0 \\/ b >= 0 is not a conjunction of comparisons");
+    EXPECT_EQ(
+        e.arg(),
+        "the guard of g: the disjunction a >= 0 \\/ b >= 0 is not a conjunction of comparisons");
   }
 }
 
@@ -73,8 +76,9 @@ TEST(NumprogText, InvariantsFileAndRequest) {
   tbl.add({1}, f_and(ge0("x"), ge0("y")));
   EXPECT_EQ(N::invs_for_spec(tbl), "loc_1: x >= 0 /\\ y >= 0\n\nloc_2: x >= 0\n\n");
   EXPECT_EQ(N::inv_table_to_str(tbl), "loc_1:\nx >= 0 & y >= 0\n\nloc_2:\nx >= 0\n\n");
-  EXPECT_EQ(N::exist_elimination_to_str({v("x")}, {v("z", "main", N::k_thread())},
-                                        f_and(ge0("x"), E::eq_int(iv(v("x")), iv(v("z", "main", N::k_thread()))))),
+  EXPECT_EQ(N::exist_elimination_to_str(
+                {v("x")}, {v("z", "main", N::k_thread())},
+                f_and(ge0("x"), E::eq_int(iv(v("x")), iv(v("z", "main", N::k_thread()))))),
             "vars x\nexists main_z__k\n\nx >= 0 & x = main_z__k\n");
 }
 

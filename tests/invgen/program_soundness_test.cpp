@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "support/process.hpp"
 #include "program_gen.hpp"
 #include "program_model.hpp"
+#include "support/process.hpp"
 #include "test_env.hpp"
 
 namespace {

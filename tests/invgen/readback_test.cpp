@@ -72,7 +72,8 @@ TEST(Readback, ProblemsOfAProgramInEveryMode) {
         System::system s = invgen_test::program(invgen_test::kCounter);
         std::vector<E::tid> ts;
         for (int i = 1; i <= threads; ++i) ts.push_back(E::build_var_tid("i" + std::to_string(i)));
-        N::num_problem p = N::new_num_problem("counter", true, s, ts, labels, std::nullopt, false, m);
+        N::num_problem p =
+            N::new_num_problem("counter", true, s, ts, labels, std::nullopt, false, m);
         EXPECT_EQ(read_back(N::num_problem_to_str(p), m == N::abs_int_mode::Lazy), "ok");
       }
     }
@@ -109,7 +110,8 @@ TEST(Readback, RelationsKeepTheirMeaning) {
       // x' < y + 1 becomes x' + 1 <= y + 1.
       {E::less_form(primed("x"), add(var("y"), num(1))), " -1 * y + 1 * x_PRIME <= 0"},
       // a negated non-strict comparison
-      {E::formula{E::Not{E::greatereq_form(primed("x"), var("y"))}}, " 1 -1 * y + 1 * x_PRIME <= 0"},
+      {E::formula{E::Not{E::greatereq_form(primed("x"), var("y"))}},
+       " 1 -1 * y + 1 * x_PRIME <= 0"},
       // x' = 6 / 2 (exact)
       {E::eq_int(primed("x"), E::integer{E::IntDiv{num(6), num(2)}}), " -3 + 1 * x_PRIME== 0"},
   };

@@ -66,24 +66,24 @@ bool holds_atom(const E::atom& a, const valuation& val) {
 }
 
 bool holds(const E::formula& f, const valuation& val) {
-  return std::visit(
-      overloaded{
-          [](const E::True&) { return true; },
-          [](const E::False&) { return false; },
-          [&](const E::Literal& x) {
-            return std::visit(overloaded{
+  return std::visit(overloaded{
+                        [](const E::True&) { return true; },
+                        [](const E::False&) { return false; },
+                        [&](const E::Literal& x) {
+                          return std::visit(
+                              overloaded{
                                   [&](const E::Atom& y) { return holds_atom(*y.a, val); },
                                   [&](const E::NegAtom& y) { return !holds_atom(*y.a, val); },
                               },
                               x.l->v);
-          },
-          [&](const E::And& x) { return holds(*x.x, val) && holds(*x.y, val); },
-          [&](const E::Or& x) { return holds(*x.x, val) || holds(*x.y, val); },
-          [&](const E::Not& x) { return !holds(*x.f, val); },
-          [&](const E::Implies& x) { return !holds(*x.x, val) || holds(*x.y, val); },
-          [&](const E::Iff& x) { return holds(*x.x, val) == holds(*x.y, val); },
-      },
-      f.v);
+                        },
+                        [&](const E::And& x) { return holds(*x.x, val) && holds(*x.y, val); },
+                        [&](const E::Or& x) { return holds(*x.x, val) || holds(*x.y, val); },
+                        [&](const E::Not& x) { return !holds(*x.f, val); },
+                        [&](const E::Implies& x) { return !holds(*x.x, val) || holds(*x.y, val); },
+                        [&](const E::Iff& x) { return holds(*x.x, val) == holds(*x.y, val); },
+                    },
+                    f.v);
 }
 
 // The equation x = e of an initial value or of an effect x' = e.
@@ -149,8 +149,10 @@ class Explorer {
           std::string n = name_of(x);
           if (n == "me" || n[0] == 'N') continue;  // the counters follow the positions
           long value = eval_term(e, v);
-          if (next.globals.count(n)) next.globals[n] = value;
-          else next.locals[j].at(n) = value;
+          if (next.globals.count(n))
+            next.globals[n] = value;
+          else
+            next.locals[j].at(n) = value;
         }
         out.push_back(std::move(next));
       }
@@ -191,8 +193,8 @@ TEST_P(Soundness, InvariantsHoldInReachedStates) {
   const std::string text =
       Interface::readFile(vorn_test::source_dir() + "/examples/" + GetParam().example + ".prog");
   System::system s = invgen_test::program(text);
-  N::num_problem p = N::new_num_problem("p", true, s, {E::build_var_tid("i1")}, false,
-                                        std::nullopt, false, GetParam().mode);
+  N::num_problem p = N::new_num_problem("p", true, s, {E::build_var_tid("i1")}, false, std::nullopt,
+                                        false, GetParam().mode);
   testing::internal::CaptureStdout();
   N::inv_table invs = N::iterate(p, N::abs_domain::PolyDom);
   testing::internal::GetCapturedStdout();

@@ -30,8 +30,9 @@ TEST(TrsConnect, Flags) {
 
 TEST(TrsConnect, FailedChildrenAreReportedNotRead) {
   testing::internal::CaptureStderr();
-  EXPECT_THROW(TrsConnect::run_trs(Process::Command("echo 'Invariant @loc_1 ( TRUE )'; exit 3"), "serrow"),
-               TrsConnect::Child_failed);
+  EXPECT_THROW(
+      TrsConnect::run_trs(Process::Command("echo 'Invariant @loc_1 ( TRUE )'; exit 3"), "serrow"),
+      TrsConnect::Child_failed);
   EXPECT_THROW(TrsConnect::run_child(Process::Command("kill -9 $$"), "fenlow"),
                TrsConnect::Child_failed);
   std::string err = testing::internal::GetCapturedStderr();
@@ -41,7 +42,8 @@ TEST(TrsConnect, FailedChildrenAreReportedNotRead) {
 
 TEST(TrsConnect, AnswerWithoutBlocks) {
   testing::internal::CaptureStderr();
-  EXPECT_THROW(TrsConnect::extract_trs_info("\t Nothing more to do -- bye! \n"), TrsConnect::No_answer);
+  EXPECT_THROW(TrsConnect::extract_trs_info("\t Nothing more to do -- bye! \n"),
+               TrsConnect::No_answer);
   EXPECT_THROW(TrsConnect::extract_trs_info(") @"), TrsConnect::No_answer);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(TrsConnect::extract_trs_info("x ( @loc_1 ( a ) ) t"), "Invariant @loc_1 ( a ) )");

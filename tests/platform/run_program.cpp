@@ -43,7 +43,9 @@ TempFile::TempFile(const std::string& text, const std::string& suffix) : path_(m
   std::ofstream(path_, std::ios::binary) << text;
 }
 
-TempFile::~TempFile() { unlink(path_.c_str()); }
+TempFile::~TempFile() {
+  unlink(path_.c_str());
+}
 
 std::string bin_dir() {
   const char* d = std::getenv("VORN_BIN_DIR");
@@ -76,8 +78,8 @@ RunResult run_shell(const std::string& command, bool keep_env) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()),
-                    nullptr};
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                    const_cast<char*>(command.c_str()), nullptr};
     char* empty[] = {nullptr};
     execve("/bin/sh", argv, keep_env ? environ : empty);
     _exit(127);

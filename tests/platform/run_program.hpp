@@ -6,9 +6,9 @@
 namespace vorn::testing {
 
 struct RunResult {
-  std::string out;   // standard output
-  std::string err;   // standard error
-  int status = -1;   // exit status, or 128 + signal
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status, or 128 + signal
 };
 
 // Runs `/bin/sh -c COMMAND` the way the solver back ends do: with an empty

@@ -13,7 +13,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string tool(const char* name) { return shell_quote(bin_dir() + "/tools/" + name); }
+std::string tool(const char* name) {
+  return shell_quote(bin_dir() + "/tools/" + name);
+}
 
 RunResult minisat(const std::string& cnf) {
   TempFile f(cnf, ".sat");
@@ -22,7 +24,8 @@ RunResult minisat(const std::string& cnf) {
 
 RunResult z3(const std::string& smt2, const std::string& timeout = "3600") {
   TempFile f(smt2, ".smt2");
-  return run_shell(tool("z3") + " -m -t:" + timeout + " " + shell_quote(f.path()) + " CASE_SPLIT=4 ");
+  return run_shell(tool("z3") + " -m -t:" + timeout + " " + shell_quote(f.path()) +
+                   " CASE_SPLIT=4 ");
 }
 
 TEST(MinisatWrapper, VerdictIsTheFirstLine) {
@@ -64,7 +67,8 @@ TEST(Z3Wrapper, TimeLimitIsInSeconds) {
   std::string q = "(declare-fun p (Int) Int)\n";
   std::string all;
   for (int i = 0; i < 10; ++i) {
-    q += "(assert (and (<= 1 (p " + std::to_string(i) + ")) (<= (p " + std::to_string(i) + ") 9)))\n";
+    q += "(assert (and (<= 1 (p " + std::to_string(i) + ")) (<= (p " + std::to_string(i) +
+         ") 9)))\n";
     all += " (p " + std::to_string(i) + ")";
   }
   q += "(assert (distinct" + all + "))\n(check-sat)\n";

@@ -49,7 +49,9 @@ TEST(Reader, ErrorsCarryTheirPlace) {
   EXPECT_NO_THROW(read_sexprs(std::string(kMaxDepth, '(') + std::string(kMaxDepth, ')')));
 }
 
-Program check(const std::string& text) { return check_program(parse_commands(read_sexprs(text))); }
+Program check(const std::string& text) {
+  return check_program(parse_commands(read_sexprs(text)));
+}
 
 std::string error_of(const std::string& text) {
   try {
@@ -77,11 +79,15 @@ TEST(Checker, TypesOfDefinitions) {
 }
 
 TEST(Checker, Faults) {
-  EXPECT_THAT(error_of("(define-type t)\n(define-type t)"), HasSubstr("2:14: type `t' is already defined"));
+  EXPECT_THAT(error_of("(define-type t)\n(define-type t)"),
+              HasSubstr("2:14: type `t' is already defined"));
   EXPECT_THAT(error_of("(define-type a (scalar x y x))"), HasSubstr("appears twice"));
-  EXPECT_THAT(error_of("(define-type a (scalar x))\n(define x::int)"), HasSubstr("`x' is already defined (line 1)"));
-  EXPECT_THAT(error_of("(define f::(-> int int) (lambda (b::bool) 1))"), HasSubstr("its value has type `(-> bool int)'"));
-  EXPECT_THAT(error_of("(define f::(-> int int))\n(assert (= (update f (true) 1) f))"), HasSubstr("point of the update"));
+  EXPECT_THAT(error_of("(define-type a (scalar x))\n(define x::int)"),
+              HasSubstr("`x' is already defined (line 1)"));
+  EXPECT_THAT(error_of("(define f::(-> int int) (lambda (b::bool) 1))"),
+              HasSubstr("its value has type `(-> bool int)'"));
+  EXPECT_THAT(error_of("(define f::(-> int int))\n(assert (= (update f (true) 1) f))"),
+              HasSubstr("point of the update"));
   EXPECT_THAT(error_of("(assert (= (lambda (x::int) x) 1))"), HasSubstr("cannot compare"));
   EXPECT_THAT(error_of("(define x::int)\n(define x::int 1)"), HasSubstr("already defined"));
   EXPECT_EQ(error_of("(define x::int)\n(define x::int)"), "");

@@ -4,9 +4,9 @@
 #include "program/stmlexer.hpp"
 
 #include "formula/global.hpp"
-#include "support/std_errors.hpp"
-#include "support/input_limits.hpp"
 #include "program/stmparser.hpp"
+#include "support/input_limits.hpp"
+#include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "program/stmparser.hpp"
 
 #include "formula/global.hpp"
-#include "support/std_errors.hpp"
-#include "support/input_limits.hpp"
 #include "program_fixtures.hpp"
+#include "support/input_limits.hpp"
+#include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
 
