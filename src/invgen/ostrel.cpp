@@ -10,6 +10,7 @@
 #include "program/stmparser.hpp"
 #include "program/system.hpp"
 #include "solvers/backend_solvers.hpp"
+#include "solvers/solver_run.hpp"
 #include "support/command_line.hpp"
 #include "support/main_guard.hpp"
 #include "support/std_errors.hpp"
@@ -310,6 +311,9 @@ int run() {
 int main(int argc, char** argv) {
   return main_guard([&] {
     BackendSolvers::set_up();
+    // The iteration goes on until its queries are proved: an answer that is
+    // no verdict ends the run instead.
+    SolverRun::set_other_answer_fails(true);
     std::vector<std::string> args(argv, argv + argc);
     if (std::optional<int> status = parse_args(args)) {
       std::fflush(stdout);

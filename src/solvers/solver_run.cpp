@@ -97,6 +97,11 @@ namespace {
 
 // Everything of run_and_count after the run itself: the verdict rule, the
 // messages, the model step and the count.
+bool& other_answer_fails() {
+  static bool on = false;
+  return on;
+}
+
 bool take_answer(const solver_kind& k, BackendSolvers::solver_state& st,
                  const Process::Command& cmd, const std::string& file, const Process::Result& r,
                  const std::function<void(const answer&)>& model_step) {
@@ -120,6 +125,10 @@ bool take_answer(const solver_kind& k, BackendSolvers::solver_state& st,
       if (Debug::show_smt) show("unsat\n\n");
       break;
     case verdict::Other:
+      if (other_answer_fails())
+        throw BackendSolvers::No_answer(
+            strprintf("%s: the solver answered \"%s\" to the query in %s, which proves nothing",
+                      k.name, a.line.c_str(), file.c_str()));
       std::fflush(stdout);
       std::fprintf(stderr,
                    "%s: unexpected answer \"%s\" to the query in %s; taken as satisfiable, so "
@@ -180,6 +189,10 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
   if (Debug::show_smt) show(std::string(k.invoking) + "\n");
   const Process::Result r = Process::run_isolated(cmd, time_limit(st));
   return take_answer(k, st, cmd, file, r, model_step);
+}
+
+void set_other_answer_fails(bool on) {
+  other_answer_fails() = on;
 }
 
 int parallel_runs() {

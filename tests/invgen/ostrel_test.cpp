@@ -8,6 +8,7 @@
 #include "invgen/numprog.hpp"
 #include "invgen/trs_connect.hpp"
 #include "solvers/fake_solver.hpp"
+#include "solvers/solver_run.hpp"
 #include "test_env.hpp"
 
 namespace {
@@ -107,6 +108,20 @@ TEST_F(OstrelRun, LazyIterationEndsWhenTheSolverFails) {
   testing::internal::CaptureStdout();
   EXPECT_THROW(Ostrel::run(), BackendSolvers::No_answer);
   testing::internal::GetCapturedStdout();
+}
+
+// ostrel counts an answer that is no verdict as a failure (its main turns
+// this on): a solver that keeps answering "unknown" would otherwise keep the
+// lazy iteration going forever.
+TEST_F(OstrelRun, LazyIterationEndsWhenTheSolverGivesNoVerdict) {
+  ASSERT_EQ(Ostrel::parse_args({"ostrel", "--iterate", "-m", "lazy", dir_ + "/p.prog"}),
+            std::nullopt);
+  answer("unknown\n", 0);
+  SolverRun::set_other_answer_fails(true);
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(Ostrel::run(), BackendSolvers::No_answer);
+  testing::internal::GetCapturedStdout();
+  SolverRun::set_other_answer_fails(false);
 }
 
 }  // namespace
