@@ -55,7 +55,9 @@ int input_descriptor = -1;
 
 // The locations of a problem are all combinations of the composed threads'
 // positions, so their number grows as a power of the thread count: beyond
-// this many threads no problem can be built.
+// this many threads no problem can be built. Without a composed thread there
+// is no thread whose steps the problem follows, and its invariants would say
+// that no thread ever moves.
 constexpr int kMaxComposedThreads = 64;
 
 namespace CL = CommandLine;
@@ -84,7 +86,7 @@ const CL::Table& table() {
                 set_compose_threads(v.number);
                 return CL::go_on;
               },
-              kMaxComposedThreads),
+              kMaxComposedThreads, 1),
           CL::choice("-d", {"poly", "intvl", "oct", "intvl+poly", "eq"}, "sets the abst-int domain",
                      with_word(set_domain)),
           CL::choice("-t", {"split", "focus"}, "sets the tactic for speedup",

@@ -19,20 +19,24 @@ Option flag(std::string name, std::string help, bool& b) {
 }
 
 Option flag(std::string name, std::string help, Action action) {
-  return {std::move(name), Kind::flag, std::move(help), std::move(action), {}, std::nullopt};
+  return {std::move(name), Kind::flag,  std::move(help), std::move(action), {},
+          std::nullopt,    std::nullopt};
 }
 
-Option integer(std::string name, std::string help, Action action, std::optional<int> at_most) {
-  return {std::move(name), Kind::integer, std::move(help), std::move(action), {}, at_most};
+Option integer(std::string name, std::string help, Action action, std::optional<int> at_most,
+               std::optional<int> at_least) {
+  return {std::move(name), Kind::integer, std::move(help), std::move(action), {},
+          at_most,         at_least};
 }
 
 Option choice(std::string name, std::vector<std::string> words, std::string help, Action action) {
-  return {std::move(name),   Kind::choice,     std::move(help),
-          std::move(action), std::move(words), std::nullopt};
+  return {std::move(name),  Kind::choice, std::move(help), std::move(action),
+          std::move(words), std::nullopt, std::nullopt};
 }
 
 Option string(std::string name, std::string help, Action action) {
-  return {std::move(name), Kind::string, std::move(help), std::move(action), {}, std::nullopt};
+  return {std::move(name), Kind::string, std::move(help), std::move(action), {},
+          std::nullopt,    std::nullopt};
 }
 
 std::string option_lines(const Table& table) {
@@ -84,6 +88,10 @@ std::string rejected(const Option& o, const std::string& word, Value& value) {
     case Kind::integer: {
       const std::optional<int> n = parse_int(word);
       if (!n) return "an integer";
+      if (o.at_least && o.at_most && (*n < *o.at_least || *n > *o.at_most))
+        return strprintf("an integer from %d to %d", *o.at_least, *o.at_most);
+      if (o.at_least && *n < *o.at_least)
+        return strprintf("an integer of at least %d", *o.at_least);
       if (o.at_most && *n > *o.at_most) return strprintf("an integer of at most %d", *o.at_most);
       value.number = *n;
       return "";

@@ -59,15 +59,18 @@ struct Option {
   Action action;
   std::vector<std::string> choices;  // Kind::choice: the accepted words
   std::optional<int> at_most;        // Kind::integer: the largest value
+  std::optional<int> at_least;       // Kind::integer: the smallest value
 };
 
 // A flag that sets b.
 Option flag(std::string name, std::string help, bool& b);
 Option flag(std::string name, std::string help, Action action);
 // An integer option; a value above at_most is rejected as
-// "an integer of at most %d".
+// "an integer of at most %d", and with a smallest value too a value outside
+// the range as "an integer from %d to %d".
 Option integer(std::string name, std::string help, Action action,
-               std::optional<int> at_most = std::nullopt);
+               std::optional<int> at_most = std::nullopt,
+               std::optional<int> at_least = std::nullopt);
 // Its help line is "  NAME {W1|W2|...}HELP"; a value outside the words is
 // rejected as "one of: W1 W2 ...".
 Option choice(std::string name, std::vector<std::string> words, std::string help, Action action);

@@ -34,7 +34,9 @@ TEST_F(OstrelArgs, ComposeAndDomains) {
   EXPECT_EQ(Ostrel::mode, Numprog::abs_int_mode::Lazy);
   EXPECT_EQ(Ostrel::tactic, std::optional<Numprog::round_tactic>(Numprog::round_tactic::Focus));
   EXPECT_EQ(Ostrel::input_file, "p.prog");
-  EXPECT_EQ(parse({"--compose", "0"}), std::nullopt);
+  // The option takes 1 to 64 threads (tested below); the setter itself
+  // gives no thread for a count below 1.
+  Ostrel::set_compose_threads(0);
   EXPECT_TRUE(Ostrel::threads.empty());
 }
 
@@ -74,10 +76,18 @@ TEST_F(OstrelArgs, ComposeBeyondWhatCanBeBuiltIsRejected) {
   EXPECT_EQ(parse({"--compose", "2147483647", "p.prog"}), 2);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.rfind("ostrel: wrong argument `2147483647'; option `--compose' expects an integer "
-                      "of at most 64.\n",
+                      "from 1 to 64.\n",
                       0),
             0u)
       << err;
+  // Without a composed thread the invariants would say that no thread moves.
+  for (const char* few : {"0", "-1"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({"--compose", few, "p.prog"}), 2) << few;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("expects an integer from 1 to 64."),
+              std::string::npos)
+        << few;
+  }
   EXPECT_EQ(parse({"--compose", "64"}), std::nullopt);
   EXPECT_EQ(Ostrel::threads.size(), 64u);
 }
