@@ -19,9 +19,10 @@ namespace InputLimits {
 inline constexpr int max_nesting = 100000;
 
 // Deepest nesting of if, while and choice statements in a program. Building
-// a compound statement visits the statements nested in it, so the cost
-// grows with the square of this depth.
-inline constexpr int max_statement_nesting = 1000;
+// a compound statement visits the statements nested in it, and the numeric
+// abstraction of nested loops grows faster still (200 nested loops take
+// 2.5 GB, 400 over 18 GB), so the limit stays well below that.
+inline constexpr int max_statement_nesting = 100;
 
 // Longest name (identifier) a program may write, in bytes.
 inline constexpr int max_name_length = 1024;
