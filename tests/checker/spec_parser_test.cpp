@@ -10,6 +10,7 @@
 #include "checker/spec_text.hpp"
 #include "formula/global.hpp"
 #include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "theories/num_expression.hpp"
 
@@ -304,7 +305,9 @@ TEST(SpecParser, BadTokenErrorNamesFileAndLine) {
 // Names and nesting are bounded: what reaches the limit is read, what
 // passes it fails with the file, the line and the limit, in little time
 // even at megabyte sizes.
-TEST(SpecParser, LimitsOfNamesAndNesting) {
+// Inputs at the readers' limits are as deep as the programs' large job
+// stack allows: the test reads them on such a stack too.
+void limits_of_names_and_nesting() {
   const std::string longest(InputLimits::max_generated_name_length, 'n');
   EXPECT_EQ(read_specs("s: " + longest + " > 0").size(), 1u);
   try {
@@ -340,6 +343,10 @@ TEST(SpecParser, LimitsOfNamesAndNesting) {
   std::string many;
   for (int k = 0; k < limit + 10; ++k) many += "l" + std::to_string(k) + ": x > 0 /\\ y > 0\n";
   EXPECT_EQ(read_invs(many).size(), std::size_t(limit + 10));
+}
+
+TEST(SpecParser, LimitsOfNamesAndNesting) {
+  JobRun::on_large_stack([] { limits_of_names_and_nesting(); });
 }
 
 TEST(SpecParser, NumberOutOfRangeIsAFailure) {

@@ -7,6 +7,7 @@
 #include "formula/global.hpp"
 #include "program_fixtures.hpp"
 #include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
@@ -269,7 +270,9 @@ std::string nesting_error(const std::string& text) {
 // The depth of what the parser builds is bounded: a chain of operators
 // counts one level per operator, as the tree it gives; lists of statements,
 // declarations and procedures are flat.
-TEST(Stmparser, NestingDeeperThanTheLimitIsRefused) {
+// Inputs at the readers' limits are as deep as the programs' large job
+// stack allows: the test reads them on such a stack too.
+static void nesting_deeper_than_the_limit() {
   const int limit = InputLimits::max_nesting;
   const std::string head = "global int x\nprocedure main begin\n";
   const std::string message =
@@ -303,6 +306,10 @@ TEST(Stmparser, NestingDeeperThanTheLimitIsRefused) {
   // Many statements, labels and declarations do not nest.
   const int many = limit + 100;
   EXPECT_EQ(nesting_error(head + repeated("x := x + 1;\n", many) + "end"), "no error");
+}
+
+TEST(Stmparser, NestingDeeperThanTheLimitIsRefused) {
+  JobRun::on_large_stack([] { nesting_deeper_than_the_limit(); });
 }
 
 // Compound statements have a limit of their own, far below that of
