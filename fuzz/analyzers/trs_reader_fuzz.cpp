@@ -8,7 +8,7 @@
 
 #include "analyzers/system.hpp"
 #include "analyzers/trs_parsr.hpp"
-#include "support/job_run.hpp"
+#include "large_stack_worker.hpp"
 
 namespace {
 
@@ -36,17 +36,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+void read_both_dialects(std::string_view text) {
+  for (System::Dialect d : {System::Dialect::SharedLocal, System::Dialect::Var}) {
+    System::reset();
+    System::set_dialect(d);
+    if (read_one(text)) read_one(text);
+    (void)System::pretty_print_text();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Deeply nested expressions are walked recursively: each input is read on
-  // a large stack, as the analyzers run their jobs.
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  JobRun::on_large_stack([text] {
-    for (System::Dialect d : {System::Dialect::SharedLocal, System::Dialect::Var}) {
-      System::reset();
-      System::set_dialect(d);
-      if (read_one(text)) read_one(text);
-      (void)System::pretty_print_text();
-    }
-  });
+  // the large stack of the target's worker thread.
+  FuzzWorker::run_on_worker(read_both_dialects,
+                            std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "checker/spec_lexer.hpp"
 #include "checker/spec_parser.hpp"
 #include "formula/global.hpp"
-#include "support/job_run.hpp"
+#include "large_stack_worker.hpp"
 #include "support/std_errors.hpp"
 #include "theories/num_expression.hpp"
 
@@ -67,9 +67,8 @@ void read_both(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Formulas nest as deeply as the reader allows, and building, printing and
-  // freeing them recurses: each input is read on a large stack, as the
-  // programs run their jobs.
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  JobRun::on_large_stack([text] { read_both(text); });
+  // freeing them recurses: each input is read on the large stack of the
+  // target's worker thread.
+  FuzzWorker::run_on_worker(read_both, std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -3,16 +3,14 @@
 // conditions of every statement. Only the failures that the program
 // language reports for bad input may come out; anything else (another
 // exception, a crash, a sanitizer report) is a fault.
-#include <pthread.h>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "formula/global.hpp"
+#include "large_stack_worker.hpp"
 #include "program/bridge.hpp"
 #include "program/parser.hpp"
 #include "program/stmparser.hpp"
@@ -71,48 +69,6 @@ void read_one(std::string_view data) {
   }
 }
 
-// Deeply nested input is walked recursively, so every input is read on one
-// worker thread with a large stack (address space only), as the programs
-// run their jobs. An exception other than the ones above ends the process
-// through std::terminate, which the fuzzer reports.
-class worker {
- public:
-  worker() {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, std::size_t{1} << 30);
-    if (pthread_create(&thread_, &attr, &worker::loop, this) != 0) std::abort();
-    pthread_attr_destroy(&attr);
-  }
-
-  void run(std::string_view text) {
-    std::unique_lock<std::mutex> lock(m_);
-    text_ = text;
-    pending_ = true;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return !pending_; });
-  }
-
- private:
-  static void* loop(void* self) {
-    auto* w = static_cast<worker*>(self);
-    std::unique_lock<std::mutex> lock(w->m_);
-    for (;;) {
-      w->cv_.wait(lock, [w] { return w->pending_; });
-      read_one(w->text_);
-      w->pending_ = false;
-      w->cv_.notify_all();
-    }
-    return nullptr;
-  }
-
-  pthread_t thread_{};
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::string_view text_;
-  bool pending_ = false;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -122,8 +78,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Never destroyed: the worker waits on its condition to the end.
-  static worker* const w = new worker;
-  w->run(std::string_view(reinterpret_cast<const char*>(data), size));
+  // An exception other than the reader's own ends the process through
+  // std::terminate, which the fuzzer reports.
+  FuzzWorker::run_on_worker(read_one, std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }
