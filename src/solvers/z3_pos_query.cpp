@@ -47,60 +47,34 @@ std::string thread(const std::optional<P::tid>& t) {
   return t ? thread(*t) : "NoThid";
 }
 
-void print(const P::expression& e, std::string& out);
-
-void binary(const char* head, const P::expression& a, const P::expression& b, std::string& out) {
-  out += head;
-  print(a, out);
-  print(b, out);
-  out += ")";
-}
-
-void print(const P::expression& e, std::string& out) {
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, P::True>) {
-          out += " true ";
-        } else if constexpr (std::is_same_v<T, P::False>) {
-          out += " false ";
-        } else if constexpr (std::is_same_v<T, P::TidEq>) {
-          out += " (= " + thread(x.x) + " " + thread(x.y) + ")";
-        } else if constexpr (std::is_same_v<T, P::TidInEq>) {
-          out += " (not (= " + thread(x.x) + " " + thread(x.y) + "))";
-        } else if constexpr (std::is_same_v<T, P::Pred>) {
-          out += " " + symbol(x.name) + " ";
-        } else if constexpr (std::is_same_v<T, P::PC>) {
-          out += " " +
-                 strprintf("(= (select %s %s) %i)", x.primed ? kPcPrime : kPc, thread(x.th).c_str(),
-                           x.pos) +
-                 " ";
-        } else if constexpr (std::is_same_v<T, P::PCUpdate>) {
-          out += " " +
-                 strprintf("(= %s (store %s %s %i))", kPcPrime, kPc, thread(x.th).c_str(), x.pos) +
-                 " ";
-        } else if constexpr (std::is_same_v<T, P::PCRange>) {
-          const char* p = x.primed ? kPcPrime : kPc;
-          const std::string t = thread(x.th);
-          out += " " +
-                 strprintf("(and (<= %i (select %s %s)) (<= (select %s %s) %i))", x.lo, p,
-                           t.c_str(), p, t.c_str(), x.hi) +
-                 " ";
-        } else if constexpr (std::is_same_v<T, P::And>) {
-          binary(" (and ", *x.x, *x.y, out);
-        } else if constexpr (std::is_same_v<T, P::Or>) {
-          binary(" (or ", *x.x, *x.y, out);
-        } else if constexpr (std::is_same_v<T, P::Not>) {
-          out += " (not ";
-          print(*x.x, out);
-          out += ")";
-        } else if constexpr (std::is_same_v<T, P::Implies>) {
-          binary(" (=> ", *x.x, *x.y, out);
-        } else {
-          binary(" (= ", *x.x, *x.y, out);
-        }
-      },
-      e.v);
+// The atoms of a position expression in this language; the connectives are
+// the ones both languages share.
+void atom(const auto& x, std::string& out) {
+  using T = std::decay_t<decltype(x)>;
+  if constexpr (std::is_same_v<T, P::TidEq>) {
+    out += " (= " + thread(x.x) + " " + thread(x.y) + ")";
+  } else if constexpr (std::is_same_v<T, P::TidInEq>) {
+    out += " (not (= " + thread(x.x) + " " + thread(x.y) + "))";
+  } else if constexpr (std::is_same_v<T, P::Pred>) {
+    out += " " + symbol(x.name) + " ";
+  } else if constexpr (std::is_same_v<T, P::PC>) {
+    out +=
+        " " +
+        strprintf("(= (select %s %s) %i)", x.primed ? kPcPrime : kPc, thread(x.th).c_str(), x.pos) +
+        " ";
+  } else if constexpr (std::is_same_v<T, P::PCUpdate>) {
+    out += " " + strprintf("(= %s (store %s %s %i))", kPcPrime, kPc, thread(x.th).c_str(), x.pos) +
+           " ";
+  } else if constexpr (std::is_same_v<T, P::PCRange>) {
+    const char* p = x.primed ? kPcPrime : kPc;
+    const std::string t = thread(x.th);
+    out += " " +
+           strprintf("(and (<= %i (select %s %s)) (<= (select %s %s) %i))", x.lo, p, t.c_str(), p,
+                     t.c_str(), x.hi) +
+           " ";
+  } else {
+    static_assert(!std::is_same_v<T, T>, "a position atom without a text");
+  }
 }
 
 }  // namespace
@@ -131,7 +105,7 @@ std::string pos_expression_to_str(const P::expression& e, int prog_lines) {
   for (const std::string& p : preds)
     out += strprintf("(declare-const %s %s)\n", symbol(p).c_str(), kBool);
   out += "(assert ";
-  print(e, out);
+  PosQueryNames::write_connectives(e, out, [](const auto& x, std::string& o) { atom(x, o); });
   out += ")\n(check-sat)\n";
   return out;
 }
