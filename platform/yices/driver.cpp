@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 
+#include "support/command_line.hpp"
 #include "yices/ast.hpp"
 #include "yices/checker.hpp"
 #include "yices/sexpr.hpp"
@@ -183,43 +186,53 @@ int run_query(std::string_view text, const std::string& source, const SolveOptio
 }
 
 int yices_main(int argc, char** argv) {
+  namespace CL = CommandLine;
   Output out;
   SolveOptions opt;
   unsigned timeout_s = 0;
-  const char* file = nullptr;
+  std::optional<std::string> file;
+  // The error line on standard output, the usage text on standard error.
   auto usage_error = [&](const std::string& what) {
     out.put("Error: " + what + "\n");
     std::fputs(kUsage, stderr);
     return out.finish(kExitUsage);
   };
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (!options_done && a.size() > 1 && a[0] == '-') {
-      if (a == "--") {
-        options_done = true;
-      } else if (a == "-tc") {
-        // the input is always type-checked
-      } else if (a == "-e" || a == "--evidence") {
-        opt.evidence = true;
-      } else if (a == "-h" || a == "-help" || a == "--help") {
-        out.put(kUsage);
-        return out.finish(kExitOk);
-      } else if (a.rfind("--timeout=", 0) == 0) {
-        std::string error;
-        if (!parse_timeout(a.substr(10), timeout_s, error)) return usage_error(error);
-      } else if (a == "--timeout") {
-        return usage_error("option `--timeout' needs a number of seconds (--timeout=N)");
-      } else {
-        return usage_error("unknown option `" + a + "'");
-      }
-      continue;
-    }
-    if (file) {
-      return usage_error("more than one input file (`" + std::string(file) + "' and `" + a + "')");
-    }
-    file = argv[i];
-  }
+  auto needs_seconds = [&](const CL::Value&) -> std::optional<int> {
+    return usage_error("option `--timeout' needs a number of seconds (--timeout=N)");
+  };
+  CL::Table table{
+      "yices",
+      kUsage,
+      {
+          // The input is always type-checked.
+          CL::flag("-tc", "", [](const CL::Value&) { return CL::go_on; }),
+          CL::flag("-e", "", opt.evidence),
+          CL::flag("--evidence", "", opt.evidence),
+          CL::attached("--timeout", "",
+                       [&](const CL::Value& v) -> std::optional<int> {
+                         std::string error;
+                         if (!parse_timeout(v.text, timeout_s, error)) return usage_error(error);
+                         return CL::go_on;
+                       }),
+          CL::flag("--timeout", "", needs_seconds),
+      },
+      [&](const CL::Value& v) -> std::optional<int> {
+        if (file)
+          return usage_error("more than one input file (`" + *file + "' and `" + v.text + "')");
+        file = v.text;
+        return CL::go_on;
+      }};
+  table.conventions.help_words = {"-h", "-help", "--help"};
+  table.conventions.help = [&] {
+    out.put(kUsage);
+    return out.finish(kExitOk);
+  };
+  table.conventions.unknown = [&](const std::string& word) {
+    return usage_error("unknown option `" + word + "'");
+  };
+  table.conventions.double_dash_ends_options = true;
+  table.conventions.lone_dash_is_file = true;
+  if (std::optional<int> status = CL::parse(table, argc, argv)) return *status;
 
   if (timeout_s > 0) {
     int n = std::snprintf(timeout_message, sizeof timeout_message, "yices: time-out after %u s\n",
@@ -235,9 +248,9 @@ int yices_main(int argc, char** argv) {
   }
 
   std::string text;
-  std::string source = file ? file : "stdin";
+  std::string source = file ? *file : "stdin";
   std::string why;
-  if (!(file ? read_file(file, text, why) : read_fd(STDIN_FILENO, text, why))) {
+  if (!(file ? read_file(file->c_str(), text, why) : read_fd(STDIN_FILENO, text, why))) {
     out.put("Error: cannot read " + source + ": " + why + "\n");
     return out.finish(kExitInput);
   }

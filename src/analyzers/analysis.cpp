@@ -1,4 +1,5 @@
 #include "analyzers/analysis.hpp"
+#include "support/module_state.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -7,11 +8,12 @@
 
 namespace Analysis {
 
-int wideningDelay = 2;
-bool lazyMode = false;
-bool interferenceOnly = false;
-bool eagerPlus = false;
-Analyzer analyzer = Analyzer::Serrow;
+Settings& settings() {
+  static Settings s;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { settings().reset(); }};
 
 graph::graph() {
   System::forEachLocation([&](Locs::location& l) { locations.push_back(&l); });

@@ -23,20 +23,26 @@
 
 namespace Analysis {
 
-// Widening starts once the iteration (serrow) or the visits of a location
-// (pallix) exceed it. Set by "-w"; the equality analysis runs with 100000.
-extern int wideningDelay;
-// serrow's modes ("-lazy", "-interf-only", "-eager+"); all off: eager.
-extern bool lazyMode;
-extern bool interferenceOnly;
-extern bool eagerPlus;
-
 // Which analyzer runs: it selects the engine the drivers run and their texts.
 enum class Analyzer {
   Serrow,  // every location updated in each pass, with interference
   Pallix,  // first-in first-out worklist
 };
-extern Analyzer analyzer;
+
+// The settings of a run, from the command line.
+struct Settings {
+  // Widening starts once the iteration (serrow) or the visits of a location
+  // (pallix) exceed it. Set by "-w"; the equality analysis runs with 100000.
+  int wideningDelay = 2;
+  // serrow's modes ("-lazy", "-interf-only", "-eager+"); all off: eager.
+  bool lazyMode = false;
+  bool interferenceOnly = false;
+  bool eagerPlus = false;
+  Analyzer analyzer = Analyzer::Serrow;
+
+  void reset() { *this = Settings{}; }
+};
+Settings& settings();
 
 using value = PplAbstractDomain::value;
 

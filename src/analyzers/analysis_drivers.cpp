@@ -16,7 +16,7 @@ enum class driver { polyhedra, intervals, octagons, equalities };
 constexpr int kEqualityWideningDelay = 100000;
 
 const char* driver_line(driver d) {
-  const bool serrow = Analysis::analyzer == Analysis::Analyzer::Serrow;
+  const bool serrow = Analysis::settings().analyzer == Analysis::Analyzer::Serrow;
   switch (d) {
     case driver::polyhedra:
       return serrow ? "--> Widening delay for polyhedral analysis is: %d \n"
@@ -41,14 +41,14 @@ void printInvariant(const Locs::location& l, const Cpoly::cpoly& inv) {
 
 template <class Engine>
 void run(AD& dom, driver which, bool print) {
-  const int kept = Analysis::wideningDelay;
-  if (which == driver::equalities) Analysis::wideningDelay = kEqualityWideningDelay;
-  std::printf(driver_line(which), Analysis::wideningDelay);
-  if (Analysis::analyzer == Analysis::Analyzer::Serrow) std::fflush(stdout);
+  const int kept = Analysis::settings().wideningDelay;
+  if (which == driver::equalities) Analysis::settings().wideningDelay = kEqualityWideningDelay;
+  std::printf(driver_line(which), Analysis::settings().wideningDelay);
+  if (Analysis::settings().analyzer == Analysis::Analyzer::Serrow) std::fflush(stdout);
 
   Engine st(dom);
   st.doIt();
-  if (which == driver::equalities) Analysis::wideningDelay = kept;
+  if (which == driver::equalities) Analysis::settings().wideningDelay = kept;
 
   if (print)
     System::forEachLocation(
@@ -72,7 +72,7 @@ void run(AD& dom, driver which, bool print) {
 }
 
 void run(AD& dom, driver which, bool print) {
-  if (Analysis::analyzer == Analysis::Analyzer::Serrow)
+  if (Analysis::settings().analyzer == Analysis::Analyzer::Serrow)
     run<Analysis::Interference::AbstractInterpretation>(dom, which, print);
   else
     run<Analysis::Worklist::AbstractInterpretation>(dom, which, print);

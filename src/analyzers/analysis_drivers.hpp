@@ -1,7 +1,7 @@
 #pragma once
 
 // The four analysis drivers: each runs the engine of the running analyzer
-// (Analysis::analyzer) over one domain instance and prints what it found, on
+// (Analysis::settings().analyzer) over one domain instance and prints what it found, on
 // standard output: its line with the widening delay, the engine's progress
 // lines, then, with the print flag set, the invariant block of every
 // location (" Invariant @name ( \n constraints \n ) \n "). The polyhedra and

@@ -1,4 +1,5 @@
 #include "analyzers/brask_main.hpp"
+#include "support/module_state.hpp"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,52 +24,49 @@
 
 namespace BraskMain {
 
-bool verbose = false;
+State& state() {
+  static State s;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { state().reset(); }};
 
 namespace {
-
-bool interval_flag = false;
-bool octagon_flag = false;
-bool equality_flag = false;
-bool polyhedra_flag = false;
-bool interval_poly_flag = false;
-bool anyFileParsed = false;
-// A problem file stopped at a parse error: the run goes on with what was
-// read, but does not end as a success.
-bool anyParseError = false;
 
 namespace CL = CommandLine;
 
 // The options of program p, in the order of the help lines; the last three
 // are serrow's only.
 CL::Table table(Program p) {
-  CL::Table t{p == Program::Serrow ? "serrow" : "pallix",
-              "Usage: tavik [list of files with trs description ] ",
-              {
-                  CL::flag("-v", " Verbose", verbose),
-                  CL::integer("-w", "Set widening delay",
-                              [](const CL::Value& v) {
-                                Analysis::wideningDelay = v.number;
-                                return CL::go_on;
-                              }),
-                  CL::flag("-intvl", " Interval analysis. ", interval_flag),
-                  CL::flag("-oct", " Octagonal analysis. ", octagon_flag),
-                  CL::flag("-eq", " Equality analysis. ", equality_flag),
-                  CL::flag("-poly", " Polyhedral Analysis. ", polyhedra_flag),
-                  CL::flag("-intvl+poly", " Interval + Polyhedral Analysis ", interval_poly_flag),
-              },
-              // Every problem file is read where it stands among the options.
-              [](const CL::Value& v) {
-                parse_file(v.text);
-                return CL::go_on;
-              }};
+  CL::Table t{
+      p == Program::Serrow ? "serrow" : "pallix",
+      "Usage: tavik [list of files with trs description ] ",
+      {
+          CL::flag("-v", " Verbose", state().verbose),
+          CL::integer("-w", "Set widening delay",
+                      [](const CL::Value& v) {
+                        Analysis::settings().wideningDelay = v.number;
+                        return CL::go_on;
+                      }),
+          CL::flag("-intvl", " Interval analysis. ", state().interval_flag),
+          CL::flag("-oct", " Octagonal analysis. ", state().octagon_flag),
+          CL::flag("-eq", " Equality analysis. ", state().equality_flag),
+          CL::flag("-poly", " Polyhedral Analysis. ", state().polyhedra_flag),
+          CL::flag("-intvl+poly", " Interval + Polyhedral Analysis ", state().interval_poly_flag),
+      },
+      // Every problem file is read where it stands among the options.
+      [](const CL::Value& v) {
+        parse_file(v.text);
+        return CL::go_on;
+      }};
   if (p == Program::Serrow) {
-    t.options.push_back(CL::flag(
-        "-lazy", "Lazy analysis (turn off mirror construction from inside ", Analysis::lazyMode));
+    t.options.push_back(CL::flag("-lazy",
+                                 "Lazy analysis (turn off mirror construction from inside ",
+                                 Analysis::settings().lazyMode));
     t.options.push_back(CL::flag("-interf-only", " Do the interference abstraction only.",
-                                 Analysis::interferenceOnly));
+                                 Analysis::settings().interferenceOnly));
     t.options.push_back(
-        CL::flag("-eager+", "Eager + one round of reduction. ", Analysis::eagerPlus));
+        CL::flag("-eager+", "Eager + one round of reduction. ", Analysis::settings().eagerPlus));
   }
   return t;
 }
@@ -95,14 +93,14 @@ void parse_file(const std::string& name) {
     throw Glbdefs::Sys_error(name + ": " + std::strerror(EISDIR));
   Trs_lexer::lexbuf buf(in.get());
   Trs_lexer::line_number = 1;
-  if (verbose) std::printf(" Parsing file %s \n", name.c_str());
+  if (state().verbose) std::printf(" Parsing file %s \n", name.c_str());
   try {
     Trs_parsr::prgram(buf);
     System::fill_up_missing_fields();
   } catch (const Trs_parsr::Parse_error&) {
     std::printf(" Parse error linenumber: %d. Rest of the file will be ignored. \n",
                 Trs_lexer::line_number);
-    anyParseError = true;
+    state().anyParseError = true;
     return;
   } catch (const Glbdefs::Failure& e) {
     // "Failure %s Line number :%d ", put together so that every byte of the
@@ -113,19 +111,19 @@ void parse_file(const std::string& name) {
     throw Glbdefs::Failure(
         Glbdefs::strprintf("Notfound raised while parsing: %d", Trs_lexer::line_number));
   }
-  if (verbose) {
+  if (state().verbose) {
     std::printf(".. Done!\n");
     System::pretty_print(stdout);
   }
-  anyFileParsed = true;
+  state().anyFileParsed = true;
 }
 
 void dispatch() {
-  if (interval_flag) PplAbstractDomain::intervalAnalysis(true);
-  if (octagon_flag) PplAbstractDomain::octagonAnalysis(true);
-  if (polyhedra_flag) PplAbstractDomain::polyhedralAnalysis(true);
-  if (equality_flag) PplAbstractDomain::equalityAnalysis(true);
-  if (interval_poly_flag) {
+  if (state().interval_flag) PplAbstractDomain::intervalAnalysis(true);
+  if (state().octagon_flag) PplAbstractDomain::octagonAnalysis(true);
+  if (state().polyhedra_flag) PplAbstractDomain::polyhedralAnalysis(true);
+  if (state().equality_flag) PplAbstractDomain::equalityAnalysis(true);
+  if (state().interval_poly_flag) {
     PplAbstractDomain::intervalAnalysis(false);
     PplAbstractDomain::polyhedralAnalysis(true);
   }
@@ -133,15 +131,15 @@ void dispatch() {
 
 int braskmain(int argc, char** argv, Program p) {
   System::set_dialect(p == Program::Serrow ? System::Dialect::SharedLocal : System::Dialect::Var);
-  Analysis::analyzer =
+  Analysis::settings().analyzer =
       p == Program::Serrow ? Analysis::Analyzer::Serrow : Analysis::Analyzer::Pallix;
   if (std::optional<int> status = CL::parse(table(p), argc, argv)) {
     std::fflush(stdout);
     return *status;
   }
 
-  const int status = anyParseError ? 1 : 0;
-  if (!anyFileParsed) {
+  const int status = state().anyParseError ? 1 : 0;
+  if (!state().anyFileParsed) {
     std::printf("\t Nothing more to do -- bye! \n");
     std::fflush(stdout);
     return status;

@@ -12,8 +12,25 @@ namespace BraskMain {
 
 enum class Program { Serrow, Pallix };
 
-// "-v": report each problem file read after it, and the system read so far.
-extern bool verbose;
+// The run's settings and what it has read so far.
+struct State {
+  // "-v": report each problem file read after it, and the system read so
+  // far.
+  bool verbose = false;
+  // The analyses asked for.
+  bool interval_flag = false;
+  bool octagon_flag = false;
+  bool equality_flag = false;
+  bool polyhedra_flag = false;
+  bool interval_poly_flag = false;
+  bool anyFileParsed = false;
+  // A problem file stopped at a parse error: the run goes on with what was
+  // read, but does not end as a success.
+  bool anyParseError = false;
+
+  void reset() { *this = State{}; }
+};
+State& state();
 
 // The whole run of program p on the command line argv; returns the exit
 // status: 0 after a run (also when no file could be read) or "-help", 1

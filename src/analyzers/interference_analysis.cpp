@@ -7,9 +7,10 @@
 
 namespace Analysis::Interference {
 
-AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
+AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const Settings& s)
     : engine_base(d),
-      delay(wideningDelay),
+      opts_(s),
+      delay(s.wideningDelay),
       newValues(g_.locations.size()),
       new_cache_(g_.locations.size()),
       mirror_joins_(g_.locations.size()),
@@ -23,7 +24,7 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});
-  if (!lazyMode) mirror_images_.resize(g_.locations.size() * mirrors_.size());
+  if (!opts_.lazyMode) mirror_images_.resize(g_.locations.size() * mirrors_.size());
   seed_initial_values([](int) {});
 }
 
@@ -31,7 +32,7 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
 // join of its initial value, the images through its incoming transitions
 // and, unless lazy, its images through the mirror transitions.
 value AbstractInterpretation::processLocation(int i) {
-  if (lazyMode) {
+  if (opts_.lazyMode) {
     cached& c = new_cache_[i];
     if (c.fresh(newest_source(i))) return c.v;
     c.v = join_incoming(i);
@@ -160,7 +161,7 @@ void AbstractInterpretation::clear_mirrors() {
 // is not bottom, from that value; kept unless it is bottom. A relation
 // whose source value has not changed since it was built is kept as it is.
 void AbstractInterpretation::rebuildMirrorTransitions() {
-  if (lazyMode || interferenceOnly) return;
+  if (opts_.lazyMode || opts_.interferenceOnly) return;
   for (mirror_slot& s : mirrors_) {
     const edge& e = g_.transitions[s.edge];
     if (s.relation.fresh(stamps[e.src])) continue;
@@ -205,9 +206,9 @@ void AbstractInterpretation::buildMirror(bool rebuild) {
 }
 
 void AbstractInterpretation::doIt() {
-  if (interferenceOnly) buildMirrorForInterferenceAbstr();
-  buildMirror(!interferenceOnly);
-  if (!interferenceOnly && eagerPlus) buildMirror(false);
+  if (opts_.interferenceOnly) buildMirrorForInterferenceAbstr();
+  buildMirror(!opts_.interferenceOnly);
+  if (!opts_.interferenceOnly && opts_.eagerPlus) buildMirror(false);
 }
 
 }  // namespace Analysis::Interference

@@ -24,8 +24,9 @@ namespace Analysis::Interference {
 
 class AbstractInterpretation : public engine_base {
  public:
-  // Analysis.init: starts the domain, seeds the initial values.
-  explicit AbstractInterpretation(PplAbstractDomain::AD& d);
+  // Analysis.init: starts the domain, seeds the initial values. The
+  // settings are read here, once, for the whole computation.
+  explicit AbstractInterpretation(PplAbstractDomain::AD& d, const Settings& s = settings());
 
   // The whole fixpoint computation.
   void doIt();
@@ -34,6 +35,8 @@ class AbstractInterpretation : public engine_base {
 
  private:
   enum class phase { widening, narrowing };
+
+  const Settings opts_;
 
   // One mirror (or interference) transition: the relation of an interfering
   // transition, present unless it is bottom.

@@ -1,4 +1,5 @@
 #include "analyzers/system.hpp"
+#include "support/module_state.hpp"
 
 #include <algorithm>
 
@@ -237,5 +238,7 @@ void reset() {
   Locs::reset_counter();
   Trs::reset_counter();
 }
+
+const ModuleState::Registration registered{reset};
 
 }  // namespace System

@@ -4,9 +4,9 @@
 
 namespace Analysis::Worklist {
 
-AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d)
+AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const Settings& s)
     : engine_base(d),
-      delay(wideningDelay),
+      delay(s.wideningDelay),
       queued_(g_.locations.size(), false),
       visits(g_.locations.size(), 0),
       new_cache_(g_.locations.size()) {

@@ -19,7 +19,7 @@ class AbstractInterpretation : public engine_base {
  public:
   // Analysis.init: starts the domain, seeds the initial values and queues
   // the locations that have one.
-  explicit AbstractInterpretation(PplAbstractDomain::AD& d);
+  explicit AbstractInterpretation(PplAbstractDomain::AD& d, const Settings& s = settings());
 
   // The widening pass and then the narrowing pass, each to an empty
   // worklist.

@@ -1,4 +1,5 @@
 #include "checker/wendle.hpp"
+#include "support/module_state.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +16,17 @@
 
 namespace Wendle {
 
-std::optional<NumSolver::num_solver> solver;
-settings options;
+State& state() {
+  static State& s = *new State;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { state().reset(); }};
+
+void State::reset() {
+  close_input();
+  *this = State{};
+}
 
 namespace {
 
@@ -30,24 +40,24 @@ const CL::Table& table() {
       "wendle",
       "Generates a transition system for numeric program.",
       {
-          CL::flag("-v", "verbose", options.verbose),
+          CL::flag("-v", "verbose", state().options.verbose),
           CL::string("--invs", "file with invariants",
                      [](const CL::Value& v) {
-                       options.invs_file = v.text;
-                       options.invs_given = true;
+                       state().options.invs_file = v.text;
+                       state().options.invs_given = true;
                        return CL::go_on;
                      }),
           CL::string("--spec", "file with spec",
                      [](const CL::Value& v) {
-                       options.spec_file = v.text;
-                       options.spec_given = true;
+                       state().options.spec_file = v.text;
+                       state().options.spec_given = true;
                        return CL::go_on;
                      }),
-          CL::flag("--show_stats", "displays statistic information", options.show_stats),
+          CL::flag("--show_stats", "displays statistic information", state().options.show_stats),
           CL::integer("--debug", "debug level",
                       [](const CL::Value& v) {
-                        Debug::debug = true;
-                        Debug::level = v.number;
+                        Debug::settings().debug = true;
+                        Debug::settings().level = v.number;
                         return CL::go_on;
                       }),
       },
@@ -67,10 +77,6 @@ std::optional<int> unrecognized(const CL::Value& v) {
   return usage_report("Unrecognized arg: \"" + v.text + "\"\n");
 }
 
-// The two open files, from open_files to close_input.
-FILE* invs_channel = nullptr;
-FILE* spec_channel = nullptr;
-
 // Opens a file read-only and wraps its descriptor in a buffered channel.
 FILE* open_input(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY);
@@ -88,7 +94,7 @@ FILE* open_input(const std::string& name) {
 
 void start_up() {
   BackendSolvers::set_up();
-  solver = NumSolver::choose("default");
+  state().solver = NumSolver::choose("default");
 }
 
 void parse_args(int argc, char** argv) {
@@ -96,22 +102,22 @@ void parse_args(int argc, char** argv) {
 }
 
 std::pair<FILE*, FILE*> open_files() {
-  if (!options.invs_given && !options.spec_given)
+  if (!state().options.invs_given && !state().options.spec_given)
     throw Exit{usage_report("must specify invariants file and spec file.")};
-  if (!options.invs_given) throw Exit{usage_report("must specify invariants file.")};
-  if (!options.spec_given) throw Exit{usage_report("must specify spec file.")};
-  invs_channel = open_input(options.invs_file);
+  if (!state().options.invs_given) throw Exit{usage_report("must specify invariants file.")};
+  if (!state().options.spec_given) throw Exit{usage_report("must specify spec file.")};
+  state().invs_channel = open_input(state().options.invs_file);
   try {
-    spec_channel = open_input(options.spec_file);
+    state().spec_channel = open_input(state().options.spec_file);
   } catch (...) {
     close_input();
     throw;
   }
-  return {invs_channel, spec_channel};
+  return {state().invs_channel, state().spec_channel};
 }
 
 void close_input() {
-  for (FILE** channel : {&invs_channel, &spec_channel}) {
+  for (FILE** channel : {&state().invs_channel, &state().spec_channel}) {
     if (*channel != nullptr) std::fclose(*channel);
     *channel = nullptr;
   }
@@ -122,12 +128,12 @@ std::pair<Specparser::invariants, Specparser::specs> read_input_files() {
   try {
     Specparser::invariants invs;
     {
-      Speclexer::lexbuf buf(invs_in, options.invs_file);
+      Speclexer::lexbuf buf(invs_in, state().options.invs_file);
       invs = Specparser::invariant_list(Speclexer::norm, buf);
     }
     Specparser::specs specs;
     {
-      Speclexer::lexbuf buf(spec_in, options.spec_file);
+      Speclexer::lexbuf buf(spec_in, state().options.spec_file);
       specs = Specparser::specification(Speclexer::norm, buf);
     }
     close_input();
@@ -153,7 +159,7 @@ bool prove_at_one_location(const spec_entry& spec, const location_entry& loc) {
   namespace NE = NumExpression;
   const NE::int_formula implication{
       NE::Implies{NE::conj_literals_to_formula(loc.second), spec.second}};
-  const bool valid = solver->is_valid(implication);
+  const bool valid = state().solver->is_valid(implication);
   if (!valid) report_failure(spec, loc);
   return valid;
 }
@@ -183,7 +189,7 @@ std::vector<bool> prove_pairs_together(const Specparser::invariants& invs,
       implications.push_back(
           NE::int_formula{NE::Implies{NE::conj_literals_to_formula(loc.second), spec.second}});
   std::vector<bool> holds(specs.size(), true);
-  solver->valid_each(implications, [&](std::size_t pair, bool valid) {
+  state().solver->valid_each(implications, [&](std::size_t pair, bool valid) {
     const std::size_t s = pair / invs.size();
     if (valid) return;
     report_failure(specs[s], invs[pair % invs.size()]);
@@ -197,7 +203,7 @@ std::vector<bool> prove_pairs_together(const Specparser::invariants& invs,
 bool prove_all_specs(const Specparser::invariants& invs, const Specparser::specs& specs) {
   int proved = 0;
   bool all = true;
-  if (solver->valid_each && !invs.empty()) {
+  if (state().solver->valid_each && !invs.empty()) {
     for (const bool holds : prove_pairs_together(invs, specs)) {
       if (holds) ++proved;
       all = holds && all;

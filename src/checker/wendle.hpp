@@ -17,10 +17,6 @@
 
 namespace Wendle {
 
-// The numeric decision procedure, made at start-up over the default back
-// end; a test may put another in its place.
-extern std::optional<NumSolver::num_solver> solver;
-
 // The settings of the command line.
 struct settings {
   std::string invs_file;
@@ -30,7 +26,21 @@ struct settings {
   bool verbose = false;     // "-v"; nothing reads it
   bool show_stats = false;  // "--show_stats"; nothing reads it
 };
-extern settings options;
+
+// The state of a run.
+struct State {
+  // The numeric decision procedure, made at start-up over the default back
+  // end; a test may put another in its place.
+  std::optional<NumSolver::num_solver> solver;
+  settings options;
+  // The two open files, from open_files to close_input.
+  FILE* invs_channel = nullptr;
+  FILE* spec_channel = nullptr;
+
+  // Back to the initial values; closes the files still open.
+  void reset();
+};
+State& state();
 
 // Makes the numeric decision procedure over the default back end.
 void start_up();

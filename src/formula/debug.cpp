@@ -1,4 +1,5 @@
 #include "formula/debug.hpp"
+#include "support/module_state.hpp"
 
 #include <cstdio>
 
@@ -6,13 +7,25 @@
 
 namespace Debug {
 
-bool debug = false;
-int level = 0;
-bool show_file_info = false;
-bool show_problems = false;
-bool show_invariants = false;
-bool show_widening_info = false;
-bool show_smt = false;
+namespace {
+// Constant-initialised, so the references below are bound before any
+// other initialisation reads them.
+Settings the_settings;
+}  // namespace
+
+Settings& settings() {
+  return the_settings;
+}
+
+const ModuleState::Registration registered{[] { the_settings.reset(); }};
+
+bool& debug = the_settings.debug;
+int& level = the_settings.level;
+bool& show_file_info = the_settings.show_file_info;
+bool& show_problems = the_settings.show_problems;
+bool& show_invariants = the_settings.show_invariants;
+bool& show_widening_info = the_settings.show_widening_info;
+bool& show_smt = the_settings.show_smt;
 
 namespace {
 void put_line(const std::string& text) {

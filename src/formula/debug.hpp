@@ -8,13 +8,28 @@
 // printer writes its text and a newline and flushes standard output.
 namespace Debug {
 
-extern bool debug;               // general switch ("--debug")
-extern int level;                // its level: msg prints below it
-extern bool show_file_info;      // temporary file names, solver verdicts
-extern bool show_problems;       // problems handed to the analyzers
-extern bool show_invariants;     // invariant tables after each iteration
-extern bool show_widening_info;  // widening steps
-extern bool show_smt;            // solver queries and runs
+struct Settings {
+  bool debug = false;               // general switch ("--debug")
+  int level = 0;                    // its level: msg prints below it
+  bool show_file_info = false;      // temporary file names, solver verdicts
+  bool show_problems = false;       // problems handed to the analyzers
+  bool show_invariants = false;     // invariant tables after each iteration
+  bool show_widening_info = false;  // widening steps
+  bool show_smt = false;            // solver queries and runs
+
+  void reset() { *this = Settings{}; }
+};
+Settings& settings();
+
+// The settings under their own names, for the code that reads them
+// directly.
+extern bool& debug;
+extern int& level;
+extern bool& show_file_info;
+extern bool& show_problems;
+extern bool& show_invariants;
+extern bool& show_widening_info;
+extern bool& show_smt;
 
 // The text, when debug is on and lvl < level.
 void msg(const std::string& text, int lvl);

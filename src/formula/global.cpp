@@ -1,11 +1,22 @@
 #include "formula/global.hpp"
+#include "support/module_state.hpp"
 
 #include <cstdio>
 
 namespace Global {
 
-int linenum = 1;
-std::string last_token = "INIT";
+namespace {
+State the_state;
+}  // namespace
+
+State& state() {
+  return the_state;
+}
+
+const ModuleState::Registration registered{[] { the_state.reset(); }};
+
+int& linenum = the_state.linenum;
+std::string& last_token = the_state.last_token;
 
 void last(const std::string& text) {
   last_token = text;

@@ -1,4 +1,5 @@
 #include "invgen/fixpoint_check.hpp"
+#include "support/module_state.hpp"
 
 #include "formula/vorn_lib.hpp"
 #include "program/system.hpp"
@@ -13,11 +14,12 @@ namespace Numprog {
 
 namespace E = Expression;
 
-int fixpoint_checks = 0;
-int fixpoint_steps = 0;
-int fixpoint_solver_runs = 0;
-int fixpoint_failures = 0;
-double fixpoint_seconds = 0;
+FixpointStats& fixpoint_stats() {
+  static FixpointStats s;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { fixpoint_stats().reset(); }};
 
 namespace {
 
@@ -372,20 +374,23 @@ E::formula own_identity(const E::tid& th, const E::formula& f) {
 fixpoint_report check_fixpoint(const num_problem& p, const inv_table& t) {
   const auto start = std::chrono::steady_clock::now();
   fixpoint_report r = checker(p, t).run();
-  fixpoint_seconds +=
+  FixpointStats& stats = fixpoint_stats();
+  stats.fixpoint_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ++fixpoint_checks;
-  fixpoint_steps += r.steps;
-  fixpoint_solver_runs += r.solver_runs;
-  if (!r.closed) ++fixpoint_failures;
+  ++stats.fixpoint_checks;
+  stats.fixpoint_steps += r.steps;
+  stats.fixpoint_solver_runs += r.solver_runs;
+  if (!r.closed) ++stats.fixpoint_failures;
   return r;
 }
 
 std::string fixpoint_stat_str() {
+  const FixpointStats& s = fixpoint_stats();
   return strprintf(
       "Fixpoint checks : %i\nFixpoint checks failed : %i\nFixpoint steps checked : %i\n"
       "Fixpoint solver runs : %i\nFixpoint check time : %.3f s\n",
-      fixpoint_checks, fixpoint_failures, fixpoint_steps, fixpoint_solver_runs, fixpoint_seconds);
+      s.fixpoint_checks, s.fixpoint_failures, s.fixpoint_steps, s.fixpoint_solver_runs,
+      s.fixpoint_seconds);
 }
 
 }  // namespace Numprog

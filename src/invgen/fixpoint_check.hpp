@@ -39,11 +39,16 @@ struct fixpoint_report {
 fixpoint_report check_fixpoint(const num_problem& p, const inv_table& t);
 
 // Running totals over all checks of the run, for the statistics.
-extern int fixpoint_checks;
-extern int fixpoint_steps;
-extern int fixpoint_solver_runs;
-extern int fixpoint_failures;
-extern double fixpoint_seconds;
+struct FixpointStats {
+  int fixpoint_checks = 0;
+  int fixpoint_steps = 0;
+  int fixpoint_solver_runs = 0;
+  int fixpoint_failures = 0;
+  double fixpoint_seconds = 0;
+
+  void reset() { *this = FixpointStats{}; }
+};
+FixpointStats& fixpoint_stats();
 std::string fixpoint_stat_str();
 
 // The formula with every occurrence of the thread identifier "me" (the

@@ -205,10 +205,18 @@ void check_variable_names(const std::vector<Expression::variable>& vars);
 // ---------------------------------------------------------------------------
 // The invariant iteration (numprog_iterate.cpp)
 
-extern int widening_after;
-extern int trs_widening;
-extern int iterations;
-extern int widening_steps;
+// The iteration's settings (from the command line) and its counts.
+struct IterState {
+  // The rounds left before widening starts (0: from the first).
+  int widening_after = 0;
+  // The widening delay handed to the analyzers.
+  int trs_widening = 2;
+  int iterations = 0;
+  int widening_steps = 0;
+
+  void reset() { *this = IterState{}; }
+};
+IterState& iter_state();
 
 inv_table iterate(num_problem& p, abs_domain d);
 inv_table find_invs(const std::optional<inv_table>& previous, num_problem& p, abs_domain d);

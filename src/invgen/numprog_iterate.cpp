@@ -8,6 +8,7 @@
 #include "invgen/fixpoint_check.hpp"
 #include "invgen/numprog.hpp"
 #include "solvers/num_solver.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 #include "theories/num_expression.hpp"
 
@@ -20,10 +21,12 @@ namespace Numprog {
 namespace E = Expression;
 namespace N = NumExpression;
 
-int widening_after = 0;
-int trs_widening = 2;
-int iterations = 0;
-int widening_steps = 0;
+IterState& iter_state() {
+  static IterState s;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { iter_state().reset(); }};
 
 namespace {
 
@@ -153,9 +156,9 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
       continue;
     }
 
-    const int w = widening_after;
+    const int w = iter_state().widening_after;
     const bool widen = w == 1;
-    if (w > 1) widening_after = w - 1;
+    if (w > 1) iter_state().widening_after = w - 1;
     inv_table candidate;
     if (widen) {
       if (!previous) {
@@ -165,10 +168,10 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
         throw No_invariant_info();
       }
       say("Using widening...\n");
-      ++widening_steps;
+      ++iter_state().widening_steps;
       candidate = gen_widening_for_invs(*previous, next);
     } else {
-      say(strprintf("No widening. Will start in %i steps...\n", widening_after));
+      say(strprintf("No widening. Will start in %i steps...\n", iter_state().widening_after));
       candidate = next;
     }
     if (stop(previous, candidate)) {
@@ -225,7 +228,7 @@ inv_table gen_widening_for_invs(const inv_table& previous, const inv_table& next
 }
 
 num_problem& make_round(num_problem& p, abs_domain d) {
-  ++iterations;
+  ++iter_state().iterations;
   inv_table t = call_trs(p, d);
   if (Debug::debug)
     Debug::msg(strprintf("First invariant table: \n%s\n", inv_table_to_str(t).c_str()), 8);
@@ -259,7 +262,7 @@ num_problem sub_problem(const num_problem& p, std::vector<num_location> location
 }  // namespace
 
 num_problem& make_round_split(num_problem& p, abs_domain d) {
-  ++iterations;
+  ++iter_state().iterations;
   inv_table res;
   for (const location& l : p.options.visit_order) {
     std::vector<num_transition> trans, loops;
@@ -300,7 +303,7 @@ num_problem& make_round_split(num_problem& p, abs_domain d) {
 }
 
 num_problem& make_round_focus(num_problem& p, abs_domain d) {
-  ++iterations;
+  ++iter_state().iterations;
   say("===== Computing full problem without selfloops =========\n");
   inv_table t0 = call_trs(sub_problem(p, p.locations, p.transitions, {}), d);
   // The selfloop effect grows the last round's table when there is one: the

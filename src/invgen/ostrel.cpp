@@ -1,4 +1,5 @@
 #include "invgen/ostrel.hpp"
+#include "support/module_state.hpp"
 
 #include "formula/debug.hpp"
 #include "formula/global.hpp"
@@ -33,25 +34,14 @@ namespace Ostrel {
 
 namespace E = Expression;
 
-bool verbose = false;
-bool show_program = false;
-bool iterate = false;
-std::string inv_file;
-std::vector<E::tid> threads{E::build_var_tid("i1")};
-Numprog::abs_domain domain = Numprog::abs_domain::PolyDom;
-std::optional<Numprog::round_tactic> tactic;
-bool update_locations = false;
-Numprog::abs_int_mode mode = Numprog::abs_int_mode::Eager;
-bool use_labels = false;
-bool hide_problem = false;
-bool no_selfloop = false;
-bool statistics = false;
-std::string input_file;
-bool input_given = false;
+Settings& settings() {
+  static Settings& s = *new Settings;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { settings().reset(); }};
 
 namespace {
-
-int input_descriptor = -1;
 
 // The locations of a problem are all combinations of the composed threads'
 // positions, so their number grows as a power of the thread count: beyond
@@ -75,9 +65,9 @@ const CL::Table& table() {
       "ostrel",
       "Generates a transition system for numeric program.",
       {
-          CL::flag("-v", "verbose", verbose),
-          CL::flag("--show", "show parsed program", show_program),
-          CL::flag("--iterate", "iterates looking for invariants", iterate),
+          CL::flag("-v", "verbose", settings().verbose),
+          CL::flag("--show", "show parsed program", settings().show_program),
+          CL::flag("--iterate", "iterates looking for invariants", settings().iterate),
           CL::string("--inv_file", "outputs invariants to be checked against an specification",
                      with_word(set_inv_out_file)),
           CL::integer(
@@ -91,36 +81,43 @@ const CL::Table& table() {
                      with_word(set_domain)),
           CL::choice("-t", {"split", "focus"}, "sets the tactic for speedup",
                      with_word(set_tactic)),
-          CL::flag("--updlocs", "update location guards on each iteration", update_locations),
+          CL::flag("--updlocs", "update location guards on each iteration",
+                   settings().update_locations),
           CL::choice("-m", {"lazy", "eager", "interf", "eager+"}, "sets abstr-int mode",
                      with_word(set_mode)),
           CL::integer("--widening_after", "applies widening after some steps",
                       [](const CL::Value& v) { return set_widening(v.number); }),
           CL::integer("--trs_widening", "widening parameter for trs",
                       [](const CL::Value& v) { return set_trs_widening(v.number); }),
-          CL::flag("--use_labels", "use labels for counting abstraction", use_labels),
-          CL::flag("--hide_problem", "hides the description of the numeric problem", hide_problem),
-          CL::flag("--no_selfloop", "does not generate information for selfloops", no_selfloop),
-          CL::flag("--show_invariants", "shows intermediate invariants", Debug::show_invariants),
+          CL::flag("--use_labels", "use labels for counting abstraction", settings().use_labels),
+          CL::flag("--hide_problem", "hides the description of the numeric problem",
+                   settings().hide_problem),
+          CL::flag("--no_selfloop", "does not generate information for selfloops",
+                   settings().no_selfloop),
+          CL::flag("--show_invariants", "shows intermediate invariants",
+                   Debug::settings().show_invariants),
           CL::flag("--show_problems", "shows intermediate problem descriptions",
-                   Debug::show_problems),
-          CL::flag("--show_file_info", "shows path of temporary files", Debug::show_file_info),
+                   Debug::settings().show_problems),
+          CL::flag("--show_file_info", "shows path of temporary files",
+                   Debug::settings().show_file_info),
           CL::flag("--show_widening_info", "shows the computed widening formulas",
-                   Debug::show_widening_info),
-          CL::flag("--show_smt", "shows the queries made to smt solver", Debug::show_smt),
-          CL::flag("--show_statistic_info", "displays statistic information", statistics),
+                   Debug::settings().show_widening_info),
+          CL::flag("--show_smt", "shows the queries made to smt solver",
+                   Debug::settings().show_smt),
+          CL::flag("--show_statistic_info", "displays statistic information",
+                   settings().statistics),
           CL::integer("--debug", "debug level",
                       [](const CL::Value& v) {
-                        Debug::debug = true;
-                        Debug::level = v.number;
+                        Debug::settings().debug = true;
+                        Debug::settings().level = v.number;
                         return CL::go_on;
                       }),
       },
       // One input file; a second one is an error.
       [](const CL::Value& v) -> std::optional<int> {
-        if (input_given) throw MoreThanOneInputFile();
-        input_file = v.text;
-        input_given = true;
+        if (settings().input_given) throw MoreThanOneInputFile();
+        settings().input_file = v.text;
+        settings().input_given = true;
         return CL::go_on;
       }};
   return t;
@@ -133,19 +130,8 @@ std::string usage_text() {
 }
 
 void reset_settings() {
-  verbose = show_program = iterate = false;
-  inv_file.clear();
-  threads = {E::build_var_tid("i1")};
-  domain = Numprog::abs_domain::PolyDom;
-  tactic.reset();
-  update_locations = false;
-  mode = Numprog::abs_int_mode::Eager;
-  use_labels = hide_problem = no_selfloop = statistics = false;
-  input_file.clear();
-  input_given = false;
-  input_descriptor = -1;
-  Numprog::widening_after = 0;
-  Numprog::trs_widening = 2;
+  settings().reset();
+  Numprog::iter_state().reset();
 }
 
 std::optional<int> parse_args(const std::vector<std::string>& args) {
@@ -155,39 +141,40 @@ std::optional<int> parse_args(const std::vector<std::string>& args) {
 void set_domain(const std::string& word) {
   using D = Numprog::abs_domain;
   if (word == "poly")
-    domain = D::PolyDom;
+    settings().domain = D::PolyDom;
   else if (word == "intvl")
-    domain = D::IntvlDom;
+    settings().domain = D::IntvlDom;
   else if (word == "oct")
-    domain = D::OctDom;
+    settings().domain = D::OctDom;
   else if (word == "intvl+poly")
-    domain = D::IntvlPolyDom;
+    settings().domain = D::IntvlPolyDom;
   else if (word == "eq")
-    domain = D::EqDom;
+    settings().domain = D::EqDom;
 }
 
 void set_tactic(const std::string& word) {
   if (word == "split")
-    tactic = Numprog::round_tactic::Split;
+    settings().tactic = Numprog::round_tactic::Split;
   else if (word == "focus")
-    tactic = Numprog::round_tactic::Focus;
+    settings().tactic = Numprog::round_tactic::Focus;
 }
 
 void set_mode(const std::string& word) {
   using M = Numprog::abs_int_mode;
   if (word == "lazy")
-    mode = M::Lazy;
+    settings().mode = M::Lazy;
   else if (word == "eager")
-    mode = M::Eager;
+    settings().mode = M::Eager;
   else if (word == "interf")
-    mode = M::Interf;
+    settings().mode = M::Interf;
   else if (word == "eager+")
-    mode = M::EagerPlus;
+    settings().mode = M::EagerPlus;
 }
 
 void set_compose_threads(int n) {
-  threads.clear();
-  for (int i = 1; i <= n; ++i) threads.push_back(E::build_var_tid("i" + std::to_string(i)));
+  settings().threads.clear();
+  for (int i = 1; i <= n; ++i)
+    settings().threads.push_back(E::build_var_tid("i" + std::to_string(i)));
 }
 
 std::optional<int> set_widening(int n) {
@@ -196,7 +183,7 @@ std::optional<int> set_widening(int n) {
                    "At least two steps are required to apply widening");
     return 1;
   }
-  Numprog::widening_after = n;
+  Numprog::iter_state().widening_after = n;
   return std::nullopt;
 }
 
@@ -205,12 +192,12 @@ std::optional<int> set_trs_widening(int n) {
     Interface::msg("Too small trs widening", "A value greater than 0 was expected");
     return 1;
   }
-  Numprog::trs_widening = n;
+  Numprog::iter_state().trs_widening = n;
   return std::nullopt;
 }
 
 void set_inv_out_file(const std::string& name) {
-  inv_file = name;
+  settings().inv_file = name;
 }
 
 std::string problem_name(const std::string& file) {
@@ -235,9 +222,10 @@ struct file_closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-System::system load_program() {
-  if (!input_given) throw No_file();
-  input_descriptor = ::open(input_file.c_str(), O_RDONLY, 0);
+System::system load_program(const Settings& settings) {
+  const std::string& input_file = settings.input_file;
+  if (!settings.input_given) throw No_file();
+  const int input_descriptor = ::open(input_file.c_str(), O_RDONLY, 0);
   if (input_descriptor < 0) Sys::throw_errno(input_file, errno);
   struct stat st {};
   if (::fstat(input_descriptor, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -260,34 +248,35 @@ System::system load_program() {
 constexpr int kParseErrorStatus = 1;
 
 int unexpected_symbol() {
-  Interface::msg("ostrel: Parsing error", strprintf("Unexpected symbol \"%s\" at line %i",
-                                                    Global::last_token.c_str(), Global::linenum));
+  Interface::msg("ostrel: Parsing error",
+                 strprintf("Unexpected symbol \"%s\" at line %i",
+                           Global::state().last_token.c_str(), Global::state().linenum));
   return kParseErrorStatus;
 }
 
 }  // namespace
 
-int run() {
+int run(const Settings& s) {
   try {
-    System::system s = load_program();
-    s = System::del_global_var(s, System::heap_name);
-    System::check_is_numeric(s);
-    if (show_program) out(std::string(kProgramBanner) + System::system_to_str(s) + kProgramBanner);
-    std::string name = Numprog::trs_problem_name(problem_name(input_file));
-    Numprog::num_problem p = Numprog::new_num_problem(name, !no_selfloop, s, threads, use_labels,
-                                                      tactic, update_locations, mode);
-    if (statistics) out(std::string(kStatBanner) + Numprog::stat_info_str(s, p) + kStatBanner);
-    if (iterate) {
-      Numprog::inv_table invs = Numprog::iterate(p, domain);
+    System::system sys = System::del_global_var(load_program(s), System::heap_name);
+    System::check_is_numeric(sys);
+    if (s.show_program)
+      out(std::string(kProgramBanner) + System::system_to_str(sys) + kProgramBanner);
+    std::string name = Numprog::trs_problem_name(problem_name(s.input_file));
+    Numprog::num_problem p = Numprog::new_num_problem(
+        name, !s.no_selfloop, sys, s.threads, s.use_labels, s.tactic, s.update_locations, s.mode);
+    if (s.statistics) out(std::string(kStatBanner) + Numprog::stat_info_str(sys, p) + kStatBanner);
+    if (s.iterate) {
+      Numprog::inv_table invs = Numprog::iterate(p, s.domain);
       out(std::string(50, '-') + "\n");
-      out(strprintf("Finish after:\nIterations: %i\nWidening steps : %i\n", Numprog::iterations,
-                    Numprog::widening_steps));
-      if (statistics) out(Numprog::fixpoint_stat_str());
-      if (!inv_file.empty()) {
-        TempFile::replace_file(inv_file, Numprog::invs_for_spec(invs));
-        out(strprintf("Invariants written to: %s\n", inv_file.c_str()));
+      out(strprintf("Finish after:\nIterations: %i\nWidening steps : %i\n",
+                    Numprog::iter_state().iterations, Numprog::iter_state().widening_steps));
+      if (s.statistics) out(Numprog::fixpoint_stat_str());
+      if (!s.inv_file.empty()) {
+        TempFile::replace_file(s.inv_file, Numprog::invs_for_spec(invs));
+        out(strprintf("Invariants written to: %s\n", s.inv_file.c_str()));
       }
-    } else if (!hide_problem) {
+    } else if (!s.hide_problem) {
       out(std::string(kProblemBanner) + Numprog::num_problem_to_str(p) + kProblemBanner);
     }
     std::fflush(stdout);
@@ -310,6 +299,10 @@ int run() {
   }
 }
 
+int run() {
+  return run(settings());
+}
+
 int main(int argc, char** argv) {
   return main_guard([&] {
     BackendSolvers::set_up();
@@ -322,7 +315,7 @@ int main(int argc, char** argv) {
       return *status;
     }
     // The files of a run are worth keeping when its debug output names them.
-    TempFile::keep_run_dir(Debug::debug || Debug::show_file_info);
+    TempFile::keep_run_dir(Debug::settings().debug || Debug::settings().show_file_info);
     return run();
   });
 }

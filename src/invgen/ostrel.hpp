@@ -13,22 +13,27 @@
 
 namespace Ostrel {
 
-// Settings, set while the command line is read.
-extern bool verbose;
-extern bool show_program;
-extern bool iterate;
-extern std::string inv_file;
-extern std::vector<Expression::tid> threads;
-extern Numprog::abs_domain domain;
-extern std::optional<Numprog::round_tactic> tactic;
-extern bool update_locations;
-extern Numprog::abs_int_mode mode;
-extern bool use_labels;
-extern bool hide_problem;
-extern bool no_selfloop;
-extern bool statistics;
-extern std::string input_file;
-extern bool input_given;
+// The run's settings, set while the command line is read.
+struct Settings {
+  bool verbose = false;
+  bool show_program = false;
+  bool iterate = false;
+  std::string inv_file;
+  std::vector<Expression::tid> threads{Expression::build_var_tid("i1")};
+  Numprog::abs_domain domain = Numprog::abs_domain::PolyDom;
+  std::optional<Numprog::round_tactic> tactic;
+  bool update_locations = false;
+  Numprog::abs_int_mode mode = Numprog::abs_int_mode::Eager;
+  bool use_labels = false;
+  bool hide_problem = false;
+  bool no_selfloop = false;
+  bool statistics = false;
+  std::string input_file;
+  bool input_given = false;
+
+  void reset() { *this = Settings{}; }
+};
+Settings& settings();
 
 VORN_EXCEPTION(MoreThanOneInputFile, "Ostrel.MoreThanOneInputFile");
 VORN_EXCEPTION(No_file, "Ostrel.No_file");
@@ -42,7 +47,8 @@ std::string usage_text();
 // widening value), nothing when the run goes on.
 std::optional<int> parse_args(const std::vector<std::string>& args);
 
-// Puts every setting back to its initial value.
+// Puts every setting back to its initial value: ostrel's own and the
+// iteration's (Numprog::iter_state()).
 void reset_settings();
 
 // The problem name of an input file name: its base name cut before its
@@ -59,6 +65,8 @@ std::optional<int> set_trs_widening(int n);
 void set_inv_out_file(const std::string& name);
 
 // The main flow after the command line; the exit status.
+int run(const Settings& s);
+// run(settings()).
 int run();
 
 // parse_args and run inside the program's handler.

@@ -1,4 +1,5 @@
 #include "invgen/trs_connect.hpp"
+#include "support/module_state.hpp"
 
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
@@ -24,10 +25,16 @@ std::string excerpt(const std::string& text) {
 
 }  // namespace
 
-std::string tool_dir;
+Settings& settings() {
+  static Settings& s = *new Settings;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { settings().reset(); }};
 
 std::string tool_path(const std::string& name) {
-  return (tool_dir.empty() ? Config::get_exec_path() : tool_dir) + "/" + name;
+  const std::string& dir = settings().tool_dir;
+  return (dir.empty() ? Config::get_exec_path() : dir) + "/" + name;
 }
 
 Process::Command pallix_command(const std::string& domain_flag, int delay,
@@ -143,9 +150,9 @@ inv_table call_trs(const num_problem& p, abs_domain d) {
   std::string text = num_problem_to_str(p);
   std::string file = write_temp("tavikr_", "Problem", text);
   std::string answer = p.options.mode == abs_int_mode::Lazy
-                           ? TrsConnect::pallix(domain_to_str(d), trs_widening, file)
+                           ? TrsConnect::pallix(domain_to_str(d), iter_state().trs_widening, file)
                            : TrsConnect::serrow(domain_to_str(d), absIntMode_to_str(p.options.mode),
-                                                trs_widening, file);
+                                                iter_state().trs_widening, file);
   Trslexer::name_table names = Tavikr::names_of(p.vars);
   return Tavikr::invariant_info(answer, &names);
 }

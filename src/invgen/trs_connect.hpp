@@ -19,9 +19,15 @@ VORN_EXCEPTION(Child_failed, "TrsConnect.Child_failed");
 // An analyzer output that holds no invariant block (after its message box).
 VORN_EXCEPTION(No_answer, "TrsConnect.No_answer");
 
-// Where the programs are taken from; empty (the default) means the
-// directory of the running program. Tests point it at the build's programs.
-extern std::string tool_dir;
+struct Settings {
+  // Where the programs are taken from; empty (the default) means the
+  // directory of the running program. Tests point it at the build's
+  // programs.
+  std::string tool_dir;
+
+  void reset() { *this = Settings{}; }
+};
+Settings& settings();
 
 // The program of that name in tool_dir.
 std::string tool_path(const std::string& name);

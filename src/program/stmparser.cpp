@@ -2,6 +2,7 @@
 // that its grammar actions call.
 
 #include "program/stmparser.hpp"
+#include "support/module_state.hpp"
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
@@ -17,22 +18,17 @@ namespace S = Statement;
 // ---------------------------------------------------------------------------
 // State
 
-// The tables that hold what was read (declared values, statements) are
-// never destroyed: they may hold trees as deep as the input allows, and
-// the programs walk such trees only on their job's large stack, while
-// static destructors would run on the main thread's small one.
-System::var_table& global_vars = *new System::var_table{System::initial_var_table_size};
-System::var_table& input_vars = *new System::var_table{System::initial_var_table_size};
-System::var_table& local_vars = *new System::var_table{System::initial_var_table_size};
-std::string current_procedure;
-std::vector<std::pair<std::string, System::proc_info>>& parsed_procs =
-    *new std::vector<std::pair<std::string, System::proc_info>>;
-std::vector<std::string> formula_params;
-int position_counter = 1;
-System::statement_table& stmt_table = *new System::statement_table{400};
-System::label_table parsed_labels{System::initial_label_table_size};
+// The record is never destroyed: its tables may hold trees as deep as the
+// input allows, and the programs walk such trees only on their job's large
+// stack, while static destructors would run on the main thread's small one.
+State& state() {
+  static State& s = *new State;
+  return s;
+}
 
-void reset_state() {
+const ModuleState::Registration registered{[] { reset_state(); }};
+
+void State::reset() {
   global_vars = System::var_table{System::initial_var_table_size};
   input_vars = System::var_table{System::initial_var_table_size};
   local_vars = System::var_table{System::initial_var_table_size};
@@ -42,8 +38,11 @@ void reset_state() {
   position_counter = 1;
   stmt_table = System::statement_table{400};
   parsed_labels = System::label_table{System::initial_label_table_size};
-  Global::reset_linenum();
-  Global::last("INIT");
+}
+
+void reset_state() {
+  state().reset();
+  Global::state().reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -139,12 +138,12 @@ void decl_global_var(const std::string& name, E::sort s, const std::optional<E::
       "Global variable \"%s\" of sort \"%s\" is assigned in its declaration to expression "
       "\"%s\", which contains ghost variables: %s.",
       name, s, init, k, true);
-  System::add_var(global_vars, name, s, init, std::nullopt, k);
+  System::add_var(state().global_vars, name, s, init, std::nullopt, k);
 }
 
 void decl_local_var(const std::string& name, E::sort s, const std::optional<E::expr>& init,
                     E::kind k) {
-  if (System::mem_var(input_vars, name)) {
+  if (System::mem_var(state().input_vars, name)) {
     Interface::msg("Input and local variables conflict",
                    strprintf("Variable \"%s\" of sort %s cannot be defined as local since its name "
                              "conflicts with a procedure input variable.",
@@ -155,18 +154,19 @@ void decl_local_var(const std::string& name, E::sort s, const std::optional<E::e
       "Local variable \"%s\" of sort \"%s\" is assigned in its declaration to expression \"%s\", "
       "which contains ghost variables: %s.",
       name, s, init, k, false);
-  System::add_var(local_vars, name, s, init, std::nullopt, k);
+  System::add_var(state().local_vars, name, s, init, std::nullopt, k);
 }
 
 void decl_input_var(const std::string& name, E::sort s, const std::optional<E::expr>& init) {
-  System::add_var(input_vars, name, s, init, std::nullopt, E::kind::Normal);
+  System::add_var(state().input_vars, name, s, init, std::nullopt, E::kind::Normal);
 }
 
 E::kind get_var_kind(const std::string& name) {
-  for (const System::var_table* t : {&local_vars, &input_vars, &global_vars}) {
+  for (const System::var_table* t :
+       {&state().local_vars, &state().input_vars, &state().global_vars}) {
     if (const E::var_entry* e = t->find_opt(name)) return e->kind;
   }
-  formula_params.insert(formula_params.begin(), name);
+  state().formula_params.insert(state().formula_params.begin(), name);
   decl_global_var(name, E::sort::Thid, std::nullopt, E::kind::Normal);
   return E::kind::Normal;
 }
@@ -179,8 +179,8 @@ E::sort get_sort(const S::stm_term& t) {
   if (const auto* a = std::get_if<S::AddrT>(&t.v)) {
     if (std::holds_alternative<S::Malloc>(a->a->v)) return E::sort::Addr;
   }
-  return System::get_sort_from_term(global_vars, input_vars, local_vars, System::empty_var_table,
-                                    S::term_to_expr_term(t));
+  return System::get_sort_from_term(state().global_vars, state().input_vars, state().local_vars,
+                                    System::empty_var_table, S::term_to_expr_term(t));
 }
 
 S::stm_term inject_sort(const S::stm_term& t) {
@@ -492,7 +492,7 @@ void unexpected_statement(const std::string& text) {
 namespace {
 
 const System::proc_info* parsed_proc(const std::string& name) {
-  for (const auto& [n, info] : parsed_procs) {
+  for (const auto& [n, info] : state().parsed_procs) {
     if (n == name) return &info;
   }
   return nullptr;

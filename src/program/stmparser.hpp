@@ -3,11 +3,12 @@
 // The parser of program description files: its entry, its state, and the
 // declarations, sort lookups and checks that the grammar actions call.
 //
-// The parser keeps its state in module-level values: the variable tables it
+// The parser keeps its state in one record (State): the variable tables it
 // fills, the procedures read so far, the undeclared names met, the position
-// counter, the statement table and the label table. A parse continues the
-// state of the one before it (positions, globals and labels carry on);
-// reset_state() starts afresh and is meant for tests and fuzzing.
+// counter, the statement table and the label table. Every parse starts from
+// an empty record and from line 1, so a second parse in the same process
+// sees nothing of the first; the systems already built keep their own
+// tables.
 //
 // Syntax errors end the parse with Parse_error; typing errors raise
 // Global::ParserError with "Error at line %i:\n%s"; every other check prints
@@ -31,37 +32,45 @@ namespace Stmparser {
 // Entry
 
 // The system read from the lexer buffer, and the names the program uses
-// without declaring them (the formula parameters), newest first.
+// without declaring them (the formula parameters), newest first. The parse
+// starts with reset_state().
 using result = std::pair<System::system, std::vector<std::string>>;
 
 result system(const Stmlexer::lexer& lex, Stmlexer::lexbuf& buf);
 // system(Stmlexer::norm, buf): the parser entry that the file loader takes.
 result program(Stmlexer::lexbuf& buf);
 
-// Empties every table and cell of the parser state and sets the position
-// counter back to 1; also sets Global's line counter to 1 and its last token
-// back to "INIT".
-void reset_state();
-
 // ---------------------------------------------------------------------------
 // State
 
-// Global variables (never emptied: the system receives a copy).
-extern System::var_table& global_vars;
-// Parameters and locals of the procedure being read.
-extern System::var_table& input_vars;
-extern System::var_table& local_vars;
-// The procedure being read; empty outside procedures.
-extern std::string current_procedure;
-// The procedures read so far, newest first.
-extern std::vector<std::pair<std::string, System::proc_info>>& parsed_procs;
-// The undeclared names met so far, newest first.
-extern std::vector<std::string> formula_params;
-// The next free program position (from 1).
-extern int position_counter;
-extern System::statement_table& stmt_table;
-// The system receives this very table.
-extern System::label_table parsed_labels;
+struct State {
+  // Global variables (the system receives a copy).
+  System::var_table global_vars{System::initial_var_table_size};
+  // Parameters and locals of the procedure being read.
+  System::var_table input_vars{System::initial_var_table_size};
+  System::var_table local_vars{System::initial_var_table_size};
+  // The procedure being read; empty outside procedures.
+  std::string current_procedure;
+  // The procedures read so far, newest first.
+  std::vector<std::pair<std::string, System::proc_info>> parsed_procs;
+  // The undeclared names met so far, newest first.
+  std::vector<std::string> formula_params;
+  // The next free program position (from 1).
+  int position_counter = 1;
+  System::statement_table stmt_table{400};
+  // The system receives this very table.
+  System::label_table parsed_labels{System::initial_label_table_size};
+
+  // Empties every table and cell; the position counter goes back to 1. The
+  // tables are replaced, not emptied, so no system built before sees the
+  // change.
+  void reset();
+};
+State& state();
+
+// Resets the record, and sets Global's line counter back to 1 and its last
+// token back to "INIT".
+void reset_state();
 
 // ---------------------------------------------------------------------------
 // Exceptions

@@ -802,6 +802,7 @@ parser::symbol_type yylex(Stmparser::reader& rd) {
 namespace Stmparser {
 
 result system(const Stmlexer::lexer& lex, Stmlexer::lexbuf& buf) {
+  reset_state();
   reader rd{lex, buf, std::nullopt};
   stm_grammar::parser p(rd);
   if (p.parse() != 0 || !rd.out) throw Parse_error();

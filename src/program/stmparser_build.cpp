@@ -62,16 +62,16 @@ namespace {
 // The procedure that owns a name: the current one for its parameters and
 // locals, none for a global.
 std::optional<std::string> owner_of(const std::string& name) {
-  if ((System::mem_var(input_vars, name) || System::mem_var(local_vars, name)) &&
-      !current_procedure.empty()) {
-    return current_procedure;
+  if ((System::mem_var(state().input_vars, name) || System::mem_var(state().local_vars, name)) &&
+      !state().current_procedure.empty()) {
+    return state().current_procedure;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> current_owner() {
-  if (current_procedure.empty()) return std::nullopt;
-  return current_procedure;
+  if (state().current_procedure.empty()) return std::nullopt;
+  return state().current_procedure;
 }
 
 }  // namespace
@@ -148,8 +148,8 @@ void local_decl_formula(E::kind k, const std::string& sort_word, const std::stri
 }
 
 void decl_param(const std::string& name, const std::string& sort_word) {
-  System::add_var(input_vars, name, check_and_get_sort(sort_word), std::nullopt, std::nullopt,
-                  E::kind::Normal);
+  System::add_var(state().input_vars, name, check_and_get_sort(sort_word), std::nullopt,
+                  std::nullopt, E::kind::Normal);
 }
 
 void decl_heap() {
@@ -184,10 +184,10 @@ S::statement assign_terms(code_kind where, const S::stm_term& t1, const S::stm_t
 S::statement assign_name(code_kind where, const std::string& name, const S::stm_expr& value) {
   const auto* t = std::get_if<S::Term>(&value.v);
   const E::sort s = t ? get_sort(*t->t) : E::sort::Bool;
-  check_sort_var(name, current_procedure, s, E::kind::Normal);
+  check_sort_var(name, state().current_procedure, s, E::kind::Normal);
   std::optional<std::string> owner;
-  if (System::mem_var(local_vars, name) || System::mem_var(input_vars, name)) {
-    owner = current_procedure;
+  if (System::mem_var(state().local_vars, name) || System::mem_var(state().input_vars, name)) {
+    owner = state().current_procedure;
   }
   const E::kind k = get_var_kind(name);
   const S::stm_term x = S::construct_var_from_sort(name, owner, s, k);
@@ -206,7 +206,7 @@ S::stm_expr assigned_target(const S::statement& s) {
 namespace {
 
 void enter(int p, const S::statement& s) {
-  stmt_table.replace(p, {current_procedure, s});
+  state().stmt_table.replace(p, {state().current_procedure, s});
 }
 
 // The position of the textually last main statement in s.
@@ -273,7 +273,7 @@ void redirect_exits(const S::statement& s, int target) {
 }  // namespace
 
 S::statement enter_simple(const S::statement& s, const S::ghost_code& g) {
-  const int p = position_counter;
+  const int p = state().position_counter;
   S::statement st = s;
   std::visit(
       [&](auto& x) {
@@ -284,12 +284,12 @@ S::statement enter_simple(const S::statement& s, const S::ghost_code& g) {
       },
       st.v);
   enter(p, st);
-  position_counter = p + 1;
+  state().position_counter = p + 1;
   return st;
 }
 
 int take_position() {
-  return position_counter++;
+  return state().position_counter++;
 }
 
 S::statement build_if(int p, const S::stm_boolean& c, const std::vector<S::statement>& then_list,
@@ -376,38 +376,38 @@ void reject_choice(const std::vector<std::pair<std::vector<S::stm_expr>, S::stat
 // Labels, procedures, system
 
 void label_single(const std::string& name) {
-  System::add_single_label(parsed_labels, name, position_counter);
+  System::add_single_label(state().parsed_labels, name, state().position_counter);
 }
 void label_open(const std::string& name) {
-  System::add_open_label(parsed_labels, name, position_counter);
+  System::add_open_label(state().parsed_labels, name, state().position_counter);
 }
 void label_close(const std::string& name) {
-  System::add_close_label(parsed_labels, name, position_counter - 1);
+  System::add_close_label(state().parsed_labels, name, state().position_counter - 1);
 }
 
 void begin_procedure(const std::string& name) {
-  current_procedure = name;
+  state().current_procedure = name;
 }
 
 void end_procedure(const std::string& name, const std::optional<S::statement>& body) {
-  const System::var_table inputs = System::copy_var_table(input_vars);
-  const System::var_table locals = System::copy_var_table(local_vars);
+  const System::var_table inputs = System::copy_var_table(state().input_vars);
+  const System::var_table locals = System::copy_var_table(state().local_vars);
   const int first = body ? S::get_fst_st_pos(*body) : 0;
   const int last = body ? last_position(*body) : 0;
-  parsed_procs.insert(parsed_procs.begin(),
-                      {name, System::new_proc_info(inputs, locals, first, last, body)});
-  System::clear_table(input_vars);
-  System::clear_table(local_vars);
+  state().parsed_procs.insert(state().parsed_procs.begin(),
+                              {name, System::new_proc_info(inputs, locals, first, last, body)});
+  System::clear_table(state().input_vars);
+  System::clear_table(state().local_vars);
 }
 
 result assemble(const std::optional<S::stm_boolean>& assume) {
-  const System::proc_table procs = System::new_proc_table_from_list(parsed_procs);
-  System::system sys =
-      System::new_system(System::copy_var_table(global_vars), assume, procs,
-                         System::module_trans_table, {}, stmt_table.copy(), parsed_labels);
-  current_procedure.clear();
-  std::vector<std::string> params = std::move(formula_params);
-  formula_params.clear();
+  const System::proc_table procs = System::new_proc_table_from_list(state().parsed_procs);
+  System::system sys = System::new_system(System::copy_var_table(state().global_vars), assume,
+                                          procs, System::module_trans_table, {},
+                                          state().stmt_table.copy(), state().parsed_labels);
+  state().current_procedure.clear();
+  std::vector<std::string> params = std::move(state().formula_params);
+  state().formula_params.clear();
   if (!procs.mem(System::main_name)) {
     Interface::msg("No \"main\" procedure defined",
                    "A \"main\" procedure could not be found in the system description.");

@@ -6,26 +6,31 @@ namespace N = NumExpression;
 
 namespace {
 
-// The running count of the current cut_off call.
-int count = 0;
+// The count of one cut_off call, gathered over the formula.
+struct Counter {
+  int count = 1;
 
-void walk(const N::int_integer& i);
+  void walk(const N::int_integer& i);
+  void walk_both(const N::int_integer& x, const N::int_integer& y);
+  void walk(const N::int_atom& a);
+  void walk(const N::int_formula& f);
+};
 
-void walk_both(const N::int_integer& x, const N::int_integer& y) {
+void Counter::walk_both(const N::int_integer& x, const N::int_integer& y) {
   walk(x);
   walk(y);
 }
 
-void walk(const N::int_integer& i) {
+void Counter::walk(const N::int_integer& i) {
   std::visit(overloaded{
                  // A minimum or a maximum counts; its set is not walked.
-                 [](const N::IntSetMin&) { ++count; },
-                 [](const N::IntSetMax&) { ++count; },
-                 [](const N::IntNeg& x) { walk(*x.i); },
-                 [](const N::IntAdd& x) { walk_both(*x.x, *x.y); },
-                 [](const N::IntSub& x) { walk_both(*x.x, *x.y); },
-                 [](const N::IntMul& x) { walk_both(*x.x, *x.y); },
-                 [](const N::IntDiv& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::IntSetMin&) { ++count; },
+                 [this](const N::IntSetMax&) { ++count; },
+                 [this](const N::IntNeg& x) { walk(*x.i); },
+                 [this](const N::IntAdd& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::IntSub& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::IntMul& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::IntDiv& x) { walk_both(*x.x, *x.y); },
                  // Constants, variables and array reads.
                  [](const auto&) {},
              },
@@ -42,20 +47,20 @@ bool set_array(const N::funterm& f) {
       f.v);
 }
 
-void walk(const N::int_atom& a) {
+void Counter::walk(const N::int_atom& a) {
   std::visit(overloaded{
-                 [](const N::Less& x) { walk_both(*x.x, *x.y); },
-                 [](const N::Greater& x) { walk_both(*x.x, *x.y); },
-                 [](const N::LessEq& x) { walk_both(*x.x, *x.y); },
-                 [](const N::GreaterEq& x) { walk_both(*x.x, *x.y); },
-                 [](const N::InInt& x) { walk(*x.i); },
-                 [](const N::SubsetEqInt&) { ++count; },
-                 [](const N::InEq& x) {
+                 [this](const N::Less& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::Greater& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::LessEq& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::GreaterEq& x) { walk_both(*x.x, *x.y); },
+                 [this](const N::InInt& x) { walk(*x.i); },
+                 [this](const N::SubsetEqInt&) { ++count; },
+                 [this](const N::InEq& x) {
                    if (std::holds_alternative<N::SetIntT>(x.x->v) &&
                        std::holds_alternative<N::SetIntT>(x.y->v))
                      ++count;
                  },
-                 [](const N::FunInEq& x) {
+                 [this](const N::FunInEq& x) {
                    if (set_array(*x.x)) ++count;
                  },
                  [](const auto&) {},
@@ -63,18 +68,20 @@ void walk(const N::int_atom& a) {
              a.v);
 }
 
-void walk(const N::int_formula& f) {
-  auto both = [](const auto& x) {
+void Counter::walk(const N::int_formula& f) {
+  auto both = [this](const auto& x) {
     walk(*x.x);
     walk(*x.y);
   };
   std::visit(overloaded{
                  [](const N::True&) {},
                  [](const N::False&) {},
-                 [](const N::Literal& x) { std::visit([](const auto& l) { walk(*l.a); }, x.l->v); },
+                 [this](const N::Literal& x) {
+                   std::visit([this](const auto& l) { walk(*l.a); }, x.l->v);
+                 },
                  [&](const N::And& x) { both(x); },
                  [&](const N::Or& x) { both(x); },
-                 [](const N::Not& x) { walk(*x.f); },
+                 [this](const N::Not& x) { walk(*x.f); },
                  [&](const N::Implies& x) { both(x); },
                  [&](const N::Iff& x) { both(x); },
              },
@@ -84,9 +91,9 @@ void walk(const N::int_formula& f) {
 }  // namespace
 
 int cut_off(const N::int_formula& f) {
-  count = 1;
-  walk(f);
-  return count;
+  Counter c;
+  c.walk(f);
+  return c.count;
 }
 
 }  // namespace SmpNum

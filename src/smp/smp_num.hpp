@@ -9,7 +9,7 @@ namespace SmpNum {
 
 // 1 plus one for every set minimum or maximum, set inclusion, disequality of
 // two integer sets and disequality of set-valued arrays in the formula; at
-// least 1. Not reentrant: the count is module state, reset at each call.
+// least 1.
 int cut_off(const NumExpression::int_formula& f);
 
 }  // namespace SmpNum

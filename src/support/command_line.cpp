@@ -39,6 +39,11 @@ Option string(std::string name, std::string help, Action action) {
           std::nullopt,    std::nullopt};
 }
 
+Option attached(std::string name, std::string help, Action action) {
+  return {std::move(name), Kind::attached, std::move(help), std::move(action), {},
+          std::nullopt,    std::nullopt};
+}
+
 std::string option_lines(const Table& table) {
   std::string out;
   for (const Option& o : table.options) {
@@ -102,35 +107,63 @@ std::string rejected(const Option& o, const std::string& word, Value& value) {
       return "one of: " + join(o.choices, " ");
     case Kind::flag:
     case Kind::string:
+    case Kind::attached:
       break;
   }
   return "";
 }
 
+// The option the word names: the one of that name, or the attached option
+// whose name and "=" begin the word (its text then goes to `text`).
+const Option* find_option(const Table& table, const std::string& word, std::string& text) {
+  const Option* found = nullptr;
+  for (const Option& o : table.options) {
+    if (o.kind == Kind::attached) {
+      if (word.compare(0, o.name.size() + 1, o.name + "=") == 0) {
+        found = &o;
+        text = word.substr(o.name.size() + 1);
+      }
+    } else if (word == o.name) {
+      found = &o;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 std::optional<int> parse(const Table& table, const std::vector<std::string>& args) {
+  const Conventions& conv = table.conventions;
   const std::string prog = program_name(table, args);
+  bool options_done = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (word == "-help" || word == "--help") {
-      // Left in the buffer: the program's handler flushes it and reports a
-      // write that fails.
-      std::fputs(help_text(table).c_str(), stdout);
-      return 0;
+    if (!options_done && conv.double_dash_ends_options && word == "--") {
+      options_done = true;
+      continue;
     }
-    if (word.empty() || word[0] != '-') {
+    if (!options_done) {
+      for (const std::string& h : conv.help_words) {
+        if (word != h) continue;
+        if (conv.help) return conv.help();
+        // Left in the buffer: the program's handler flushes it and reports a
+        // write that fails.
+        std::fputs(help_text(table).c_str(), stdout);
+        return 0;
+      }
+    }
+    if (options_done || word.empty() || word[0] != '-' || (conv.lone_dash_is_file && word == "-")) {
       if (table.file)
         if (std::optional<int> status = table.file(Value{word, 0})) return status;
       continue;
     }
-    const Option* found = nullptr;
-    for (const Option& o : table.options)
-      if (word == o.name) found = &o;
-    if (found == nullptr)
-      return usage_error(table, strprintf("%s: unknown option `%s'.", prog.c_str(), word.c_str()));
     Value value;
-    if (found->kind != Kind::flag) {
+    const Option* found = find_option(table, word, value.text);
+    if (found == nullptr) {
+      if (conv.unknown) return conv.unknown(word);
+      return usage_error(table, strprintf("%s: unknown option `%s'.", prog.c_str(), word.c_str()));
+    }
+    if (found->kind != Kind::flag && found->kind != Kind::attached) {
       if (i + 1 >= args.size())
         return usage_error(
             table, strprintf("%s: option `%s' needs an argument.", prog.c_str(), word.c_str()));

@@ -22,7 +22,9 @@
 //   "%s: wrong argument `%s'; option `%s' expects %s."
 //
 // (the program's name first) and the help text on standard error, and ends
-// the run with status 2.
+// the run with status 2. A program with other conventions (other help
+// words, its own help and error texts, "--" ending the options) states
+// them in its table's Conventions.
 
 #include <functional>
 #include <optional>
@@ -33,10 +35,11 @@
 namespace CommandLine {
 
 enum class Kind {
-  flag,     // no value
-  integer,  // a decimal int, with an optional sign
-  choice,   // one of a fixed list of words
-  string,   // any word (a file name, ...)
+  flag,      // no value
+  integer,   // a decimal int, with an optional sign
+  choice,    // one of a fixed list of words
+  string,    // any word (a file name, ...)
+  attached,  // any text joined to the name by "=", in one word (NAME=TEXT)
 };
 
 // What an action receives: the word as written (empty for a flag) and, for
@@ -75,6 +78,26 @@ Option integer(std::string name, std::string help, Action action,
 // rejected as "one of: W1 W2 ...".
 Option choice(std::string name, std::vector<std::string> words, std::string help, Action action);
 Option string(std::string name, std::string help, Action action);
+// The word NAME=TEXT hands TEXT (possibly empty) to the action; NAME alone
+// is another option (or unknown).
+Option attached(std::string name, std::string help, Action action);
+
+// A program's own command-line conventions; the defaults are those of the
+// toolkit's analysis programs.
+struct Conventions {
+  // The words that print the help text.
+  std::vector<std::string> help_words{"-help", "--help"};
+  // Prints the help text and returns the exit status; without it the help
+  // text is left on standard output and the status is 0.
+  std::function<int()> help;
+  // Reports an unknown option and returns the exit status; without it the
+  // usage error "%s: unknown option `%s'." with status 2.
+  std::function<int(const std::string& word)> unknown;
+  // "--" ends the options: every later word is a file argument.
+  bool double_dash_ends_options = false;
+  // A lone "-" is a file argument, not an option.
+  bool lone_dash_is_file = false;
+};
 
 struct Table {
   // The program's name in messages when the command line gives none.
@@ -86,6 +109,7 @@ struct Table {
   // Runs for each file argument, in order; without it a file argument is
   // ignored.
   Action file;
+  Conventions conventions{};
 };
 
 // One line per option ("  NAME HELP"), then the lines of "-help" and

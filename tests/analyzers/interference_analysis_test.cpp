@@ -66,13 +66,13 @@ TEST(InterferenceAnalysis, NarrowingStopsAfterTwentyOneIterations) {
 
 TEST(InterferenceAnalysis, WideningStartsAfterTheDelay) {
   load(kHalving);
-  Analysis::wideningDelay = 0;
+  Analysis::settings().wideningDelay = 0;
   AbstractInterpretation early(PplAbstractDomain::intervals());
   // Iteration 1 already widens x <= 1 to no bound; iteration 2 changes
   // nothing.
   EXPECT_EQ(run(early).substr(0, 33), "Widening terminated in 3 iteratio");
 
-  Analysis::wideningDelay = 10;
+  Analysis::settings().wideningDelay = 10;
   AbstractInterpretation late(PplAbstractDomain::intervals());
   run(late);
   EXPECT_EQ(invariant_at(late, "A"), " -524289 + 262144 * x <= 0 &  -1 * x <= 0");
@@ -91,9 +91,9 @@ class Modes : public testing::TestWithParam<mode_case> {};
 TEST_P(Modes, MirrorTransitionsFollowTheMode) {
   const mode_case& c = GetParam();
   load(kAddSeven);
-  Analysis::lazyMode = c.lazy;
-  Analysis::interferenceOnly = c.interf;
-  Analysis::eagerPlus = c.eager_plus;
+  Analysis::settings().lazyMode = c.lazy;
+  Analysis::settings().interferenceOnly = c.interf;
+  Analysis::settings().eagerPlus = c.eager_plus;
   AbstractInterpretation st(PplAbstractDomain::polyhedra());
   const std::string lines = run(st);
   size_t passes = 0;
@@ -129,9 +129,9 @@ TEST(InterferenceAnalysis, WithoutSharedUpdatesEveryModeAgrees) {
   std::string first;
   for (int mode = 0; mode < 4; ++mode) {
     load(text);
-    Analysis::lazyMode = mode == 1;
-    Analysis::interferenceOnly = mode == 2;
-    Analysis::eagerPlus = mode == 3;
+    Analysis::settings().lazyMode = mode == 1;
+    Analysis::settings().interferenceOnly = mode == 2;
+    Analysis::settings().eagerPlus = mode == 3;
     AbstractInterpretation st(PplAbstractDomain::polyhedra());
     run(st);
     const std::string got = invariant_at(st, "A") + " / " + invariant_at(st, "B");

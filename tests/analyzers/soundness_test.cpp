@@ -395,12 +395,13 @@ bool analyse_and_check(const problem& p, Analysis::Analyzer a, const domain_case
                        const std::set<reached>& states, int delay) {
   testing::internal::CaptureStdout();  // dropped self-loops, progress lines
   test_text::load_system(text_of(p), a);
-  Analysis::wideningDelay = delay;
-  Analysis::lazyMode = mode == "lazy";
-  Analysis::interferenceOnly = mode == "interf-only";
-  Analysis::eagerPlus = mode == "eager+";
+  Analysis::settings().wideningDelay = delay;
+  Analysis::settings().lazyMode = mode == "lazy";
+  Analysis::settings().interferenceOnly = mode == "interf-only";
+  Analysis::settings().eagerPlus = mode == "eager+";
   if (after_intervals) PplAbstractDomain::intervalAnalysis(false);
-  if (d.instance().kind() == PplAbstractDomain::Kind::Equalities) Analysis::wideningDelay = 100000;
+  if (d.instance().kind() == PplAbstractDomain::Kind::Equalities)
+    Analysis::settings().wideningDelay = 100000;
   Engine st(d.instance());
   st.doIt();
   std::fflush(stdout);

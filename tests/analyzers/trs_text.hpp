@@ -14,21 +14,14 @@
 #include "analyzers/pplized_system.hpp"
 #include "analyzers/system.hpp"
 #include "analyzers/trs_parsr.hpp"
+#include "support/reset_state.hpp"
 
 namespace test_text {
 
-inline void reset_settings() {
-  Analysis::wideningDelay = 2;
-  Analysis::lazyMode = false;
-  Analysis::interferenceOnly = false;
-  Analysis::eagerPlus = false;
-}
-
 // Reads text as the one problem file of a run in the dialect of `a`.
 inline void load_system(std::string_view text, Analysis::Analyzer a) {
-  reset_settings();
-  Analysis::analyzer = a;
-  System::reset();
+  vorn_test::reset_all_state();
+  Analysis::settings().analyzer = a;
   PplizedSystem::clear();
   System::set_dialect(a == Analysis::Analyzer::Serrow ? System::Dialect::SharedLocal
                                                       : System::Dialect::Var);

@@ -54,7 +54,7 @@ TEST(WorklistAnalysis, WideningStartsOnceTheVisitsExceedTheDelay) {
 
   // Every chain of this system ends before the tenth visit.
   load(kNested);
-  Analysis::wideningDelay = 10;
+  Analysis::settings().wideningDelay = 10;
   AbstractInterpretation late(PplAbstractDomain::polyhedra());
   run(late);
   EXPECT_EQ(invariant_at(late, "Outer"), " -1 * i + 1 * j== 0 &  -3 + 1 * j <= 0 &  -1 * j <= 0");
@@ -80,14 +80,14 @@ TEST(WorklistAnalysis, UnreachedLocationsStayBottomAndImagesMeetInvariants) {
 TEST(WorklistAnalysis, BothEnginesAgreeOnOneThreadWithoutInterference) {
   for (int delay : {2, 10}) {
     load(kNested);
-    Analysis::wideningDelay = delay;
+    Analysis::settings().wideningDelay = delay;
     AbstractInterpretation worklist(PplAbstractDomain::polyhedra());
     run(worklist);
     const std::string expected =
         invariant_at(worklist, "Outer") + " / " + invariant_at(worklist, "Inner");
 
     test_text::load_system("problem p local" + kNested.substr(13), Analysis::Analyzer::Serrow);
-    Analysis::wideningDelay = delay;
+    Analysis::settings().wideningDelay = delay;
     Analysis::Interference::AbstractInterpretation passes(PplAbstractDomain::polyhedra());
     testing::internal::CaptureStdout();
     passes.doIt();

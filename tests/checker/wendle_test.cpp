@@ -15,6 +15,7 @@
 #include "formula/debug.hpp"
 #include "solvers/backend_solver.hpp"
 #include "solvers/fake_solver.hpp"
+#include "support/reset_state.hpp"
 #include "theories/num_expression.hpp"
 
 namespace {
@@ -37,7 +38,7 @@ struct FakeSolver {
       auto it = answers.find(text);
       return it != answers.end() && it->second;
     };
-    Wendle::solver = std::move(s);
+    Wendle::state().solver = std::move(s);
   }
 };
 
@@ -61,15 +62,11 @@ Output captured(F f) {
 class WendleTest : public testing::Test {
  protected:
   void SetUp() override {
-    Wendle::options = {};
+    Wendle::state().options = {};
     Debug::debug = false;
     Debug::level = 0;
   }
-  void TearDown() override {
-    Wendle::solver.reset();
-    Debug::debug = false;
-    Debug::level = 0;
-  }
+  void TearDown() override { vorn_test::reset_all_state(); }
   FakeSolver fake;
 };
 
@@ -150,12 +147,12 @@ TEST_F(WendleTest, OptionsAreRecorded) {
   EXPECT_EQ(
       parse({"-v", "--invs", "a", "--spec", "-b", "--invs", "c", "--show_stats", "--debug", "-3"}),
       std::nullopt);
-  EXPECT_TRUE(Wendle::options.verbose);
-  EXPECT_TRUE(Wendle::options.show_stats);
-  EXPECT_TRUE(Wendle::options.invs_given);
-  EXPECT_EQ(Wendle::options.invs_file, "c");
-  EXPECT_TRUE(Wendle::options.spec_given);
-  EXPECT_EQ(Wendle::options.spec_file, "-b");
+  EXPECT_TRUE(Wendle::state().options.verbose);
+  EXPECT_TRUE(Wendle::state().options.show_stats);
+  EXPECT_TRUE(Wendle::state().options.invs_given);
+  EXPECT_EQ(Wendle::state().options.invs_file, "c");
+  EXPECT_TRUE(Wendle::state().options.spec_given);
+  EXPECT_EQ(Wendle::state().options.spec_file, "-b");
   EXPECT_TRUE(Debug::debug);
   EXPECT_EQ(Debug::level, -3);
 }
@@ -176,7 +173,7 @@ TEST_F(WendleTest, CommandLineStatuses) {
       {{"--debug", ""}, 2},
   };
   for (const Case& c : cases) {
-    Wendle::options = {};
+    Wendle::state().options = {};
     std::optional<int> status;
     captured([&] { status = parse(c.words); });
     EXPECT_EQ(status, c.status) << c.words.front();
@@ -194,7 +191,7 @@ TEST_F(WendleTest, MissingFilesAreUsageErrors) {
       {{"--invs", "i"}, "must specify spec file.\n"},
   };
   for (const Case& c : cases) {
-    Wendle::options = {};
+    Wendle::state().options = {};
     ASSERT_EQ(parse(c.words), std::nullopt);
     std::optional<int> status;
     const Output o = captured([&] {
@@ -221,13 +218,13 @@ class WendleRunTest : public fake_solver::FakeSolverTest {
  protected:
   void SetUp() override {
     FakeSolverTest::SetUp();
-    Wendle::options = {};
+    Wendle::state().options = {};
     Wendle::start_up();
     fake_solver::write(dir_ + "/i.invs", "l1: x >= 1\n\nl2: x >= 2\n\n");
     fake_solver::write(dir_ + "/s.spec", "s: x >= 1\n");
   }
   void TearDown() override {
-    Wendle::solver.reset();
+    vorn_test::reset_all_state();
     FakeSolverTest::TearDown();
   }
 

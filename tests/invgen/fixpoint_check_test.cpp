@@ -63,15 +63,15 @@ class FixpointCheck : public testing::TestWithParam<Case> {};
 
 TEST_P(FixpointCheck, FindsTheStepThatLeavesTheTable) {
   const Case& c = GetParam();
-  TrsConnect::tool_dir = vorn_test::bin_dir();
-  N::widening_after = c.mode == N::abs_int_mode::Lazy ? 3 : 0;
+  TrsConnect::settings().tool_dir = vorn_test::bin_dir();
+  N::iter_state().widening_after = c.mode == N::abs_int_mode::Lazy ? 3 : 0;
   System::system s = invgen_test::program(c.program);
   N::num_problem p = N::new_num_problem("p", true, s, {E::build_var_tid("i1")}, false, std::nullopt,
                                         false, c.mode);
   testing::internal::CaptureStdout();
   N::inv_table invs = N::iterate(p, N::abs_domain::PolyDom);
   testing::internal::GetCapturedStdout();
-  N::widening_after = 0;
+  N::iter_state().widening_after = 0;
 
   N::inv_table t;
   for (const auto& [l, f] : invs.entries()) {

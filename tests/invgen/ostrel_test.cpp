@@ -9,6 +9,7 @@
 #include "invgen/trs_connect.hpp"
 #include "solvers/fake_solver.hpp"
 #include "solvers/solver_run.hpp"
+#include "support/reset_state.hpp"
 #include "test_env.hpp"
 
 namespace {
@@ -17,8 +18,8 @@ namespace E = Expression;
 
 class OstrelArgs : public testing::Test {
  protected:
-  void SetUp() override { Ostrel::reset_settings(); }
-  void TearDown() override { Ostrel::reset_settings(); }
+  void SetUp() override { vorn_test::reset_all_state(); }
+  void TearDown() override { vorn_test::reset_all_state(); }
   std::optional<int> parse(std::vector<std::string> words) {
     words.insert(words.begin(), "ostrel");
     return Ostrel::parse_args(words);
@@ -28,16 +29,18 @@ class OstrelArgs : public testing::Test {
 TEST_F(OstrelArgs, ComposeAndDomains) {
   EXPECT_EQ(parse({"--compose", "3", "-d", "intvl+poly", "-m", "lazy", "p.prog", "-t", "focus"}),
             std::nullopt);
-  EXPECT_EQ(Ostrel::threads, (std::vector<E::tid>{E::build_var_tid("i1"), E::build_var_tid("i2"),
-                                                  E::build_var_tid("i3")}));
-  EXPECT_EQ(Ostrel::domain, Numprog::abs_domain::IntvlPolyDom);
-  EXPECT_EQ(Ostrel::mode, Numprog::abs_int_mode::Lazy);
-  EXPECT_EQ(Ostrel::tactic, std::optional<Numprog::round_tactic>(Numprog::round_tactic::Focus));
-  EXPECT_EQ(Ostrel::input_file, "p.prog");
+  EXPECT_EQ(Ostrel::settings().threads,
+            (std::vector<E::tid>{E::build_var_tid("i1"), E::build_var_tid("i2"),
+                                 E::build_var_tid("i3")}));
+  EXPECT_EQ(Ostrel::settings().domain, Numprog::abs_domain::IntvlPolyDom);
+  EXPECT_EQ(Ostrel::settings().mode, Numprog::abs_int_mode::Lazy);
+  EXPECT_EQ(Ostrel::settings().tactic,
+            std::optional<Numprog::round_tactic>(Numprog::round_tactic::Focus));
+  EXPECT_EQ(Ostrel::settings().input_file, "p.prog");
   // The option takes 1 to 64 threads (tested below); the setter itself
   // gives no thread for a count below 1.
   Ostrel::set_compose_threads(0);
-  EXPECT_TRUE(Ostrel::threads.empty());
+  EXPECT_TRUE(Ostrel::settings().threads.empty());
 }
 
 TEST_F(OstrelArgs, WideningValues) {
@@ -47,8 +50,8 @@ TEST_F(OstrelArgs, WideningValues) {
   EXPECT_EQ(parse({"--widening_after", "x"}), std::optional<int>(2));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(parse({"--widening_after", "2", "--trs_widening", "1"}), std::nullopt);
-  EXPECT_EQ(Numprog::widening_after, 2);
-  EXPECT_EQ(Numprog::trs_widening, 1);
+  EXPECT_EQ(Numprog::iter_state().widening_after, 2);
+  EXPECT_EQ(Numprog::iter_state().trs_widening, 1);
 }
 
 TEST_F(OstrelArgs, SecondInputFile) {
@@ -89,7 +92,7 @@ TEST_F(OstrelArgs, ComposeBeyondWhatCanBeBuiltIsRejected) {
         << few;
   }
   EXPECT_EQ(parse({"--compose", "64"}), std::nullopt);
-  EXPECT_EQ(Ostrel::threads.size(), 64u);
+  EXPECT_EQ(Ostrel::settings().threads.size(), 64u);
 }
 
 // ostrel over stand-in solvers, with the built analyzers.
@@ -97,15 +100,14 @@ class OstrelRun : public fake_solver::FakeSolverTest {
  protected:
   void SetUp() override {
     FakeSolverTest::SetUp();
-    Ostrel::reset_settings();
-    TrsConnect::tool_dir = vorn_test::bin_dir();
+    vorn_test::reset_all_state();
+    TrsConnect::settings().tool_dir = vorn_test::bin_dir();
     fake_solver::write(dir_ + "/p.prog",
                        "global\n  int x := 0\n\nprocedure main\nbegin\n  while true do\n"
                        "    x := x + 1;\n  endwhile\nend\n");
   }
   void TearDown() override {
-    Ostrel::reset_settings();
-    TrsConnect::tool_dir.clear();
+    vorn_test::reset_all_state();
     FakeSolverTest::TearDown();
   }
 };

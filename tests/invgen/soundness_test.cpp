@@ -189,7 +189,7 @@ struct Case {
 class Soundness : public testing::TestWithParam<Case> {};
 
 TEST_P(Soundness, InvariantsHoldInReachedStates) {
-  TrsConnect::tool_dir = vorn_test::bin_dir();
+  TrsConnect::settings().tool_dir = vorn_test::bin_dir();
   const std::string text =
       Interface::readFile(vorn_test::source_dir() + "/examples/" + GetParam().example + ".prog");
   System::system s = invgen_test::program(text);

@@ -9,7 +9,7 @@
 namespace {
 
 TEST(TrsConnect, CommandLinesQuoteEveryName) {
-  TrsConnect::tool_dir = "/opt/my tools";
+  TrsConnect::settings().tool_dir = "/opt/my tools";
   EXPECT_EQ(TrsConnect::serrow_command("-poly", "", 2, "/tmp/a b'c.in").text(),
             "'/opt/my tools/serrow' -poly  -w 2 '/tmp/a b'\\''c.in'");
   EXPECT_EQ(TrsConnect::serrow_command("-oct", "-eager+", 3, "f.in").text(),
@@ -17,7 +17,7 @@ TEST(TrsConnect, CommandLinesQuoteEveryName) {
   EXPECT_EQ(TrsConnect::pallix_command("-intvl", 2, "$(x).in").text(),
             "'/opt/my tools/pallix' -intvl -w 2 '$(x).in'");
   EXPECT_EQ(TrsConnect::fenlow_command("p.in").text(), "'/opt/my tools/fenlow' 'p.in'");
-  TrsConnect::tool_dir.clear();
+  TrsConnect::settings().tool_dir.clear();
 }
 
 TEST(TrsConnect, Flags) {

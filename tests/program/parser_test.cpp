@@ -3,6 +3,7 @@
 
 #include "program/parser.hpp"
 
+#include "formula/global.hpp"
 #include "program/stmparser.hpp"
 #include "support/std_errors.hpp"
 
@@ -101,4 +102,46 @@ TEST(Parser, AFileThatCannotBeOpened) {
 TEST(Parser, ADirectoryFailsToBeRead) {
   const std::string dir = std::filesystem::temp_directory_path().string();
   EXPECT_THROW(Parser::open_and_parse<Stmlexer::lexbuf>(dir, Stmparser::program), Sys::Error);
+}
+
+// Two program files read one after the other in one process, as two runs of
+// the invariant generator would: the second sees nothing of the first.
+TEST(Parser, ASecondFileStartsFromAnEmptyParser) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vorn_two_files_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&dir](const std::string& name, const std::string& text) {
+    const std::string path = (dir / name).string();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+  };
+  const std::string first =
+      write("first.prg", "global int x\nprocedure main begin\n:a skip;\n skip;\n w := v;\n end\n");
+  const std::string second =
+      write("second.prg", "global int y\nprocedure main begin\n:b skip; end\n");
+  const std::string broken =
+      write("broken.prg", "global int y\nprocedure main begin\n y := ; end\n");
+
+  const Stmparser::result r1 = Parser::open_and_parse<Stmlexer::lexbuf>(first, Stmparser::program);
+  EXPECT_EQ(r1.second, (std::vector<std::string>{"w", "v"}));
+  const Stmparser::result r2 = Parser::open_and_parse<Stmlexer::lexbuf>(second, Stmparser::program);
+  EXPECT_EQ(System::get_trans_num(r2.first), 1);
+  EXPECT_EQ(System::get_fLine_by_name(r2.first, "main"), 1);
+  EXPECT_TRUE(r2.second.empty());
+  for (const char* old : {"x", "v", "w"})
+    EXPECT_FALSE(System::mem_var(System::get_global(r2.first), old)) << old;
+  EXPECT_TRUE(System::mem_var(System::get_global(r2.first), "y"));
+  EXPECT_TRUE(System::get_lable_pos(System::get_labels(r2.first), "a").empty());
+  EXPECT_EQ(System::get_lable_pos(System::get_labels(r2.first), "b"), (std::vector<int>{1}));
+  // The first system keeps its own tables.
+  EXPECT_EQ(System::get_trans_num(r1.first), 3);
+  EXPECT_EQ(System::get_lable_pos(System::get_labels(r1.first), "a"), (std::vector<int>{1}));
+  EXPECT_TRUE(System::get_lable_pos(System::get_labels(r1.first), "b").empty());
+  // A syntax error in a third file is met on that file's own line.
+  EXPECT_THROW(Parser::open_and_parse<Stmlexer::lexbuf>(broken, Stmparser::program),
+               Stmparser::Parse_error);
+  EXPECT_EQ(Global::get_linenum(), 3);
+  std::filesystem::remove_all(dir);
 }

@@ -117,7 +117,7 @@ TEST(StmparserGrammar, UndeclaredNamesBecomeGlobalThreadIdentifiers) {
     EXPECT_EQ(System::find_var_type(System::get_global(r.first), n), E::sort::Thid) << n;
     EXPECT_EQ(System::find_var_kind(System::get_global(r.first), n), E::kind::Normal) << n;
   }
-  EXPECT_TRUE(Stmparser::formula_params.empty());
+  EXPECT_TRUE(Stmparser::state().formula_params.empty());
 }
 
 TEST(StmparserGrammar, LocalsAreOwnedByTheirProcedure) {
@@ -197,15 +197,15 @@ TEST(StmparserGrammar, TheEntryTakesAnyLexer) {
 
 TEST(StmparserState, ResetStartsAfresh) {
   parse("global int x procedure main begin skip; skip; end");
-  EXPECT_EQ(Stmparser::position_counter, 3);
+  EXPECT_EQ(Stmparser::state().position_counter, 3);
   const Stmparser::result r = parse("global int x procedure main begin skip; end");
   EXPECT_EQ(System::get_trans_num(r.first), 1);
   EXPECT_EQ(System::get_fLine_by_name(r.first, "main"), 1);
-  EXPECT_EQ(Stmparser::current_procedure, "");
-  EXPECT_TRUE(System::mem_var(Stmparser::global_vars, "heap"));
+  EXPECT_EQ(Stmparser::state().current_procedure, "");
+  EXPECT_TRUE(System::mem_var(Stmparser::state().global_vars, "heap"));
   // The system holds the parser's own label table, and copies of the rest.
-  EXPECT_TRUE(System::get_labels(r.first).same(Stmparser::parsed_labels));
-  EXPECT_FALSE(System::get_global(r.first).same(Stmparser::global_vars));
+  EXPECT_TRUE(System::get_labels(r.first).same(Stmparser::state().parsed_labels));
+  EXPECT_FALSE(System::get_global(r.first).same(Stmparser::state().global_vars));
 }
 
 TEST(StmparserChecks, AcceptedDeclarationsAndAssignments) {
@@ -235,7 +235,7 @@ TEST(StmparserChecks, InitialConditionSortsAreCheckedAfterTheDeclaration) {
               "Error at line 1:\nUnexpectedly \"y\" is of type \"int\" and  \"s\" is of type "
               "\"set\", when they should have the same type in expression \"int y in s\".");
   }
-  EXPECT_TRUE(System::mem_var(Stmparser::global_vars, "y"));
+  EXPECT_TRUE(System::mem_var(Stmparser::state().global_vars, "y"));
 }
 
 namespace {

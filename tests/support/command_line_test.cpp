@@ -136,6 +136,66 @@ TEST(CommandLine, AnActionsStatusEndsTheReading) {
   EXPECT_EQ(r.seen, (std::vector<std::string>{"n=50"}));
 }
 
+// A program with conventions of its own: its help words and texts, an
+// attached value, "--" ending the options and "-" as a file.
+TEST(CommandLine, AProgramsOwnConventions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {{"prog", "-h", "-x"}, 5, {"help"}},
+      {{"prog", "--help"}, 5, {"help"}},
+      {{"prog", "-help"}, 2, {"unknown=-help"}},
+      {{"prog", "--limit=7", "--limit=", "a"}, std::nullopt, {"limit=7", "limit=", "file=a"}},
+      {{"prog", "--limit"}, 2, {"unknown=--limit"}},
+      {{"prog", "--limits=3"}, 2, {"unknown=--limits=3"}},
+      {{"prog", "-", "--", "-h", "--", "--limit=1"},
+       std::nullopt,
+       {"file=-", "file=-h", "file=--", "file=--limit=1"}},
+      {{"prog", "-e", "--", ""}, std::nullopt, {"e", "file="}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    CL::Table table{"prog",
+                    "Usage: prog",
+                    {
+                        CL::flag("-e", "",
+                                 [&seen](const CL::Value&) {
+                                   seen.push_back("e");
+                                   return CL::go_on;
+                                 }),
+                        CL::attached("--limit", "",
+                                     [&seen](const CL::Value& x) {
+                                       seen.push_back("limit=" + x.text);
+                                       return CL::go_on;
+                                     }),
+                    },
+                    [&seen](const CL::Value& x) {
+                      seen.push_back("file=" + x.text);
+                      return CL::go_on;
+                    }};
+    table.conventions.help_words = {"-h", "--help"};
+    table.conventions.help = [&seen] {
+      seen.push_back("help");
+      return 5;
+    };
+    table.conventions.unknown = [&seen](const std::string& word) {
+      seen.push_back("unknown=" + word);
+      return 2;
+    };
+    table.conventions.double_dash_ends_options = true;
+    table.conventions.lone_dash_is_file = true;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CL::parse(table, c.args), c.status) << c.args[1];
+    EXPECT_EQ(testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr(), "")
+        << c.args[1];
+    EXPECT_EQ(seen, c.seen) << c.args[1];
+  }
+}
+
 TEST(CommandLine, ParseIntTakesOnlyASignedDecimalThatFitsAnInt) {
   const std::pair<const char*, std::optional<int>> cases[] = {
       {"0", 0},
