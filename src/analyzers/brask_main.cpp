@@ -118,12 +118,12 @@ void parse_file(const std::string& name) {
   state().anyFileParsed = true;
 }
 
-void dispatch() {
-  if (state().interval_flag) PplAbstractDomain::intervalAnalysis(true);
-  if (state().octagon_flag) PplAbstractDomain::octagonAnalysis(true);
-  if (state().polyhedra_flag) PplAbstractDomain::polyhedralAnalysis(true);
-  if (state().equality_flag) PplAbstractDomain::equalityAnalysis(true);
-  if (state().interval_poly_flag) {
+void dispatch(const State& s) {
+  if (s.interval_flag) PplAbstractDomain::intervalAnalysis(true);
+  if (s.octagon_flag) PplAbstractDomain::octagonAnalysis(true);
+  if (s.polyhedra_flag) PplAbstractDomain::polyhedralAnalysis(true);
+  if (s.equality_flag) PplAbstractDomain::equalityAnalysis(true);
+  if (s.interval_poly_flag) {
     PplAbstractDomain::intervalAnalysis(false);
     PplAbstractDomain::polyhedralAnalysis(true);
   }
@@ -147,7 +147,7 @@ int braskmain(int argc, char** argv, Program p) {
   const double t0 = user_time();
   std::fflush(stdout);
   PplizedSystem::pplizeSystem();
-  dispatch();
+  dispatch(state());
   const double t1 = user_time();
   std::printf(" Time for analysis = %f\n ", t1 - t0);
   std::fflush(stdout);

@@ -48,8 +48,8 @@ int braskmain(int argc, char** argv, Program p);
 void parse_file(const std::string& name);
 
 // Runs the selected analyses: intervals, octagons, polyhedra, equalities,
-// then intervals followed by polyhedra.
-void dispatch();
+// then intervals followed by polyhedra, as the flags of s ask.
+void dispatch(const State& s);
 
 // braskmain inside the handler of the run, on a large stack: a failure that
 // reaches it prints "Fatal error: exception %s" on standard error (after

@@ -1,4 +1,5 @@
 #include "analyzers/pplized_system.hpp"
+#include "support/module_state.hpp"
 
 #include <utility>
 #include <vector>
@@ -96,5 +97,7 @@ const std::vector<int>& getLocalDimensions() {
 void clear() {
   state() = tables();
 }
+
+const ModuleState::Registration registered{clear};
 
 }  // namespace PplizedSystem

@@ -60,7 +60,7 @@ std::string int_text(const N::int_formula& f) {
 }  // namespace
 
 inv_table iterate(num_problem& p, abs_domain d) {
-  if (Debug::debug)
+  if (Debug::settings().debug)
     Debug::msg(strprintf("BEGIN ORIGINAL==================\n%s\nEND ORIGINAL ===================\n",
                          num_problem_to_str(p).c_str()),
                8);
@@ -179,7 +179,7 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
       if (std::optional<inv_table> t = closed_table(p, next, d)) return *t;
       go_on_unclosed(p, unclosed_stops);
     }
-    if (Debug::debug)
+    if (Debug::settings().debug)
       Debug::msg(
           strprintf("=================================\n%s\n---------------------------------\n"
                     "%s\n=================================\n",
@@ -191,7 +191,7 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
 
 bool stop(const std::optional<inv_table>& previous, const inv_table& next) {
   if (!previous) return false;
-  if (Debug::show_invariants)
+  if (Debug::settings().show_invariants)
     Debug::print_invTables(inv_table_to_str(*previous), inv_table_to_str(next));
   return compare_tables(*previous, next);
 }
@@ -220,7 +220,7 @@ inv_table gen_widening_for_invs(const inv_table& previous, const inv_table& next
     N::int_formula a = N::formula_to_int_formula(solver_form(f1));
     N::int_formula b = N::formula_to_int_formula(solver_form(f2));
     N::int_formula w = solver().standard_widening(a, b);
-    if (Debug::show_widening_info)
+    if (Debug::settings().show_widening_info)
       Debug::print_widening_formulas(l, int_text(a), int_text(b), int_text(w));
     out.add(l, from_solver_form(N::int_formula_to_formula(w), {f1, f2}));
   }
@@ -230,7 +230,7 @@ inv_table gen_widening_for_invs(const inv_table& previous, const inv_table& next
 num_problem& make_round(num_problem& p, abs_domain d) {
   ++iter_state().iterations;
   inv_table t = call_trs(p, d);
-  if (Debug::debug)
+  if (Debug::settings().debug)
     Debug::msg(strprintf("First invariant table: \n%s\n", inv_table_to_str(t).c_str()), 8);
   say("Invariants generated...\n");
   update_selfloops(p, t);

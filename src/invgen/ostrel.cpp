@@ -135,6 +135,9 @@ void reset_settings() {
 }
 
 std::optional<int> parse_args(const std::vector<std::string>& args) {
+  // The settings are those of this command line alone, also when an
+  // earlier run in the same process read another.
+  reset_settings();
   return CL::parse(table(), args);
 }
 
@@ -257,6 +260,7 @@ int unexpected_symbol() {
 }  // namespace
 
 int run(const Settings& s) {
+  Numprog::fixpoint_stats().reset();
   try {
     System::system sys = System::del_global_var(load_program(s), System::heap_name);
     System::check_is_numeric(sys);

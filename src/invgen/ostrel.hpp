@@ -42,9 +42,10 @@ VORN_EXCEPTION(File_not_found, "Ostrel.File_not_found");
 // The usage text: its first line and one line per option.
 std::string usage_text();
 
-// Reads the command line (argv[0] is the program's name). Returns the exit
-// status when the run ends here (help, a command-line error, a rejected
-// widening value), nothing when the run goes on.
+// Reads the command line (argv[0] is the program's name) into fresh
+// settings (reset_settings first). Returns the exit status when the run ends
+// here (help, a command-line error, a rejected widening value), nothing when
+// the run goes on.
 std::optional<int> parse_args(const std::vector<std::string>& args);
 
 // Puts every setting back to its initial value: ostrel's own and the
@@ -64,7 +65,8 @@ std::optional<int> set_widening(int n);
 std::optional<int> set_trs_widening(int n);
 void set_inv_out_file(const std::string& name);
 
-// The main flow after the command line; the exit status.
+// The main flow after the command line; the exit status. The fixpoint
+// checks' totals start from 0.
 int run(const Settings& s);
 // run(settings()).
 int run();

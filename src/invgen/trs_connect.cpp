@@ -184,7 +184,7 @@ E::formula call_fenlow(const E::formula& f, const std::vector<E::tid>& threads) 
   all.insert(all.end(), foreign.begin(), foreign.end());
   Trslexer::name_table names = Tavikr::names_of(all);
   E::formula result = Tavikr::exists_projector(answer, &names);
-  if (Debug::debug) {
+  if (Debug::settings().debug) {
     Debug::msg(strprintf("Given formula:\n%s\n", E::formula_to_str(f).c_str()), 4);
     Debug::msg(strprintf("Projected formula:\n%s\n", E::formula_to_str(result).c_str()), 4);
   }

@@ -58,6 +58,20 @@ TEST_F(OstrelArgs, SecondInputFile) {
   EXPECT_THROW(parse({"a.prog", "b.prog"}), Ostrel::MoreThanOneInputFile);
 }
 
+// A second command line read in the same process starts from the initial
+// settings: its one input file is no second one, and nothing of the first
+// stays.
+TEST_F(OstrelArgs, ASecondCommandLineStartsAfresh) {
+  EXPECT_EQ(parse({"--iterate", "-d", "oct", "--compose", "2", "--widening_after", "3", "a.prog"}),
+            std::nullopt);
+  EXPECT_EQ(parse({"b.prog"}), std::nullopt);
+  EXPECT_EQ(Ostrel::settings().input_file, "b.prog");
+  EXPECT_FALSE(Ostrel::settings().iterate);
+  EXPECT_EQ(Ostrel::settings().domain, Numprog::abs_domain::PolyDom);
+  EXPECT_EQ(Ostrel::settings().threads, (std::vector<E::tid>{E::build_var_tid("i1")}));
+  EXPECT_EQ(Numprog::iter_state().widening_after, 0);
+}
+
 TEST(Ostrel, ProblemName) {
   EXPECT_EQ(Ostrel::problem_name("some/dir/prog.a.txt"), "prog");
   EXPECT_EQ(Ostrel::problem_name("d.x/.hidden.x"), "hidden");

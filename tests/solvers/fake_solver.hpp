@@ -25,6 +25,7 @@
 #include "solvers/yices.hpp"
 #include "solvers/z3.hpp"
 #include "support/process.hpp"
+#include "support/reset_state.hpp"
 #include "support/tempfile.hpp"
 
 namespace fake_solver {
@@ -89,9 +90,7 @@ class FakeSolverTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Debug::debug = false;
-    Debug::show_smt = false;
-    Debug::show_file_info = false;
+    vorn_test::reset_all_state();
     SolverRun::testing::set_command_prefix("");
     SolverRun::testing::set_exec_dir(std::nullopt);
     SolverRun::testing::set_time_limit(std::nullopt);
