@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "analyzers/analysis.hpp"
+#include "analyzers/brask_main.hpp"
+#include "support/reset_state.hpp"
+
 namespace {
 
 using Cpoly::cpoly;
@@ -202,6 +206,33 @@ TEST_F(SystemTest, ResetStartsAFreshRun) {
   EXPECT_EQ(location("B"), 0);
   EXPECT_EQ(System::getLocationIDFromName("B"), 0);
   EXPECT_THROW(System::getLocationIDFromName("A"), Glbdefs::Failure);
+}
+
+}  // namespace
+
+namespace {
+
+// One call puts every record of the analyzers back: the settings, the flags
+// and what was read, the shared system and its numbering.
+TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
+  vorn_test::reset_all_state();
+  Analysis::settings().wideningDelay = 9;
+  Analysis::settings().lazyMode = true;
+  Analysis::settings().analyzer = Analysis::Analyzer::Pallix;
+  BraskMain::state().octagon_flag = true;
+  BraskMain::state().anyFileParsed = true;
+  System::set_dialect(System::Dialect::SharedLocal);
+  System::declare_global_variable("g");
+  const int first = Locs::construct("a", Cpoly::empty_poly(1), std::nullopt, std::nullopt).id;
+
+  vorn_test::reset_all_state();
+  EXPECT_EQ(Analysis::settings().wideningDelay, 2);
+  EXPECT_FALSE(Analysis::settings().lazyMode);
+  EXPECT_EQ(Analysis::settings().analyzer, Analysis::Analyzer::Serrow);
+  EXPECT_FALSE(BraskMain::state().octagon_flag);
+  EXPECT_FALSE(BraskMain::state().anyFileParsed);
+  EXPECT_EQ(System::num_variables(), 0);
+  EXPECT_EQ(Locs::construct("a", Cpoly::empty_poly(0), std::nullopt, std::nullopt).id, first);
 }
 
 }  // namespace

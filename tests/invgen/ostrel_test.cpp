@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "formula/debug.hpp"
+#include "formula/global.hpp"
+#include "invgen/fixpoint_check.hpp"
 #include "invgen/numprog.hpp"
 #include "invgen/trs_connect.hpp"
+#include "program/stmlexer.hpp"
+#include "program/stmparser.hpp"
 #include "solvers/fake_solver.hpp"
 #include "solvers/solver_run.hpp"
 #include "support/reset_state.hpp"
@@ -151,3 +156,36 @@ TEST_F(OstrelRun, LazyIterationEndsWhenTheSolverGivesNoVerdict) {
 }
 
 }  // namespace
+
+// One call puts every record of the generator's modules back: what a run
+// leaves in the settings, the parser's tables, the lexer state and the
+// counts.
+TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
+  vorn_test::reset_all_state();
+  ASSERT_EQ(Ostrel::parse_args({"ostrel", "--iterate", "--show_smt", "--debug", "3",
+                                "--widening_after", "4", "p.prog"}),
+            std::nullopt);
+  TrsConnect::settings().tool_dir = "/opt/tools";
+  Numprog::iter_state().iterations = 7;
+  Numprog::fixpoint_stats().fixpoint_checks = 2;
+  Stmlexer::lexbuf buf("global int x\nprocedure main begin\n:l skip; end\n");
+  Stmparser::program(buf);
+  ASSERT_EQ(Stmparser::state().position_counter, 2);
+
+  vorn_test::reset_all_state();
+  EXPECT_FALSE(Ostrel::settings().iterate);
+  EXPECT_FALSE(Ostrel::settings().input_given);
+  EXPECT_EQ(Ostrel::settings().input_file, "");
+  EXPECT_FALSE(Debug::settings().show_smt);
+  EXPECT_FALSE(Debug::settings().debug);
+  EXPECT_EQ(Debug::settings().level, 0);
+  EXPECT_EQ(TrsConnect::settings().tool_dir, "");
+  EXPECT_EQ(Numprog::iter_state().widening_after, 0);
+  EXPECT_EQ(Numprog::iter_state().iterations, 0);
+  EXPECT_EQ(Numprog::fixpoint_stats().fixpoint_checks, 0);
+  EXPECT_EQ(Stmparser::state().position_counter, 1);
+  EXPECT_FALSE(System::mem_var(Stmparser::state().global_vars, "x"));
+  EXPECT_TRUE(System::get_lable_pos(Stmparser::state().parsed_labels, "l").empty());
+  EXPECT_EQ(Global::get_linenum(), 1);
+  EXPECT_EQ(Global::get_last(), "INIT");
+}
