@@ -1,10 +1,10 @@
 #include "analyzers/analysis.hpp"
-#include "support/module_state.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 
 #include "analyzers/system.hpp"
+#include "support/module_state.hpp"
 
 namespace Analysis {
 

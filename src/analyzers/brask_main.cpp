@@ -1,5 +1,4 @@
 #include "analyzers/brask_main.hpp"
-#include "support/module_state.hpp"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include "analyzers/trs_parsr.hpp"
 #include "support/command_line.hpp"
 #include "support/main_guard.hpp"
+#include "support/module_state.hpp"
 
 namespace BraskMain {
 

@@ -1,5 +1,4 @@
 #include "analyzers/pplized_system.hpp"
-#include "support/module_state.hpp"
 
 #include <utility>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 #include "analyzers/system.hpp"
 #include "analyzers/trs.hpp"
+#include "support/module_state.hpp"
 
 namespace PplizedSystem {
 

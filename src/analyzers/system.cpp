@@ -1,7 +1,8 @@
 #include "analyzers/system.hpp"
-#include "support/module_state.hpp"
 
 #include <algorithm>
+
+#include "support/module_state.hpp"
 
 namespace System {
 

@@ -1,5 +1,4 @@
 #include "checker/wendle.hpp"
-#include "support/module_state.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include "formula/debug.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "support/command_line.hpp"
+#include "support/module_state.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
 #include "theories/num_expression.hpp"

@@ -1,8 +1,8 @@
 #include "formula/debug.hpp"
-#include "support/module_state.hpp"
 
 #include <cstdio>
 
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 namespace Debug {

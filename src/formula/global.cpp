@@ -1,7 +1,8 @@
 #include "formula/global.hpp"
-#include "support/module_state.hpp"
 
 #include <cstdio>
+
+#include "support/module_state.hpp"
 
 namespace Global {
 

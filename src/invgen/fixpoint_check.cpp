@@ -1,9 +1,9 @@
 #include "invgen/fixpoint_check.hpp"
-#include "support/module_state.hpp"
 
 #include "formula/vorn_lib.hpp"
 #include "program/system.hpp"
 #include "solvers/num_solver.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 #include <chrono>

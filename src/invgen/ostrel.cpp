@@ -1,5 +1,4 @@
 #include "invgen/ostrel.hpp"
-#include "support/module_state.hpp"
 
 #include "formula/debug.hpp"
 #include "formula/global.hpp"
@@ -14,6 +13,7 @@
 #include "solvers/solver_run.hpp"
 #include "support/command_line.hpp"
 #include "support/main_guard.hpp"
+#include "support/module_state.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
 #include "support/tempfile.hpp"

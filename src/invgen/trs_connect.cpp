@@ -1,11 +1,11 @@
 #include "invgen/trs_connect.hpp"
-#include "support/module_state.hpp"
 
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
 #include "invgen/numprog.hpp"
 #include "invgen/tavikr.hpp"
 #include "support/config.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 #include "support/tempfile.hpp"
 

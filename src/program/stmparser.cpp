@@ -2,10 +2,10 @@
 // that its grammar actions call.
 
 #include "program/stmparser.hpp"
-#include "support/module_state.hpp"
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 #include <algorithm>
