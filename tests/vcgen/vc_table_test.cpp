@@ -333,10 +333,17 @@ TEST_F(Drivers, ListAndLockDriverThroughBothBackEnds) {
   const E::formula sym =
       G::imp(E::eq_addr(G::ad("x"), G::ad("y")), E::eq_addr(G::ad("y"), G::ad("x")));
   const E::formula open = E::eq_addr(G::ad("x"), G::ad("y"));
+  // A cell stored at x is read back at x, not necessarily at y.
+  const E::mem stored{E::Update{G::me("heap"), G::ad("x"), G::ce("c")}};
+  const E::formula updated = E::eq_mem(G::me("heap", true), stored);
+  const E::formula read_x =
+      G::imp(updated, E::eq_cell(E::cell{E::CellAt{G::me("heap", true), G::ad("x")}}, G::ce("c")));
+  const E::formula read_y =
+      G::imp(updated, E::eq_cell(E::cell{E::CellAt{G::me("heap", true), G::ad("y")}}, G::ce("c")));
   for (bool z3 : {false, true}) {
     SCOPED_TRACE(z3 ? "Z3" : "Yices");
     std::filesystem::remove(file_);
-    vc_table t = formula_list_to_table({vc_pos, sym, open});
+    vc_table t = formula_list_to_table({vc_pos, sym, open, read_x, read_y});
     bool ok = true;
     std::string out;
     try {
@@ -345,10 +352,16 @@ TEST_F(Drivers, ListAndLockDriverThroughBothBackEnds) {
       GTEST_SKIP() << "no list-and-lock query writer: " << e.what();
     }
     EXPECT_FALSE(ok);
-    EXPECT_EQ(out, driver_output(3, kTllStage, "VALID\n*****  NOT VALID  *****\n", file_, 3, 1, 3,
-                                 1, 2, 1));
+    const std::string no = "*****  NOT VALID  *****\n";
+    EXPECT_EQ(
+        out, driver_output(5, kTllStage, "VALID\n" + no + "VALID\n" + no, file_, 5, 1, 5, 2, 4, 2));
+    EXPECT_EQ(t.at(1).status, vc_status::VerifiedByLocations);
     EXPECT_EQ(t.at(2).status, vc_status::VerifiedByDp);
     EXPECT_EQ(t.at(3).status, vc_status::Unverified);
+    EXPECT_EQ(t.at(4).status, vc_status::VerifiedByDp);
+    EXPECT_EQ(t.at(5).status, vc_status::Unverified);
+    // The memory equality stays under the list-and-lock procedure.
+    EXPECT_EQ(t.at(4).formula, read_x);
   }
 }
 
