@@ -283,6 +283,27 @@ std::vector<E::variable> of_sort(const std::vector<E::variable>& vs, E::sort s) 
   return r;
 }
 
+// The set without the terms of the changed variables. A thread-indexed
+// array term stands for a whole local variable, so it goes as well when the
+// variable is changed; were it kept, its frame equation a' = a would
+// contradict the update of a and make the relation unsatisfiable.
+E::TermSet without_changed(const std::vector<E::variable>& changed, const E::TermSet& set) {
+  std::vector<E::term> terms;
+  for (const E::variable& v : changed) terms.push_back(E::var_to_term(v));
+  E::TermSet r = E::filter_term_set(terms, set);
+  auto owner = [](const std::optional<std::string>& p) { return p ? *p : std::string(); };
+  for (auto it = r.begin(); it != r.end();) {
+    const auto* a = std::get_if<E::ArrayT>(&it->v);
+    const auto* va = a ? std::get_if<E::VarArray>(&a->a->v) : nullptr;
+    bool drop = false;
+    if (va)
+      for (const E::variable& v : changed)
+        drop = drop || (v.id == va->v->id && owner(v.proc) == owner(va->v->proc));
+    it = drop ? r.erase(it) : std::next(it);
+  }
+  return r;
+}
+
 }  // namespace
 
 std::vector<E::formula> rho_for_st(const System::system& s, const rhoMode& m, bool no_frame,
@@ -326,12 +347,11 @@ std::vector<E::formula> rho_for_st(const System::system& s, const rhoMode& m, bo
       continue;
     }
     const E::formula f = E::conj_list(b);
-    std::vector<E::term> changed;
-    for (const E::variable& v : E::primed_vars(f))
-      changed.push_back(E::var_to_term(E::var_clear_param_info(v)));
-    r.push_back(E::conj_list(
-        plus({f}, gen_pres(q, E::filter_term_set(changed, G), E::filter_term_set(changed, L),
-                           others, E::filter_term_set(changed, V), m))));
+    std::vector<E::variable> changed;
+    for (const E::variable& v : E::primed_vars(f)) changed.push_back(E::var_clear_param_info(v));
+    r.push_back(
+        E::conj_list(plus({f}, gen_pres(q, without_changed(changed, G), without_changed(changed, L),
+                                        others, without_changed(changed, V), m))));
   }
   return r;
 }
