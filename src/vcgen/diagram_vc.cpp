@@ -504,9 +504,11 @@ bool check_pvd(const System::system& system, const pvd& d, const Vcgen::solver_i
   kinds.push_back({"Fairness", "Analyzing fairness...", "\n\nFairness:\n",
                    Vcgen::formula_list_to_table(third(vcs.fairness))});
   // The acceptance conditions are proved like the others: without them the
-  // diagram says nothing about progress.
-  kinds.push_back({"Acceptance", "Analyzing acceptance...", "\n\nAcceptance:\n",
-                   Vcgen::formula_list_to_table(vcs.acceptance)});
+  // diagram says nothing about progress. A diagram without any is checked
+  // as the three kinds above.
+  if (!vcs.acceptance.empty())
+    kinds.push_back({"Acceptance", "Analyzing acceptance...", "\n\nAcceptance:\n",
+                     Vcgen::formula_list_to_table(vcs.acceptance)});
 
   bool all = true;
   for (kind& k : kinds) {

@@ -36,10 +36,10 @@ const std::vector<Expression::formula>& vd_acceptance(const vd_vc& v);
 const std::vector<std::tuple<edge_key, trans, Expression::formula>>& vd_fairness(const vd_vc& v);
 const std::vector<Expression::formula>& vd_satisfaction(const vd_vc& v);
 
-// Proves the initialization, consecution, fairness and acceptance conditions
-// of the diagram with the drivers of the VC tables, and retries what stays
-// unproved with the diagram's supporting formulas. True when every
-// condition was proved. The caller's system is not changed.
+// Proves the initialization, consecution, fairness and (when there are any)
+// acceptance conditions of the diagram with the drivers of the VC tables,
+// and retries what stays unproved with the diagram's supporting formulas.
+// True when every condition was proved. The caller's system is not changed.
 bool check_pvd(const System::system& s, const pvd& d, const Vcgen::solver_info& info);
 
 // The pieces the generators are made of.

@@ -302,6 +302,13 @@ TEST_F(DiagramCheck, ProvesADiagramThatHolds) {
     EXPECT_FALSE(has(r.results, "[   X   ]")) << r.results;
     EXPECT_TRUE(has(r.results, "\n\nAcceptance:\n--- 1 ---\n")) << r.results;
   }
+  // Without acceptance pairs there is nothing more to prove.
+  for (const Run& r : check(counter, build(steps()))) {
+    EXPECT_TRUE(r.answer) << r.out;
+    EXPECT_FALSE(has(r.out, "Analyzing acceptance...")) << r.out;
+    EXPECT_TRUE(has(r.out, "Analyzing fairness...\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("All VCs verified. No need for support...\n")) << r.out;
+  }
 }
 
 TEST_F(DiagramCheck, RejectsWrongDiagrams) {
