@@ -338,14 +338,20 @@ void z3_is_append_def(std::string& b, int A) {
 
 // path_i is the path of the i addresses from `from` on; getp_i returns it
 // when the last of them is `to`. The last step, getp_(A+1), returns the
-// path of A+1 addresses, which ends at `to` like every other step.
+// path of A+1 addresses, which ends at `to` like every other step (the
+// path one shorter would lack `to`).
 void z3_getp_def(std::string& b, int A) {
   b += "(define-fun update_pathat ((f PathAt) (i RangeAddress) (a Address)) PathAt\n  (if "
        "(is_valid_range_address i) (store f i a) f))\n(define-fun update_pathwhere ((g PathWhere) "
        "(a Address) (i RangeAddress)) PathWhere\n  (if (is_valid_range_address i) (store g a i) "
-       "g))\n(define-fun add_to_path ((p Path) (a Address)) Path\n  (mkpath (+ 1 (length p))\n     "
-       "     (update_pathat (at p) (length p) a)\n          (update_pathwhere (where p) a (length "
-       "p))\n          (setunion (addrs p) (singleton a))))\n";
+       "g))\n";
+  // Within the unrolling the new position (the length of a path of at most
+  // A addresses) is always a valid range address, so add_to_path stores
+  // without the guard of update_pathat: z3 cannot print a model of a query
+  // whose definitions nest that guard.
+  b += "(define-fun add_to_path ((p Path) (a Address)) Path\n  (mkpath (+ 1 (length p))\n          "
+       "(store (at p) (length p) a)\n          (store (where p) a (length p))\n          "
+       "(setunion (addrs p) (singleton a))))\n";
   b += "(define-fun path1 ((h Heap) (a Address)) Path\n  (singlepath a))\n";
   for (int i = 2; i <= A + 1; ++i)
     b += "(define-fun path" + num(i) + " ((h Heap) (a Address)) Path\n  (add_to_path (path" +
@@ -358,9 +364,10 @@ void z3_getp_def(std::string& b, int A) {
          " ((h Heap) (from Address) (to Address)) Path\n  (if (= (next" + num(i - 1) +
          " h from) to)\n      (path" + num(i) + " h from)\n       (getp" + num(i + 1) +
          " h from to)))\n";
+  // No predicate "p is the path from a to b" follows: nothing prints one,
+  // and the mere definition of eqpath over this unrolling keeps z3 from
+  // ever answering.
   b += "(define-fun getp ((h Heap) (from Address) (to Address)) Path\n  (getp1 h from to))\n";
-  b += "(define-fun isgetp ((h Heap) (from Address) (to Address) (p Path)) Bool\n  (eqpath p (getp "
-       "h from to)))\n";
 }
 
 void z3_defs(std::string& b, int A, int T, int E, const std::vector<sort>& req,
