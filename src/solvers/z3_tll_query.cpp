@@ -903,13 +903,11 @@ void literal_to_z3(std::string& buf, const T::literal& l) {
 
 // ---- Queries ----------------------------------------------------------------
 
-std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
-                           const SmpTll::options_ref& options, const T::formula& phi) {
-  VornDebug::debug("entering Z3TllQuery.formula_to_str...\n");
-  const split cases = co_opt ? case_split(phi) : split{};
-  GM::clear_sort_map(sm());
-  VornDebug::debug("Z3TllQuery will compute the cutoff...\n");
-  const SmpTll::model_size size = SmpTll::cut_off(strategy, options, phi);
+namespace {
+
+// The query of phi in a model of the given size, with the case split's
+// cases (none without co_opt); the sort map is filled, not cleared.
+std::string sized_query(const T::formula& phi, const SmpTll::model_size& size, const split& cases) {
   const std::vector<sort> req = T::required_sorts(phi);
   const std::vector<special_op> ops = T::special_ops(phi);
   printer p;
@@ -923,8 +921,26 @@ std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
   define_variables(b, T::get_varset_from_formula(phi));
   b += z3_partition_assumptions(cases, size.num_addrs);
   b += "(assert\n" + text + ")\n(check-sat)";
+  return b;
+}
+
+}  // namespace
+
+std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
+                           const SmpTll::options_ref& options, const T::formula& phi) {
+  VornDebug::debug("entering Z3TllQuery.formula_to_str...\n");
+  const split cases = co_opt ? case_split(phi) : split{};
+  GM::clear_sort_map(sm());
+  VornDebug::debug("Z3TllQuery will compute the cutoff...\n");
+  const SmpTll::model_size size = SmpTll::cut_off(strategy, options, phi);
+  std::string b = sized_query(phi, size, cases);
   VornDebug::debug("exiting Z3TllQuery.formula_to_str...\n");
   return b;
+}
+
+std::string formula_to_str_sized(const T::formula& phi, const SmpTll::model_size& size) {
+  GM::clear_sort_map(sm());
+  return sized_query(phi, size, split{});
 }
 
 std::string literal_list_to_str(const std::vector<T::literal>& ls) {

@@ -91,6 +91,9 @@ void literal_to_z3(std::string& buf, const TllExpression::literal& l);
 // with co_opt, phi is also split over the partitions of its address terms.
 std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
                            const SmpTll::options_ref& options, const TllExpression::formula& phi);
+// The whole query for phi (no case split) in a model of the given size,
+// whatever bound phi has: for comparing verdicts across sizes.
+std::string formula_to_str_sized(const TllExpression::formula& phi, const SmpTll::model_size& size);
 // The whole query for the conjunction of the literals ("true" when there
 // are none).
 std::string literal_list_to_str(const std::vector<TllExpression::literal>& ls);
