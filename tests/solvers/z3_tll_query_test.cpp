@@ -426,3 +426,26 @@ TEST_F(Z3TllDecisions, TheSmallModelBoundSuffices) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Z3 entry of the list-and-lock registry writes these queries, and its
+// count of program positions is the writer's.
+TEST(Z3TllQueryText, TheRegistryEntryWritesTheQueries) {
+  const auto z3 = BackendSolvers::lookup(BackendSolvers::tll_backends(), "Z3");
+  ASSERT_TRUE(z3.has_value());
+  const auto& t = BackendSolvers::tll_of(*z3);
+  EXPECT_EQ(t.conjformula_to_str(T::conjunctive_formula{T::FalseConj{}}),
+            "(assert false)\n(check-sat)");
+  EXPECT_EQ(t.literal_list_to_str({pos(addr_eq("x", "y"))}),
+            Q::literal_list_to_str({pos(addr_eq("x", "y"))}));
+  z3->set_prog_lines(9);
+  EXPECT_EQ(Q::prog_lines(), 9);
+  SmpTll::cutoff_options o;
+  EXPECT_NE(t.formula_to_str(false, SmpTll::cutoff_strategy::Union, o, lit(addr_eq("x", "y")))
+                .find("(<= (select pc t) 9)"),
+            std::string::npos);
+  z3->set_prog_lines(0);
+}
+
+}  // namespace
