@@ -3,6 +3,7 @@
 #include "solvers/solver_run.hpp"
 #include "solvers/z3_model_reader.hpp"
 #include "solvers/z3_pos_query.hpp"
+#include "solvers/z3_tll_query.hpp"
 
 namespace Z3 {
 
@@ -98,12 +99,29 @@ BackendSolvers::translator_set translators() {
   t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
     return Z3PosQuery::pos_expression_to_str(e, cells().state.prog_lines);
   }};
-  t.tll = BackendSolvers::unavailable_tll(kName, "SMT-LIB 2 list-and-lock query writer");
+  BackendSolvers::tll_translator tll;
+  tll.literal_list_to_str = Z3TllQuery::literal_list_to_str;
+  // The writer keeps the options beyond the call (SmpTll::cut_off stores
+  // them), so it is given a record of its own, not the caller's.
+  tll.formula_to_str = [](bool co_opt, SmpTll::cutoff_strategy s, SmpTll::cutoff_options& o,
+                          const TllExpression::formula& f) {
+    return Z3TllQuery::formula_to_str(co_opt, s, std::make_shared<SmpTll::cutoff_options>(o), f);
+  };
+  tll.conjformula_to_str = Z3TllQuery::conjformula_to_str;
+  tll.get_sort_map = Z3TllQuery::get_sort_map;
+  t.tll = std::move(tll);
   return t;
 }
 
 BackendSolvers::backend_solver backend() {
-  return SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
+  BackendSolvers::backend_solver b =
+      SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
+  // The list-and-lock writer reads its own count of program positions.
+  b.set_prog_lines = [](int n) {
+    cells().state.prog_lines = n;
+    Z3TllQuery::prog_lines() = n;
+  };
+  return b;
 }
 
 }  // namespace Z3

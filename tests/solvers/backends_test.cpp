@@ -13,6 +13,7 @@
 #include "support/config.hpp"
 #include "support/strprintf.hpp"
 #include "test_env.hpp"
+#include "theories/tll_expression.hpp"
 
 namespace BS = BackendSolvers;
 namespace GM = GenericModel;
@@ -447,17 +448,10 @@ TEST(BackendRegistryTest, EntriesAndTranslators) {
   EXPECT_EQ(BS::Minisat().get_model(), BS::Minisat().get_model());
 }
 
-TEST(BackendRegistryTest, WritersThatAreNotBuiltRaiseAClearError) {
-  // The list-and-lock writers are never reached, so any storage stands for a
-  // formula.
-  alignas(64) static const char storage[256] = {};
-  try {
-    BS::Z3().translators.tll->conjformula_to_str(
-        *reinterpret_cast<const TllExpression::conjunctive_formula*>(storage));
-    FAIL() << "no error";
-  } catch (const BS::Not_available& e) {
-    EXPECT_EQ(e.arg(), "Z3: the SMT-LIB 2 list-and-lock query writer is not part of this build");
-  }
+TEST(BackendRegistryTest, TheZ3ListAndLockWriterIsBuilt) {
+  EXPECT_EQ(BS::Z3().translators.tll->conjformula_to_str(
+                TllExpression::conjunctive_formula{TllExpression::TrueConj{}}),
+            "(assert true)\n(check-sat)");
 }
 
 TEST(BackendRegistryTest, PositionWritersUseTheBackEndsProgramPositions) {
