@@ -76,6 +76,15 @@ begin
   endwhile
 end)";
 
+// Position 1, then the end (2).
+const char* straight = R"(
+global
+  int x := 0
+procedure main
+begin
+  x := 1;
+end)";
+
 bool have_solvers() {
   return access("/usr/local/bin/yices", X_OK) == 0;
 }
@@ -250,6 +259,22 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
        true,
        false,
        {3}},
+      // Told of one position only, the check still sees the thread arrive
+      // at the end.
+      {"straight: x = 0 at the end",
+       straight,
+       1,
+       gen::pinv,
+       {},
+       implies(pc(2, tv("i")), E::eq_int(gint("x"), num(0))),
+       false},
+      {"straight: x = 1 at the end",
+       straight,
+       1,
+       gen::pinv,
+       {},
+       implies(pc(2, tv("i")), E::eq_int(gint("x"), num(1))),
+       true},
   };
   for (const check_case& c : cases) {
     const outcome o = run(c);
