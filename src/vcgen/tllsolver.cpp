@@ -8,26 +8,26 @@ namespace T = TllExpression;
 
 namespace {
 
-// The chosen back end with its program positions set for the next query.
-const BackendSolvers::backend_solver& chosen(int lines, bool use_z3) {
-  const BackendSolvers::backend_solver& b = use_z3 ? BackendSolvers::Z3() : BackendSolvers::Yices();
-  b.set_prog_lines(lines);
-  return b;
+const BackendSolvers::backend_solver& backend(bool use_z3) {
+  return use_z3 ? BackendSolvers::Z3() : BackendSolvers::Yices();
 }
 
-const BackendSolvers::backend_solver& counter_of(bool use_z3) {
-  return use_z3 ? BackendSolvers::Z3() : BackendSolvers::Yices();
+// The chosen back end with its program positions set for the next query.
+const BackendSolvers::backend_solver& chosen(int lines, bool use_z3) {
+  const BackendSolvers::backend_solver& b = backend(use_z3);
+  b.set_prog_lines(lines);
+  return b;
 }
 
 T::formula negation(const T::formula& f) {
   return T::formula{T::Not{f}};
 }
 
-// (result, runs counted): the counter is set to 0 before the operation runs,
-// so it is 0 also when the operation then fails.
+// (result, runs counted): the counter is set to 0 before the operation
+// runs, so a failing operation leaves it counting only its own runs.
 template <class Op>
 std::pair<bool, int> counted(bool use_z3, Op op) {
-  const BackendSolvers::backend_solver& b = counter_of(use_z3);
+  const BackendSolvers::backend_solver& b = backend(use_z3);
   b.reset_calls();
   const bool result = op();
   return {result, b.calls_count()};

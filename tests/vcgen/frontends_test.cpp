@@ -32,7 +32,8 @@ class RealSolvers : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string bin = vorn_test::bin_dir();
-    if (!executable(bin + "/tools/z3") || !executable("/usr/local/bin/yices"))
+    if (!executable(bin + "/tools/z3") || !executable("/usr/bin/z3") ||
+        !executable("/usr/local/bin/yices"))
       GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
     SolverRun::testing::set_exec_dir(bin);
   }
