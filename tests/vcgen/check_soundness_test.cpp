@@ -167,7 +167,10 @@ class generator {
   cond any_cond() { return {any_var(), static_cast<op>(pick(0, 4)), pick(-1, 3)}; }
   assign any_assign() {
     assign a{any_var(), std::nullopt, pick(-1, 2)};
-    if (pick(0, 3) > 0) a.w = any_var();
+    // Mostly steps of a variable from its own value, so that bounds last.
+    const int w = pick(0, 3);
+    if (w >= 2) a.w = a.v;
+    if (w == 1) a.w = any_var();
     return a;
   }
 
@@ -338,6 +341,20 @@ std::set<state> explore(const program& p, int threads, int depth, std::size_t li
   return seen;
 }
 
+// The least (or greatest) value of v over the states, at the threads that
+// stand at `at` when it is given.
+std::optional<int> bound(const std::set<state>& states, int threads, const std::optional<int>& at,
+                         var v, bool least) {
+  std::optional<int> r;
+  for (const state& s : states)
+    for (int t = 0; t < threads; ++t) {
+      if (at && s[2 + 2 * t] != *at) continue;
+      const int x = read(s, t, v);
+      if (!r || (least ? x < *r : x > *r)) r = x;
+    }
+  return r;
+}
+
 }  // namespace
 
 TEST(VcgenCheckSoundness, ProvedFormulasHoldInEveryExploredState) {
@@ -356,11 +373,17 @@ TEST(VcgenCheckSoundness, ProvedFormulasHoldInEveryExploredState) {
     for (int k = 0; k < 4; ++k) {
       candidate c;
       if (g.pick(0, 1)) c.at = g.pick(1, p.positions + 1);
-      for (int a = g.pick(1, 2); a > 0; --a) {
+      for (int a = g.pick(0, 2) == 0 ? 2 : 1; a > 0; --a) {
         cond atom = g.any_cond();
         if (!c.at && atom.v == var::l) atom.v = var::x;
         // Bounds hold more often than equalities.
         if (atom.o == op::eq && g.pick(0, 1)) atom.o = op::ge;
+        // Half the bounds are the tightest ones a single thread keeps: true
+        // for one thread, often inductive, and not always true for three.
+        if ((atom.o == op::ge || atom.o == op::le) && g.pick(0, 1)) {
+          if (const std::optional<int> b = bound(reached[0], 1, c.at, atom.v, atom.o == op::ge))
+            atom.c = *b;
+        }
         c.atoms.push_back(atom);
       }
       const E::formula inv = formula_of(c);

@@ -99,6 +99,18 @@ TEST(VcgenInv, PinvOrderAndTheFreshThread) {
   EXPECT_NE(vcs[1].find("-> pc'(i)=5 -> main::my(i) = serving"), std::string::npos) << vcs[1];
 }
 
+TEST(VcgenInv, WithoutThreadVariablesTheFreshThreadStartsTheRun) {
+  // Initiation states the initial values of the fresh thread's locals, not
+  // of the whole thread-indexed arrays; every step is the fresh thread's.
+  const System::system s = load(ticket, 2);
+  const std::vector<std::string> vcs =
+      texts(Vcgen::pinv(false, false, s, E::greatereq_form(gint("serving"), num(0)), {6}));
+  ASSERT_EQ(vcs.size(), 2u);
+  EXPECT_EQ(vcs[0],
+            "pc(k_0)=1 /\\ serving = 0 /\\ ticket = 0 /\\ main::my(k_0) = 0 -> serving >= 0");
+  EXPECT_EQ(vcs[1].rfind("true /\\ serving >= 0 /\\ pc(k_0)=6", 0), 0u) << vcs[1];
+}
+
 TEST(VcgenInv, CombinedFormulaAndFreshThreadOfPinvPlus) {
   const System::system s = load(ticket, 2);
   CaptureStdout();
