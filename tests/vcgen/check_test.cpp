@@ -85,6 +85,16 @@ begin
   x := 1;
 end)";
 
+// Positions: 1 assert, 2 assignment, then the end (3).
+const char* asserting = R"(
+global
+  int x := 0
+procedure main
+begin
+  assert x = 0;
+  x := 1;
+end)";
+
 bool have_solvers() {
   return access("/usr/local/bin/yices", X_OK) == 0;
 }
@@ -275,6 +285,21 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
        {},
        implies(pc(2, tv("i")), E::eq_int(gint("x"), num(1))),
        true},
+      // Threads pass the assertion: position 2 is reached.
+      {"assert: nobody passes it",
+       asserting,
+       2,
+       gen::pinv,
+       {},
+       E::formula{E::Not{pc(2, tv("i"))}},
+       false},
+      {"assert: x is 0 until this thread assigns it",
+       asserting,
+       2,
+       gen::pinv,
+       {},
+       implies(E::disj_list({pc(1, tv("i")), pc(2, tv("i"))}), E::eq_int(gint("x"), num(0))),
+       false},
   };
   for (const check_case& c : cases) {
     const outcome o = run(c);
