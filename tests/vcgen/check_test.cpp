@@ -145,8 +145,12 @@ struct outcome {
   std::string out, results;
 };
 
+std::string results_file() {
+  return testing::TempDir() + "vcgen_check_results_" + std::to_string(getpid()) + ".txt";
+}
+
 outcome run(const check_case& c) {
-  const std::string file = testing::TempDir() + "vcgen_check_results.txt";
+  const std::string file = results_file();
   const System::system s = load(c.program, 2);
   const Vcgen::solver_info info =
       Vcgen::new_solver_info(c.positions, false, false, 1, file, c.lines, c.no_frame, c.count_abs);
@@ -316,10 +320,12 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
           << o.out;
     }
   }
+  Vcgen::clear_file(results_file());
 }
 
 TEST(VcgenCheck, PreparationChangesTheSystemInPlace) {
-  const std::string file = testing::TempDir() + "vcgen_prepare_results.txt";
+  const std::string file =
+      testing::TempDir() + "vcgen_prepare_results_" + std::to_string(getpid()) + ".txt";
   std::ofstream(file) << "old results\n";
   const System::system s = load(semaphore, 2);
   ASSERT_TRUE(System::mem_var(System::get_global(s), "heap"));
