@@ -283,13 +283,22 @@ std::vector<E::variable> of_sort(const std::vector<E::variable>& vs, E::sort s) 
   return r;
 }
 
-// The set without the terms of the changed variables. A thread-indexed
-// array term stands for a whole local variable, so it goes as well when the
-// variable is changed; were it kept, its frame equation a' = a would
-// contradict the update of a and make the relation unsatisfiable.
+// The set without the terms of the changed variables. A variable of
+// procedure "" is a global one, as one of no procedure is (the counters of
+// the counting abstraction are built so). A thread-indexed array term stands
+// for a whole local variable, so it goes as well when the variable is
+// changed. Were either kept, its frame equation x' = x would contradict the
+// update of x and make the relation unsatisfiable.
 E::TermSet without_changed(const std::vector<E::variable>& changed, const E::TermSet& set) {
   std::vector<E::term> terms;
-  for (const E::variable& v : changed) terms.push_back(E::var_to_term(v));
+  for (const E::variable& v : changed) {
+    terms.push_back(E::var_to_term(v));
+    if (v.proc && v.proc->empty()) {
+      E::variable g = v;
+      g.proc.reset();
+      terms.push_back(E::var_to_term(g));
+    }
+  }
   E::TermSet r = E::filter_term_set(terms, set);
   auto owner = [](const std::optional<std::string>& p) { return p ? *p : std::string(); };
   for (auto it = r.begin(); it != r.end();) {
@@ -301,6 +310,16 @@ E::TermSet without_changed(const std::vector<E::variable>& changed, const E::Ter
         drop = drop || (v.id == va->v->id && owner(v.proc) == owner(va->v->proc));
     it = drop ? r.erase(it) : std::next(it);
   }
+  return r;
+}
+
+// The counters that a branch moves a thread between (under the counting
+// abstraction, the only globals a position change primes).
+std::vector<E::variable> moved_counters(const std::vector<E::formula>& branch, int positions) {
+  std::vector<E::variable> r;
+  for (const E::variable& v : E::primed_vars(E::conj_list(branch)))
+    for (int i = 1; i <= positions + 1; ++i)
+      if (v.id == E::countAbs_var(i).id) r.push_back(E::var_clear_param_info(v));
   return r;
 }
 
@@ -343,7 +362,12 @@ std::vector<E::formula> rho_for_st(const System::system& s, const rhoMode& m, bo
   const bool atomic = std::holds_alternative<S::StAtomic>(st.v);
   for (const auto& b : pc.branches) {
     if (!atomic) {
-      r.push_back(E::conj_list(plus(b, gen_pres(q, pc.G, pc.L, others, pc.V, m))));
+      const E::TermSet G1 =
+          count_abs
+              ? without_changed(
+                    moved_counters(b, static_cast<int>(System::get_statements(s).size())), pc.G)
+              : pc.G;
+      r.push_back(E::conj_list(plus(b, gen_pres(q, G1, pc.L, others, pc.V, m))));
       continue;
     }
     const E::formula f = E::conj_list(b);

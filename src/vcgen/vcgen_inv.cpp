@@ -61,8 +61,15 @@ E::formula as_thread(const E::tid& u, const E::formula& r) {
   return E::subst_tid(E::new_tid_subst({{System::me_tid, u}}), r);
 }
 
-E::formula theta_for(bool count_abs, const std::vector<E::tid>& K, const System::system& s) {
-  return count_abs ? gen_theta_with_count_abs(K, s) : gen_theta(K, s);
+// The initial condition for the invariant's threads. An invariant without
+// thread variables takes it for the fresh thread j instead: over no thread
+// at all, the locals' initial values would be stated of the whole
+// thread-indexed arrays, which no procedure can decide, and the extra facts
+// about j say nothing of the globals the invariant reads.
+E::formula theta_for(bool count_abs, const std::vector<E::tid>& K, const E::tid& j,
+                     const System::system& s) {
+  const std::vector<E::tid> ts = K.empty() ? std::vector<E::tid>{j} : K;
+  return count_abs ? gen_theta_with_count_abs(ts, s) : gen_theta(ts, s);
 }
 
 }  // namespace
@@ -100,7 +107,7 @@ std::vector<E::formula> pinv(bool no_frame, bool count_abs, const System::system
   for (const E::tid& k : K) diff.push_back(E::ineq_tid(j, k));
   const E::formula D = E::conj_list(diff);
 
-  std::vector<E::formula> vcs{implies(theta_for(count_abs, K, s), I)};
+  std::vector<E::formula> vcs{implies(theta_for(count_abs, K, j, s), I)};
   for (int p : all_positions(s, positions)) {
     for (const E::tid& k : K) {
       for (const E::formula& r :
@@ -140,7 +147,7 @@ std::vector<E::formula> spinv(bool no_frame, bool count_abs, const System::syste
   for (const E::tid& k : K) diff.push_back(E::ineq_tid(j, k));
   const E::formula D = E::conj_list(diff);
 
-  std::vector<E::formula> vcs{implies(theta_for(count_abs, K, s), I)};
+  std::vector<E::formula> vcs{implies(theta_for(count_abs, K, j, s), I)};
   const E::formula Inst1 = instances(S, K);
   const E::formula Inst2 = instances(S, concat({j}, K));
   for (int p : all_positions(s, positions)) {

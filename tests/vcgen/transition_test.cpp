@@ -186,3 +186,23 @@ TEST(VcgenTheta, CountersJoinTheGlobals) {
   EXPECT_FALSE(System::find_var_expr(g, "N2").has_value());
   EXPECT_FALSE(System::mem_var(g, "N4"));
 }
+
+TEST(VcgenRho, FramesLeaveTheMovedCountersFree) {
+  // With the counters among the globals, the frame keeps every counter but
+  // the two a step moves a thread between; keeping those would contradict
+  // the move.
+  System::system s = load(kinds, 2);
+  s = Vcgen::include_count_abs(s);
+  for (int p : {13, 12}) {  // a plain statement and an atomic block
+    const std::vector<std::string> r = open_rho(s, p, false, true);
+    ASSERT_EQ(r.size(), 1u);
+    const std::string from = "N" + std::to_string(p), to = "N" + std::to_string(p + 1);
+    EXPECT_NE(r[0].find(from + "' = " + from + " - 1 /\\ " + to + "' = " + to + " + 1"),
+              std::string::npos)
+        << r[0];
+    EXPECT_EQ(r[0].find(from + "' = " + from + " /\\"), std::string::npos) << r[0];
+    EXPECT_EQ(r[0].find(to + "' = " + to + " /\\"), std::string::npos) << r[0];
+    EXPECT_NE(r[0].find("N15' = N15"), std::string::npos) << r[0];
+    EXPECT_NE(r[0].find("N1' = N1"), std::string::npos) << r[0];
+  }
+}
