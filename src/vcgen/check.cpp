@@ -50,20 +50,12 @@ bool apply_dp(const std::vector<E::formula>& vcs, const solver_info& info) {
   return info.use_tll ? use_full_tll_dp(table, info, "") : use_full_num_dp(table, info, "");
 }
 
-namespace {
-
-// The queries must be able to name every position a thread can reach: the
-// positions 1..L of the statements and L+1, where a thread stands once it
-// has run past the last one. With fewer, a step to an unnamed position has
-// no model, and a condition about such a step would hold vacuously.
 solver_info covering(const solver_info& info, const System::system& s) {
   solver_info r = info;
   const int reachable = static_cast<int>(System::get_statements(s).size()) + 1;
   if (r.prog_lines < reachable) r.prog_lines = reachable;
   return r;
 }
-
-}  // namespace
 
 bool check_with_pinv(const System::system& s, const E::formula& inv, const solver_info& info) {
   const System::system p = prepare_system(s, info);

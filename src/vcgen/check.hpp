@@ -28,6 +28,13 @@ System::system filter_system(bool use_tll, const System::system& s);
 // clear_file(out_file), filter_system, and with count_abs the counters.
 System::system prepare_system(const System::system& s, const solver_info& info);
 
+// The settings with at least L+1 program positions for a system of L
+// statements: the queries must be able to name every position a thread can
+// reach, 1..L and L+1 where it stands once it has run past the last one.
+// With fewer, a step to an unnamed position has no model, and a condition
+// about such a step would hold vacuously.
+solver_info covering(const solver_info& info, const System::system& s);
+
 // The VCs numbered in a table and discharged by the full driver of the
 // chosen procedure; true when every one is proved.
 bool apply_dp(const std::vector<Expression::formula>& vcs, const solver_info& info);

@@ -3,6 +3,7 @@
 #include "formula/interface.hpp"
 #include "formula/vorn_lib.hpp"
 #include "support/strprintf.hpp"
+#include "vcgen/check.hpp"
 #include "vcgen/transition.hpp"
 #include "vcgen/vcgen_inv.hpp"
 
@@ -444,25 +445,11 @@ namespace {
 
 using driver = bool (*)(Vcgen::vc_table&, const Vcgen::solver_info&, const std::string&);
 
-// Every unverified implication A -> C becomes A -> C strengthened with the
-// instances of the supports, to be analyzed again.
-void support_formula_table(const std::vector<formula>& supports, Vcgen::vc_table& table) {
-  for (auto& [n, entry] : table) {
-    if (entry.status != Vcgen::vc_status::Unverified) continue;
-    const auto* imp = std::get_if<E::Implies>(&entry.formula.v);
-    if (!imp) {
-      Interface::smsg("support_formula_table", "Unsupported formula");
-      continue;
-    }
-    entry = Vcgen::new_vc_entry(Vcgen::support(supports, *imp->x, *imp->y, false));
-  }
-}
-
 bool support_if_needed(bool answer, Vcgen::vc_table& table, const char* name, const pvd& d,
                        const Vcgen::solver_info& info, driver run) {
   if (answer) return true;
   std::printf("Adding support for: %s\n", name);
-  support_formula_table(d.support, table);
+  Vcgen::support_formula_table(d.support, table);
   return run(table, info, std::string(name) + " with support:\n");
 }
 
@@ -474,7 +461,8 @@ std::vector<formula> third(const auto& entries) {
 
 }  // namespace
 
-bool check_pvd(const System::system& system, const pvd& d, const Vcgen::solver_info& info) {
+bool check_pvd(const System::system& system, const pvd& d, const Vcgen::solver_info& given) {
+  const Vcgen::solver_info info = Vcgen::covering(given, system);
   const driver run = info.use_tll ? Vcgen::use_full_tll_dp : Vcgen::use_full_num_dp;
   struct stat st;
   if (!info.out_file.empty() && ::stat(info.out_file.c_str(), &st) == 0) {
