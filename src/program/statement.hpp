@@ -21,6 +21,7 @@
 // its next_pos after the statement is built.
 
 #include "formula/box.hpp"
+#include "formula/connectives.hpp"
 #include "formula/expression.hpp"
 #include "support/vorn_error.hpp"
 
@@ -571,36 +572,14 @@ struct stm_literal {
   VORN_ORDERED(stm_literal);
 };
 
-struct True {
-  VORN_LEAF(True);
-};
-struct False {
-  VORN_LEAF(False);
-};
-struct Literal {
-  Box<stm_literal> l;
-  VORN_NODE(Literal, l);
-};
-struct And {
-  Box<stm_boolean> x, y;
-  VORN_NODE(And, x, y);
-};
-struct Or {
-  Box<stm_boolean> x, y;
-  VORN_NODE(Or, x, y);
-};
-struct Not {
-  Box<stm_boolean> f;
-  VORN_NODE(Not, f);
-};
-struct Implies {
-  Box<stm_boolean> x, y;
-  VORN_NODE(Implies, x, y);
-};
-struct Iff {
-  Box<stm_boolean> x, y;
-  VORN_NODE(Iff, x, y);
-};
+using True = Connectives::True<stm_boolean>;
+using False = Connectives::False<stm_boolean>;
+using Literal = Connectives::Literal<stm_literal>;
+using And = Connectives::And<stm_boolean>;
+using Or = Connectives::Or<stm_boolean>;
+using Not = Connectives::Not<stm_boolean>;
+using Implies = Connectives::Implies<stm_boolean>;
+using Iff = Connectives::Iff<stm_boolean>;
 struct stm_boolean {
   std::variant<True, False, Literal, And, Or, Not, Implies, Iff> v;
   VORN_ORDERED(stm_boolean);

@@ -16,6 +16,7 @@
 
 #include "formula/box.hpp"
 #include "formula/components.hpp"
+#include "formula/connectives.hpp"
 #include "formula/expression.hpp"
 
 #include <compare>
@@ -63,12 +64,8 @@ struct variable {
 
 struct expression;
 
-struct True {
-  VORN_LEAF(True);
-};
-struct False {
-  VORN_LEAF(False);
-};
+using True = Connectives::True<expression>;
+using False = Connectives::False<expression>;
 struct TidEq {
   tid x, y;
   VORN_NODE(TidEq, x, y);
@@ -98,26 +95,14 @@ struct PCRange {  // the thread stands at a position from lo to hi
   bool primed;
   VORN_NODE(PCRange, lo, hi, th, primed);
 };
-struct And {
-  Box<expression> x, y;
-  VORN_NODE(And, x, y);
-};
-struct Or {
-  Box<expression> x, y;
-  VORN_NODE(Or, x, y);
-};
-struct Not {
+using And = Connectives::And<expression>;
+using Or = Connectives::Or<expression>;
+struct Not {  // its operand is x (the solvers' writers read it so)
   Box<expression> x;
   VORN_NODE(Not, x);
 };
-struct Implies {
-  Box<expression> x, y;
-  VORN_NODE(Implies, x, y);
-};
-struct Iff {
-  Box<expression> x, y;
-  VORN_NODE(Iff, x, y);
-};
+using Implies = Connectives::Implies<expression>;
+using Iff = Connectives::Iff<expression>;
 struct expression {
   std::variant<True, False, TidEq, TidInEq, Pred, PC, PCUpdate, PCRange, And, Or, Not, Implies, Iff>
       v;
