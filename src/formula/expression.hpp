@@ -15,6 +15,7 @@
 
 #include "formula/box.hpp"
 #include "formula/components.hpp"
+#include "formula/connectives.hpp"
 #include "support/vorn_error.hpp"
 
 #include <compare>
@@ -712,36 +713,14 @@ struct conjunctive_formula {
   VORN_ORDERED(conjunctive_formula);
 };
 
-struct True {
-  VORN_LEAF(True);
-};
-struct False {
-  VORN_LEAF(False);
-};
-struct Literal {
-  Box<literal> l;
-  VORN_NODE(Literal, l);
-};
-struct And {
-  Box<formula> x, y;
-  VORN_NODE(And, x, y);
-};
-struct Or {
-  Box<formula> x, y;
-  VORN_NODE(Or, x, y);
-};
-struct Not {
-  Box<formula> f;
-  VORN_NODE(Not, f);
-};
-struct Implies {
-  Box<formula> x, y;
-  VORN_NODE(Implies, x, y);
-};
-struct Iff {
-  Box<formula> x, y;
-  VORN_NODE(Iff, x, y);
-};
+using True = Connectives::True<formula>;
+using False = Connectives::False<formula>;
+using Literal = Connectives::Literal<literal>;
+using And = Connectives::And<formula>;
+using Or = Connectives::Or<formula>;
+using Not = Connectives::Not<formula>;
+using Implies = Connectives::Implies<formula>;
+using Iff = Connectives::Iff<formula>;
 struct formula {
   std::variant<True, False, Literal, And, Or, Not, Implies, Iff> v;
   VORN_ORDERED(formula);

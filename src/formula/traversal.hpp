@@ -24,13 +24,14 @@
 // m(x) gives the converted form of a component x.
 //
 // Components are taken in declaration order; boxed and inline components go
-// through m, optional ones when present, lists element by element, numbers
-// and flags are copied (rebuild) or skipped (walk). A component of any other
+// through m, optional ones when present, lists element by element, numbers,
+// flags and names are copied (rebuild) or skipped (walk). A component of any other
 // type does not compile.
 
 #include "formula/components.hpp"
 
 #include <optional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <variant>
@@ -51,8 +52,9 @@ concept Constructor = requires(const C& c) {
 template <class T>
 concept Node = Union<T> || Constructor<T>;
 
+// Numbers, flags and names: copied by a rebuild, skipped by a walk.
 template <class T>
-concept Scalar = std::is_arithmetic_v<T> || std::is_enum_v<T>;
+concept Scalar = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_same_v<T, std::string>;
 
 // ---------------------------------------------------------------------------
 // Rebuild
@@ -192,9 +194,17 @@ template <class M, class T>
 auto convert_component(const M& m, const Box<T>& b) {
   return Box<std::remove_cvref_t<decltype(m(*b))>>(m(*b));
 }
+template <class M, class T>
+auto convert_component(const M& m, Index<T> i) {
+  return Box<std::remove_cvref_t<decltype(m.index(*i.at))>>(m.index(*i.at));
+}
 template <class M, Scalar T>
 T convert_component(const M&, const T& x) {
   return x;
+}
+template <class M, Node T>
+auto convert_component(const M& m, const T& x) {
+  return m(x);
 }
 
 // The counterpart of the constructor c, built from its converted components

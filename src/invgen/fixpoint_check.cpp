@@ -1,5 +1,6 @@
 #include "invgen/fixpoint_check.hpp"
 
+#include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
 #include "program/system.hpp"
 #include "solvers/num_solver.hpp"
@@ -83,33 +84,16 @@ E::formula renamed_apart(const std::map<E::tid, E::tid>& doubles, const E::tid& 
       f);
 }
 
-// The variables of a numeric formula renamed one by one; anything but
-// linear arithmetic over integer and thread variables is left as it is.
-struct var_renamer {
+// The variables of a numeric formula renamed one by one, wherever they
+// stand; a thread variable compared with another thread is compared as an
+// integer.
+struct var_renamer : traversal::Rewrite<var_renamer> {
   std::function<E::variable(const E::variable&)> f;
 
-  E::integer integer(const E::integer& i) const {
-    return std::visit(overloaded{
-                          [&](const E::VarInt& x) { return E::integer{E::VarInt{f(*x.v)}}; },
-                          [&](const E::IntNeg& x) { return E::integer{E::IntNeg{integer(*x.i)}}; },
-                          [&](const E::IntAdd& x) {
-                            return E::integer{E::IntAdd{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const E::IntSub& x) {
-                            return E::integer{E::IntSub{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const E::IntMul& x) {
-                            return E::integer{E::IntMul{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const E::IntDiv& x) {
-                            return E::integer{E::IntDiv{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const auto&) { return i; },
-                      },
-                      i.v);
-  }
-  E::term term(const E::term& t) const {
-    if (const auto* x = std::get_if<E::IntT>(&t.v)) return E::term{E::IntT{integer(*x->i)}};
+  using traversal::Rewrite<var_renamer>::operator();
+  E::variable operator()(const E::variable& v) const { return f(v); }
+  E::tid index(const E::tid& t) const { return (*this)(t); }
+  E::term operator()(const E::term& t) const {
     // Thread identifiers are compared as integers, as the problem texts
     // compare them.
     if (const auto* x = std::get_if<E::TidT>(&t.v)) {
@@ -120,57 +104,9 @@ struct var_renamer {
         return E::term{E::IntT{E::integer{E::VarInt{f(*v->v)}}}};
       }
     }
-    return t;
+    return traversal::rebuild(*this, t);
   }
-  E::atom atom(const E::atom& a) const {
-    return std::visit(overloaded{
-                          [&](const E::Less& x) {
-                            return E::atom{E::Less{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const E::Greater& x) {
-                            return E::atom{E::Greater{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const E::LessEq& x) {
-                            return E::atom{E::LessEq{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const E::GreaterEq& x) {
-                            return E::atom{E::GreaterEq{integer(*x.x), integer(*x.y)}};
-                          },
-                          [&](const E::Eq& x) {
-                            return E::atom{E::Eq{E::eq{term(x.e->left), term(x.e->right)}}};
-                          },
-                          [&](const E::InEq& x) {
-                            return E::atom{E::InEq{E::diseq{term(x.d->left), term(x.d->right)}}};
-                          },
-                          [&](const auto&) { return a; },
-                      },
-                      a.v);
-  }
-  E::formula formula(const E::formula& g) const {
-    return std::visit(overloaded{
-                          [&](const E::Literal& x) {
-                            if (const auto* y = std::get_if<E::Atom>(&x.l->v))
-                              return E::formula{E::Literal{E::literal{E::Atom{atom(*y->a)}}}};
-                            const auto& y = std::get<E::NegAtom>(x.l->v);
-                            return E::formula{E::Literal{E::literal{E::NegAtom{atom(*y.a)}}}};
-                          },
-                          [&](const E::And& x) {
-                            return E::formula{E::And{formula(*x.x), formula(*x.y)}};
-                          },
-                          [&](const E::Or& x) {
-                            return E::formula{E::Or{formula(*x.x), formula(*x.y)}};
-                          },
-                          [&](const E::Not& x) { return E::formula{E::Not{formula(*x.f)}}; },
-                          [&](const E::Implies& x) {
-                            return E::formula{E::Implies{formula(*x.x), formula(*x.y)}};
-                          },
-                          [&](const E::Iff& x) {
-                            return E::formula{E::Iff{formula(*x.x), formula(*x.y)}};
-                          },
-                          [&](const auto&) { return g; },
-                      },
-                      g.v);
-  }
+  E::formula formula(const E::formula& g) const { return (*this)(g); }
 };
 
 // The solver's form of a query: a next-state variable and the identity of
@@ -192,17 +128,18 @@ E::variable solver_variable(const E::variable& v) {
 }  // namespace
 
 E::formula solver_form(const E::formula& f) {
-  return var_renamer{solver_variable}.formula(f);
+  return var_renamer{{}, solver_variable}.formula(f);
 }
 
 E::formula from_solver_form(const E::formula& f, const std::vector<E::formula>& originals) {
   std::map<E::variable, E::variable, E::VarCompare> back;
   for (const E::formula& o : originals)
     for (const E::variable& v : E::all_vars_as_set(o)) back.emplace(solver_variable(v), v);
-  return var_renamer{[&back](const E::variable& v) {
-           auto found = back.find(v);
-           return found == back.end() ? v : found->second;
-         }}
+  return var_renamer{{},
+                     [&back](const E::variable& v) {
+                       auto found = back.find(v);
+                       return found == back.end() ? v : found->second;
+                     }}
       .formula(f);
 }
 

@@ -5,6 +5,7 @@
 #include "invgen/numprog.hpp"
 
 #include "formula/interface.hpp"
+#include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
 #include "invgen/fixpoint_check.hpp"
 #include "program/bridge.hpp"
@@ -137,38 +138,14 @@ struct TidAsInt {
     return a;
   }
 
-  static E::formula formula(const E::formula& f) {
-    return std::visit(
-        overloaded{
-            [&](const E::Literal& x) {
-              return std::visit(
-                  overloaded{
-                      [](const E::Atom& y) {
-                        return E::formula{E::Literal{E::literal{E::Atom{atom(*y.a)}}}};
-                      },
-                      [](const E::NegAtom& y) {
-                        return E::formula{E::Literal{E::literal{E::NegAtom{atom(*y.a)}}}};
-                      },
-                  },
-                  x.l->v);
-            },
-            [&](const E::And& x) {
-              return E::formula{E::And{formula(*x.x), formula(*x.y)}};
-            },
-            [&](const E::Or& x) {
-              return E::formula{E::Or{formula(*x.x), formula(*x.y)}};
-            },
-            [&](const E::Not& x) { return E::formula{E::Not{formula(*x.f)}}; },
-            [&](const E::Implies& x) {
-              return E::formula{E::Implies{formula(*x.x), formula(*x.y)}};
-            },
-            [&](const E::Iff& x) {
-              return E::formula{E::Iff{formula(*x.x), formula(*x.y)}};
-            },
-            [&](const auto&) { return f; },
-        },
-        f.v);
-  }
+  // The connectives and literals are rebuilt as they are; only the atoms
+  // are looked at.
+  struct Rewrite : traversal::Rewrite<Rewrite> {
+    using traversal::Rewrite<Rewrite>::operator();
+    E::atom operator()(const E::atom& a) const { return atom(a); }
+  };
+
+  static E::formula formula(const E::formula& f) { return Rewrite{}(f); }
 };
 
 std::vector<E::variable> gen_all_num_vars(const System::system& s,

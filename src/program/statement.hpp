@@ -21,6 +21,7 @@
 // its next_pos after the statement is built.
 
 #include "formula/box.hpp"
+#include "formula/connectives.hpp"
 #include "formula/expression.hpp"
 #include "support/vorn_error.hpp"
 
@@ -73,24 +74,24 @@ struct stm_boolean;
 // read.
 
 struct NoThid {
-  VORN_ORDERED(NoThid);
+  VORN_LEAF(NoThid);
 };
 struct VarTh {
   Box<stm_variable> v;
-  VORN_ORDERED(VarTh);
+  VORN_NODE(VarTh, v);
 };
 struct CellLockId {
   Box<stm_cell> c;
-  VORN_ORDERED(CellLockId);
+  VORN_NODE(CellLockId, c);
 };
 struct ThidArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(ThidArrayRd);
+  VORN_NODE(ThidArrayRd, a, thread_index(t));
 };
 struct PointerLockid {  // a->lockid: the lock owner of the cell at a in the heap
   Box<stm_addr> a;
-  VORN_ORDERED(PointerLockid);
+  VORN_NODE(PointerLockid, a);
 };
 struct stm_tid {
   std::variant<NoThid, VarTh, CellLockId, ThidArrayRd, PointerLockid> v;
@@ -99,20 +100,20 @@ struct stm_tid {
 
 struct VarElem {
   Box<stm_variable> v;
-  VORN_ORDERED(VarElem);
+  VORN_NODE(VarElem, v);
 };
 struct CellData {
   Box<stm_cell> c;
-  VORN_ORDERED(CellData);
+  VORN_NODE(CellData, c);
 };
 struct ElemArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(ElemArrayRd);
+  VORN_NODE(ElemArrayRd, a, thread_index(t));
 };
 struct PointerData {  // a->data
   Box<stm_addr> a;
-  VORN_ORDERED(PointerData);
+  VORN_NODE(PointerData, a);
 };
 struct stm_elem {
   std::variant<VarElem, CellData, ElemArrayRd, PointerData> v;
@@ -120,35 +121,35 @@ struct stm_elem {
 };
 
 struct Null {
-  VORN_ORDERED(Null);
+  VORN_LEAF(Null);
 };
 struct VarAddr {
   Box<stm_variable> v;
-  VORN_ORDERED(VarAddr);
+  VORN_NODE(VarAddr, v);
 };
 struct Next {
   Box<stm_cell> c;
-  VORN_ORDERED(Next);
+  VORN_NODE(Next, c);
 };
 struct FirstLocked {
   Box<stm_mem> m;
   Box<stm_path> p;
-  VORN_ORDERED(FirstLocked);
+  VORN_NODE(FirstLocked, m, p);
 };
 struct AddrArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(AddrArrayRd);
+  VORN_NODE(AddrArrayRd, a, thread_index(t));
 };
 struct Malloc {  // a new cell with data, next address and lock owner
   Box<stm_elem> e;
   Box<stm_addr> a;
   Box<stm_tid> t;
-  VORN_ORDERED(Malloc);
+  VORN_NODE(Malloc, e, a, t);
 };
 struct PointerNext {  // a->next
   Box<stm_addr> a;
-  VORN_ORDERED(PointerNext);
+  VORN_NODE(PointerNext, a);
 };
 struct stm_addr {
   std::variant<Null, VarAddr, Next, FirstLocked, AddrArrayRd, Malloc, PointerNext> v;
@@ -156,35 +157,35 @@ struct stm_addr {
 };
 
 struct Error {
-  VORN_ORDERED(Error);
+  VORN_LEAF(Error);
 };
 struct VarCell {
   Box<stm_variable> v;
-  VORN_ORDERED(VarCell);
+  VORN_NODE(VarCell, v);
 };
 struct MkCell {
   Box<stm_elem> e;
   Box<stm_addr> a;
   Box<stm_tid> t;
-  VORN_ORDERED(MkCell);
+  VORN_NODE(MkCell, e, a, t);
 };
 struct CellLock {
   Box<stm_cell> c;
-  VORN_ORDERED(CellLock);
+  VORN_NODE(CellLock, c);
 };
 struct CellUnlock {
   Box<stm_cell> c;
-  VORN_ORDERED(CellUnlock);
+  VORN_NODE(CellUnlock, c);
 };
 struct CellAt {
   Box<stm_mem> m;
   Box<stm_addr> a;
-  VORN_ORDERED(CellAt);
+  VORN_NODE(CellAt, m, a);
 };
 struct CellArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(CellArrayRd);
+  VORN_NODE(CellArrayRd, a, thread_index(t));
 };
 struct stm_cell {
   std::variant<Error, VarCell, MkCell, CellLock, CellUnlock, CellAt, CellArrayRd> v;
@@ -192,41 +193,41 @@ struct stm_cell {
 };
 
 struct EmptySet {
-  VORN_ORDERED(EmptySet);
+  VORN_LEAF(EmptySet);
 };
 struct VarSet {
   Box<stm_variable> v;
-  VORN_ORDERED(VarSet);
+  VORN_NODE(VarSet, v);
 };
 struct Singl {
   Box<stm_addr> a;
-  VORN_ORDERED(Singl);
+  VORN_NODE(Singl, a);
 };
 struct Union {
   Box<stm_set> x, y;
-  VORN_ORDERED(Union);
+  VORN_NODE(Union, x, y);
 };
 struct Intr {
   Box<stm_set> x, y;
-  VORN_ORDERED(Intr);
+  VORN_NODE(Intr, x, y);
 };
 struct SetDiff {
   Box<stm_set> x, y;
-  VORN_ORDERED(SetDiff);
+  VORN_NODE(SetDiff, x, y);
 };
 struct PathToSet {
   Box<stm_path> p;
-  VORN_ORDERED(PathToSet);
+  VORN_NODE(PathToSet, p);
 };
 struct AddrToSet {
   Box<stm_mem> m;
   Box<stm_addr> a;
-  VORN_ORDERED(AddrToSet);
+  VORN_NODE(AddrToSet, m, a);
 };
 struct SetArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(SetArrayRd);
+  VORN_NODE(SetArrayRd, a, thread_index(t));
 };
 struct stm_set {
   std::variant<EmptySet, VarSet, Singl, Union, Intr, SetDiff, PathToSet, AddrToSet, SetArrayRd> v;
@@ -234,32 +235,32 @@ struct stm_set {
 };
 
 struct EmptySetTh {
-  VORN_ORDERED(EmptySetTh);
+  VORN_LEAF(EmptySetTh);
 };
 struct VarSetTh {
   Box<stm_variable> v;
-  VORN_ORDERED(VarSetTh);
+  VORN_NODE(VarSetTh, v);
 };
 struct SinglTh {
   Box<stm_tid> t;
-  VORN_ORDERED(SinglTh);
+  VORN_NODE(SinglTh, t);
 };
 struct UnionTh {
   Box<stm_setth> x, y;
-  VORN_ORDERED(UnionTh);
+  VORN_NODE(UnionTh, x, y);
 };
 struct IntrTh {
   Box<stm_setth> x, y;
-  VORN_ORDERED(IntrTh);
+  VORN_NODE(IntrTh, x, y);
 };
 struct SetDiffTh {
   Box<stm_setth> x, y;
-  VORN_ORDERED(SetDiffTh);
+  VORN_NODE(SetDiffTh, x, y);
 };
 struct SetThArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(SetThArrayRd);
+  VORN_NODE(SetThArrayRd, a, thread_index(t));
 };
 struct stm_setth {
   std::variant<EmptySetTh, VarSetTh, SinglTh, UnionTh, IntrTh, SetDiffTh, SetThArrayRd> v;
@@ -267,32 +268,32 @@ struct stm_setth {
 };
 
 struct EmptySetInt {
-  VORN_ORDERED(EmptySetInt);
+  VORN_LEAF(EmptySetInt);
 };
 struct VarSetInt {
   Box<stm_variable> v;
-  VORN_ORDERED(VarSetInt);
+  VORN_NODE(VarSetInt, v);
 };
 struct SinglInt {
   Box<stm_integer> i;
-  VORN_ORDERED(SinglInt);
+  VORN_NODE(SinglInt, i);
 };
 struct UnionInt {
   Box<stm_setint> x, y;
-  VORN_ORDERED(UnionInt);
+  VORN_NODE(UnionInt, x, y);
 };
 struct IntrInt {
   Box<stm_setint> x, y;
-  VORN_ORDERED(IntrInt);
+  VORN_NODE(IntrInt, x, y);
 };
 struct SetDiffInt {
   Box<stm_setint> x, y;
-  VORN_ORDERED(SetDiffInt);
+  VORN_NODE(SetDiffInt, x, y);
 };
 struct SetIntArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(SetIntArrayRd);
+  VORN_NODE(SetIntArrayRd, a, thread_index(t));
 };
 struct stm_setint {
   std::variant<EmptySetInt, VarSetInt, SinglInt, UnionInt, IntrInt, SetDiffInt, SetIntArrayRd> v;
@@ -300,25 +301,25 @@ struct stm_setint {
 };
 
 struct Epsilon {
-  VORN_ORDERED(Epsilon);
+  VORN_LEAF(Epsilon);
 };
 struct VarPath {
   Box<stm_variable> v;
-  VORN_ORDERED(VarPath);
+  VORN_NODE(VarPath, v);
 };
 struct SimplePath {
   Box<stm_addr> a;
-  VORN_ORDERED(SimplePath);
+  VORN_NODE(SimplePath, a);
 };
 struct GetPath {
   Box<stm_mem> m;
   Box<stm_addr> from, to;
-  VORN_ORDERED(GetPath);
+  VORN_NODE(GetPath, m, from, to);
 };
 struct PathArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(PathArrayRd);
+  VORN_NODE(PathArrayRd, a, thread_index(t));
 };
 struct stm_path {
   std::variant<Epsilon, VarPath, SimplePath, GetPath, PathArrayRd> v;
@@ -327,18 +328,18 @@ struct stm_path {
 
 struct VarMem {
   Box<stm_variable> v;
-  VORN_ORDERED(VarMem);
+  VORN_NODE(VarMem, v);
 };
 struct Update {
   Box<stm_mem> m;
   Box<stm_addr> a;
   Box<stm_cell> c;
-  VORN_ORDERED(Update);
+  VORN_NODE(Update, m, a, c);
 };
 struct MemArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(MemArrayRd);
+  VORN_NODE(MemArrayRd, a, thread_index(t));
 };
 struct stm_mem {
   std::variant<VarMem, Update, MemArrayRd> v;
@@ -347,44 +348,44 @@ struct stm_mem {
 
 struct IntVal {
   int n;
-  VORN_ORDERED(IntVal);
+  VORN_NODE(IntVal, n);
 };
 struct VarInt {
   Box<stm_variable> v;
-  VORN_ORDERED(VarInt);
+  VORN_NODE(VarInt, v);
 };
 struct IntNeg {
   Box<stm_integer> i;
-  VORN_ORDERED(IntNeg);
+  VORN_NODE(IntNeg, i);
 };
 struct IntAdd {
   Box<stm_integer> x, y;
-  VORN_ORDERED(IntAdd);
+  VORN_NODE(IntAdd, x, y);
 };
 struct IntSub {
   Box<stm_integer> x, y;
-  VORN_ORDERED(IntSub);
+  VORN_NODE(IntSub, x, y);
 };
 struct IntMul {
   Box<stm_integer> x, y;
-  VORN_ORDERED(IntMul);
+  VORN_NODE(IntMul, x, y);
 };
 struct IntDiv {
   Box<stm_integer> x, y;
-  VORN_ORDERED(IntDiv);
+  VORN_NODE(IntDiv, x, y);
 };
 struct IntArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(IntArrayRd);
+  VORN_NODE(IntArrayRd, a, thread_index(t));
 };
 struct IntSetMin {
   Box<stm_setint> s;
-  VORN_ORDERED(IntSetMin);
+  VORN_NODE(IntSetMin, s);
 };
 struct IntSetMax {
   Box<stm_setint> s;
-  VORN_ORDERED(IntSetMax);
+  VORN_NODE(IntSetMax, s);
 };
 struct stm_integer {
   std::variant<IntVal, VarInt, IntNeg, IntAdd, IntSub, IntMul, IntDiv, IntArrayRd, IntSetMin,
@@ -396,13 +397,13 @@ struct stm_integer {
 // Arrays indexed by thread identifiers.
 struct VarArray {
   Box<stm_variable> v;
-  VORN_ORDERED(VarArray);
+  VORN_NODE(VarArray, v);
 };
 struct ArrayUp {  // the array updated at a thread with a value
   Box<stm_arrays> a;
   Box<stm_tid> t;
   Box<stm_expr> e;
-  VORN_ORDERED(ArrayUp);
+  VORN_NODE(ArrayUp, a, thread_index(t), e);
 };
 struct stm_arrays {
   std::variant<VarArray, ArrayUp> v;
@@ -413,51 +414,51 @@ struct stm_arrays {
 // unknown, or a name whose sort the parser has not settled yet.
 struct VarT {
   Box<stm_variable> v;
-  VORN_ORDERED(VarT);
+  VORN_NODE(VarT, v);
 };
 struct SetT {
   Box<stm_set> s;
-  VORN_ORDERED(SetT);
+  VORN_NODE(SetT, s);
 };
 struct ElemT {
   Box<stm_elem> e;
-  VORN_ORDERED(ElemT);
+  VORN_NODE(ElemT, e);
 };
 struct TidT {
   Box<stm_tid> t;
-  VORN_ORDERED(TidT);
+  VORN_NODE(TidT, t);
 };
 struct AddrT {
   Box<stm_addr> a;
-  VORN_ORDERED(AddrT);
+  VORN_NODE(AddrT, a);
 };
 struct CellT {
   Box<stm_cell> c;
-  VORN_ORDERED(CellT);
+  VORN_NODE(CellT, c);
 };
 struct SetThT {
   Box<stm_setth> s;
-  VORN_ORDERED(SetThT);
+  VORN_NODE(SetThT, s);
 };
 struct SetIntT {
   Box<stm_setint> s;
-  VORN_ORDERED(SetIntT);
+  VORN_NODE(SetIntT, s);
 };
 struct PathT {
   Box<stm_path> p;
-  VORN_ORDERED(PathT);
+  VORN_NODE(PathT, p);
 };
 struct MemT {
   Box<stm_mem> m;
-  VORN_ORDERED(MemT);
+  VORN_NODE(MemT, m);
 };
 struct IntT {
   Box<stm_integer> i;
-  VORN_ORDERED(IntT);
+  VORN_NODE(IntT, i);
 };
 struct ArrayT {
   Box<stm_arrays> a;
-  VORN_ORDERED(ArrayT);
+  VORN_NODE(ArrayT, a);
 };
 struct stm_term {
   std::variant<VarT, SetT, ElemT, TidT, AddrT, CellT, SetThT, SetIntT, PathT, MemT, IntT, ArrayT> v;
@@ -466,21 +467,21 @@ struct stm_term {
 
 struct stm_eq {
   stm_term left, right;
-  VORN_ORDERED(stm_eq);
+  VORN_NODE(stm_eq, left, right);
 };
 struct stm_diseq {
   stm_term left, right;
-  VORN_ORDERED(stm_diseq);
+  VORN_NODE(stm_diseq, left, right);
 };
 
 // The right-hand side of an assignment.
 struct Term {
   Box<stm_term> t;
-  VORN_ORDERED(Term);
+  VORN_NODE(Term, t);
 };
 struct Formula {
   Box<stm_boolean> f;
-  VORN_ORDERED(Formula);
+  VORN_NODE(Formula, f);
 };
 struct stm_expr {
   std::variant<Term, Formula> v;
@@ -492,77 +493,77 @@ struct stm_expr {
 
 struct Append {
   Box<stm_path> p, q, r;
-  VORN_ORDERED(Append);
+  VORN_NODE(Append, p, q, r);
 };
 struct Reach {
   Box<stm_mem> m;
   Box<stm_addr> a, b;
   Box<stm_path> p;
-  VORN_ORDERED(Reach);
+  VORN_NODE(Reach, m, a, b, p);
 };
 struct In {
   Box<stm_addr> a;
   Box<stm_set> s;
-  VORN_ORDERED(In);
+  VORN_NODE(In, a, s);
 };
 struct SubsetEq {
   Box<stm_set> x, y;
-  VORN_ORDERED(SubsetEq);
+  VORN_NODE(SubsetEq, x, y);
 };
 struct InTh {
   Box<stm_tid> t;
   Box<stm_setth> s;
-  VORN_ORDERED(InTh);
+  VORN_NODE(InTh, t, s);
 };
 struct SubsetEqTh {
   Box<stm_setth> x, y;
-  VORN_ORDERED(SubsetEqTh);
+  VORN_NODE(SubsetEqTh, x, y);
 };
 struct InInt {
   Box<stm_integer> i;
   Box<stm_setint> s;
-  VORN_ORDERED(InInt);
+  VORN_NODE(InInt, i, s);
 };
 struct SubsetEqInt {
   Box<stm_setint> x, y;
-  VORN_ORDERED(SubsetEqInt);
+  VORN_NODE(SubsetEqInt, x, y);
 };
 struct Less {
   Box<stm_integer> x, y;
-  VORN_ORDERED(Less);
+  VORN_NODE(Less, x, y);
 };
 struct Greater {
   Box<stm_integer> x, y;
-  VORN_ORDERED(Greater);
+  VORN_NODE(Greater, x, y);
 };
 struct LessEq {
   Box<stm_integer> x, y;
-  VORN_ORDERED(LessEq);
+  VORN_NODE(LessEq, x, y);
 };
 struct GreaterEq {
   Box<stm_integer> x, y;
-  VORN_ORDERED(GreaterEq);
+  VORN_NODE(GreaterEq, x, y);
 };
 struct LessTid {
   Box<stm_tid> x, y;
-  VORN_ORDERED(LessTid);
+  VORN_NODE(LessTid, x, y);
 };
 struct Eq {
   Box<stm_eq> e;
-  VORN_ORDERED(Eq);
+  VORN_NODE(Eq, e);
 };
 struct InEq {
   Box<stm_diseq> d;
-  VORN_ORDERED(InEq);
+  VORN_NODE(InEq, d);
 };
 struct BoolVar {
   Box<stm_variable> v;
-  VORN_ORDERED(BoolVar);
+  VORN_NODE(BoolVar, v);
 };
 struct BoolArrayRd {
   Box<stm_arrays> a;
   Box<stm_tid> t;
-  VORN_ORDERED(BoolArrayRd);
+  VORN_NODE(BoolArrayRd, a, thread_index(t));
 };
 struct stm_literal {
   std::variant<Append, Reach, In, SubsetEq, InTh, SubsetEqTh, InInt, SubsetEqInt, Less, Greater,
@@ -571,36 +572,14 @@ struct stm_literal {
   VORN_ORDERED(stm_literal);
 };
 
-struct True {
-  VORN_ORDERED(True);
-};
-struct False {
-  VORN_ORDERED(False);
-};
-struct Literal {
-  Box<stm_literal> l;
-  VORN_ORDERED(Literal);
-};
-struct And {
-  Box<stm_boolean> x, y;
-  VORN_ORDERED(And);
-};
-struct Or {
-  Box<stm_boolean> x, y;
-  VORN_ORDERED(Or);
-};
-struct Not {
-  Box<stm_boolean> f;
-  VORN_ORDERED(Not);
-};
-struct Implies {
-  Box<stm_boolean> x, y;
-  VORN_ORDERED(Implies);
-};
-struct Iff {
-  Box<stm_boolean> x, y;
-  VORN_ORDERED(Iff);
-};
+using True = Connectives::True<stm_boolean>;
+using False = Connectives::False<stm_boolean>;
+using Literal = Connectives::Literal<stm_literal>;
+using And = Connectives::And<stm_boolean>;
+using Or = Connectives::Or<stm_boolean>;
+using Not = Connectives::Not<stm_boolean>;
+using Implies = Connectives::Implies<stm_boolean>;
+using Iff = Connectives::Iff<stm_boolean>;
 struct stm_boolean {
   std::variant<True, False, Literal, And, Or, Not, Implies, Iff> v;
   VORN_ORDERED(stm_boolean);

@@ -5,6 +5,7 @@
 #include "program/statement.hpp"
 
 #include "formula/interface.hpp"
+#include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
 #include "support/strprintf.hpp"
 
@@ -93,173 +94,6 @@ E::tid tid_to_expr_th(const stm_tid& t) {
       t.v);
 }
 
-E::tid tid_to_expr_tid(const stm_tid& t) {
-  return std::visit(
-      overloaded{
-          [&](const ThidArrayRd& x) {
-            return E::tid{E::ThidArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-          [](const PointerLockid& x) { return E::tid{E::CellLockId{heap_cell(*x.a)}}; },
-          [&](const auto&) { return tid_to_expr_th(t); },
-      },
-      t.v);
-}
-
-E::elem elem_to_expr_elem(const stm_elem& e) {
-  return std::visit(
-      overloaded{
-          [](const VarElem& x) { return E::elem{E::VarElem{variable_to_expr_var(*x.v)}}; },
-          [](const CellData& x) { return E::elem{E::CellData{cell_to_expr_cell(*x.c)}}; },
-          [](const ElemArrayRd& x) {
-            return E::elem{E::ElemArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-          [](const PointerData& x) { return E::elem{E::CellData{heap_cell(*x.a)}}; },
-      },
-      e.v);
-}
-
-E::addr addr_to_expr_addr(const stm_addr& a) {
-  return std::visit(
-      overloaded{
-          [](const Null&) { return E::addr{E::Null{}}; },
-          [](const VarAddr& x) { return E::addr{E::VarAddr{variable_to_expr_var(*x.v)}}; },
-          [](const Next& x) { return E::addr{E::Next{cell_to_expr_cell(*x.c)}}; },
-          [](const FirstLocked& x) {
-            return E::addr{E::FirstLocked{mem_to_expr_mem(*x.m), path_to_expr_path(*x.p)}};
-          },
-          [](const AddrArrayRd& x) {
-            return E::addr{E::AddrArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-          [&](const Malloc&) -> E::addr { throw Not_supported_conversion(addr_to_str(true, a)); },
-          [](const PointerNext& x) { return E::addr{E::Next{heap_cell(*x.a)}}; },
-      },
-      a.v);
-}
-
-E::cell cell_to_expr_cell(const stm_cell& c) {
-  return std::visit(
-      overloaded{
-          [](const Error&) { return E::cell{E::Error{}}; },
-          [](const VarCell& x) { return E::cell{E::VarCell{variable_to_expr_var(*x.v)}}; },
-          [](const MkCell& x) {
-            return E::cell{
-                E::MkCell{elem_to_expr_elem(*x.e), addr_to_expr_addr(*x.a), tid_to_expr_tid(*x.t)}};
-          },
-          [](const CellLock& x) { return E::cell{E::CellLock{cell_to_expr_cell(*x.c)}}; },
-          [](const CellUnlock& x) { return E::cell{E::CellUnlock{cell_to_expr_cell(*x.c)}}; },
-          [](const CellAt& x) {
-            return E::cell{E::CellAt{mem_to_expr_mem(*x.m), addr_to_expr_addr(*x.a)}};
-          },
-          [](const CellArrayRd& x) {
-            return E::cell{E::CellArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-      },
-      c.v);
-}
-
-E::set set_to_expr_set(const stm_set& s) {
-  return std::visit(
-      overloaded{
-          [](const EmptySet&) { return E::set{E::EmptySet{}}; },
-          [](const VarSet& x) { return E::set{E::VarSet{variable_to_expr_var(*x.v)}}; },
-          [](const Singl& x) { return E::set{E::Singl{addr_to_expr_addr(*x.a)}}; },
-          [](const Union& x) {
-            return E::set{E::Union{set_to_expr_set(*x.x), set_to_expr_set(*x.y)}};
-          },
-          [](const Intr& x) {
-            return E::set{E::Intr{set_to_expr_set(*x.x), set_to_expr_set(*x.y)}};
-          },
-          [](const SetDiff& x) {
-            return E::set{E::SetDiff{set_to_expr_set(*x.x), set_to_expr_set(*x.y)}};
-          },
-          [](const PathToSet& x) { return E::set{E::PathToSet{path_to_expr_path(*x.p)}}; },
-          [](const AddrToSet& x) {
-            return E::set{E::AddrToSet{mem_to_expr_mem(*x.m), addr_to_expr_addr(*x.a)}};
-          },
-          [](const SetArrayRd& x) {
-            return E::set{E::SetArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-      },
-      s.v);
-}
-
-E::setth setth_to_expr_setth(const stm_setth& s) {
-  return std::visit(
-      overloaded{
-          [](const EmptySetTh&) { return E::setth{E::EmptySetTh{}}; },
-          [](const VarSetTh& x) { return E::setth{E::VarSetTh{variable_to_expr_var(*x.v)}}; },
-          [](const SinglTh& x) { return E::setth{E::SinglTh{tid_to_expr_tid(*x.t)}}; },
-          [](const UnionTh& x) {
-            return E::setth{E::UnionTh{setth_to_expr_setth(*x.x), setth_to_expr_setth(*x.y)}};
-          },
-          [](const IntrTh& x) {
-            return E::setth{E::IntrTh{setth_to_expr_setth(*x.x), setth_to_expr_setth(*x.y)}};
-          },
-          [](const SetDiffTh& x) {
-            return E::setth{E::SetDiffTh{setth_to_expr_setth(*x.x), setth_to_expr_setth(*x.y)}};
-          },
-          [](const SetThArrayRd& x) {
-            return E::setth{E::SetThArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-      },
-      s.v);
-}
-
-E::setint setint_to_expr_setint(const stm_setint& s) {
-  return std::visit(
-      overloaded{
-          [](const EmptySetInt&) { return E::setint{E::EmptySetInt{}}; },
-          [](const VarSetInt& x) { return E::setint{E::VarSetInt{variable_to_expr_var(*x.v)}}; },
-          [](const SinglInt& x) { return E::setint{E::SinglInt{integer_to_expr_integer(*x.i)}}; },
-          [](const UnionInt& x) {
-            return E::setint{E::UnionInt{setint_to_expr_setint(*x.x), setint_to_expr_setint(*x.y)}};
-          },
-          [](const IntrInt& x) {
-            return E::setint{E::IntrInt{setint_to_expr_setint(*x.x), setint_to_expr_setint(*x.y)}};
-          },
-          [](const SetDiffInt& x) {
-            return E::setint{
-                E::SetDiffInt{setint_to_expr_setint(*x.x), setint_to_expr_setint(*x.y)}};
-          },
-          [](const SetIntArrayRd& x) {
-            return E::setint{E::SetIntArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-      },
-      s.v);
-}
-
-E::path path_to_expr_path(const stm_path& p) {
-  return std::visit(
-      overloaded{
-          [](const Epsilon&) { return E::path{E::Epsilon{}}; },
-          [](const VarPath& x) { return E::path{E::VarPath{variable_to_expr_var(*x.v)}}; },
-          [](const SimplePath& x) { return E::path{E::SimplePath{addr_to_expr_addr(*x.a)}}; },
-          [](const GetPath& x) {
-            return E::path{E::GetPath{mem_to_expr_mem(*x.m), addr_to_expr_addr(*x.from),
-                                      addr_to_expr_addr(*x.to)}};
-          },
-          [](const PathArrayRd& x) {
-            return E::path{E::PathArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-      },
-      p.v);
-}
-
-E::mem mem_to_expr_mem(const stm_mem& m) {
-  return std::visit(
-      overloaded{
-          [](const VarMem& x) { return E::mem{E::VarMem{variable_to_expr_var(*x.v)}}; },
-          [](const Update& x) {
-            return E::mem{
-                E::Update{mem_to_expr_mem(*x.m), addr_to_expr_addr(*x.a), cell_to_expr_cell(*x.c)}};
-          },
-          [](const MemArrayRd& x) {
-            return E::mem{E::MemArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-      },
-      m.v);
-}
-
 namespace {
 
 // The operands of the left spine of + and - in i, leftmost last, each with
@@ -297,143 +131,6 @@ E::integer sum_to_expr_integer(const stm_integer& i) {
   return acc;
 }
 
-}  // namespace
-
-E::integer integer_to_expr_integer(const stm_integer& i) {
-  using I = E::integer;
-  const auto conv = [](const Box<stm_integer>& x) { return integer_to_expr_integer(*x); };
-  return std::visit(
-      overloaded{
-          [](const IntVal& x) { return I{E::IntVal{x.n}}; },
-          [](const VarInt& x) { return I{E::VarInt{variable_to_expr_var(*x.v)}}; },
-          [&](const IntNeg& x) { return I{E::IntNeg{conv(x.i)}}; },
-          [&](const IntAdd&) { return sum_to_expr_integer(i); },
-          [&](const IntSub&) { return sum_to_expr_integer(i); },
-          [&](const IntMul& x) {
-            return I{E::IntMul{conv(x.x), conv(x.y)}};
-          },
-          [&](const IntDiv& x) {
-            return I{E::IntDiv{conv(x.x), conv(x.y)}};
-          },
-          [](const IntArrayRd& x) {
-            return I{E::IntArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-          },
-          [](const IntSetMin& x) { return I{E::IntSetMin{setint_to_expr_setint(*x.s)}}; },
-          [](const IntSetMax& x) { return I{E::IntSetMax{setint_to_expr_setint(*x.s)}}; },
-      },
-      i.v);
-}
-
-E::arrays array_to_expr_array(const stm_arrays& a) {
-  return std::visit(
-      overloaded{
-          [](const VarArray& x) { return E::arrays{E::VarArray{variable_to_expr_var(*x.v)}}; },
-          [](const ArrayUp& x) {
-            return E::arrays{E::ArrayUp{array_to_expr_array(*x.a), tid_to_expr_th(*x.t),
-                                        expr_to_expr_expr(*x.e)}};
-          },
-      },
-      a.v);
-}
-
-E::eq eq_to_expr_eq(const stm_eq& e) {
-  return E::eq{term_to_expr_term(e.left), term_to_expr_term(e.right)};
-}
-
-E::diseq diseq_to_expr_diseq(const stm_diseq& d) {
-  return E::diseq{term_to_expr_term(d.left), term_to_expr_term(d.right)};
-}
-
-E::term term_to_expr_term(const stm_term& t) {
-  using T = E::term;
-  return std::visit(overloaded{
-                        [](const VarT& x) { return T{E::VarT{variable_to_expr_var(*x.v)}}; },
-                        [](const SetT& x) { return T{E::SetT{set_to_expr_set(*x.s)}}; },
-                        [](const ElemT& x) { return T{E::ElemT{elem_to_expr_elem(*x.e)}}; },
-                        [](const TidT& x) { return T{E::TidT{tid_to_expr_tid(*x.t)}}; },
-                        [](const AddrT& x) { return T{E::AddrT{addr_to_expr_addr(*x.a)}}; },
-                        [](const CellT& x) { return T{E::CellT{cell_to_expr_cell(*x.c)}}; },
-                        [](const SetThT& x) { return T{E::SetThT{setth_to_expr_setth(*x.s)}}; },
-                        [](const SetIntT& x) { return T{E::SetIntT{setint_to_expr_setint(*x.s)}}; },
-                        [](const PathT& x) { return T{E::PathT{path_to_expr_path(*x.p)}}; },
-                        [](const MemT& x) { return T{E::MemT{mem_to_expr_mem(*x.m)}}; },
-                        [](const IntT& x) { return T{E::IntT{integer_to_expr_integer(*x.i)}}; },
-                        [](const ArrayT& x) { return T{E::ArrayT{array_to_expr_array(*x.a)}}; },
-                    },
-                    t.v);
-}
-
-E::expr expr_to_expr_expr(const stm_expr& e) {
-  return std::visit(
-      overloaded{
-          [](const Term& x) { return E::expr{E::Term{term_to_expr_term(*x.t)}}; },
-          [](const Formula& x) { return E::expr{E::Formula{boolean_to_expr_formula(*x.f)}}; },
-      },
-      e.v);
-}
-
-E::literal literal_to_expr_literal(const stm_literal& l) {
-  using A = E::atom;
-  const auto i = [](const Box<stm_integer>& x) { return integer_to_expr_integer(*x); };
-  const auto s = [](const Box<stm_set>& x) { return set_to_expr_set(*x); };
-  const auto st = [](const Box<stm_setth>& x) { return setth_to_expr_setth(*x); };
-  const auto si = [](const Box<stm_setint>& x) { return setint_to_expr_setint(*x); };
-  const auto p = [](const Box<stm_path>& x) { return path_to_expr_path(*x); };
-  const auto a = [](const Box<stm_addr>& x) { return addr_to_expr_addr(*x); };
-  A atom =
-      std::visit(overloaded{
-                     [&](const Append& x) {
-                       return A{E::Append{p(x.p), p(x.q), p(x.r)}};
-                     },
-                     [&](const Reach& x) {
-                       return A{E::Reach{mem_to_expr_mem(*x.m), a(x.a), a(x.b), p(x.p)}};
-                     },
-                     [&](const In& x) {
-                       return A{E::In{a(x.a), s(x.s)}};
-                     },
-                     [&](const SubsetEq& x) {
-                       return A{E::SubsetEq{s(x.x), s(x.y)}};
-                     },
-                     [&](const InTh& x) {
-                       return A{E::InTh{tid_to_expr_tid(*x.t), st(x.s)}};
-                     },
-                     [&](const SubsetEqTh& x) {
-                       return A{E::SubsetEqTh{st(x.x), st(x.y)}};
-                     },
-                     [&](const InInt& x) {
-                       return A{E::InInt{i(x.i), si(x.s)}};
-                     },
-                     [&](const SubsetEqInt& x) {
-                       return A{E::SubsetEqInt{si(x.x), si(x.y)}};
-                     },
-                     [&](const Less& x) {
-                       return A{E::Less{i(x.x), i(x.y)}};
-                     },
-                     [&](const Greater& x) {
-                       return A{E::Greater{i(x.x), i(x.y)}};
-                     },
-                     [&](const LessEq& x) {
-                       return A{E::LessEq{i(x.x), i(x.y)}};
-                     },
-                     [&](const GreaterEq& x) {
-                       return A{E::GreaterEq{i(x.x), i(x.y)}};
-                     },
-                     [](const LessTid& x) {
-                       return A{E::LessTid{tid_to_expr_th(*x.x), tid_to_expr_th(*x.y)}};
-                     },
-                     [](const Eq& x) { return A{E::Eq{eq_to_expr_eq(*x.e)}}; },
-                     [](const InEq& x) { return A{E::InEq{diseq_to_expr_diseq(*x.d)}}; },
-                     [](const BoolVar& x) { return A{E::BoolVar{variable_to_expr_var(*x.v)}}; },
-                     [](const BoolArrayRd& x) {
-                       return A{E::BoolArrayRd{array_to_expr_array(*x.a), tid_to_expr_th(*x.t)}};
-                     },
-                 },
-                 l.v);
-  return E::literal{E::Atom{std::move(atom)}};
-}
-
-namespace {
-
 // A chain of one connective nested to the right, as the grammar builds
 // x /\ y /\ z, converted in a loop: conjunctions as long as the input occur.
 template <class Node, class ExprNode>
@@ -451,27 +148,140 @@ E::formula chain_to_expr_formula(const stm_boolean& b) {
   return acc;
 }
 
+// The counterpart of each program constructor that converts component by
+// component: the formula constructor of the same name.
+#define VORN_TO_EXPR(C) E::C counterpart(const C&) const;
+
+// The conversion of program values into the formula language. A program
+// constructor becomes its formula counterpart from its converted components,
+// the thread of an array read or update as a thread position; the program's
+// own constructors (access through a heap address, allocation), sums and
+// chains of one connective (converted in a loop) and the comparison of
+// threads are converted here.
+struct ToExpr {
+  E::variable operator()(const stm_variable& v) const { return variable_to_expr_var(v); }
+  E::tid operator()(const stm_tid& t) const { return tid_to_expr_tid(t); }
+  E::elem operator()(const stm_elem& e) const { return elem_to_expr_elem(e); }
+  E::addr operator()(const stm_addr& a) const { return addr_to_expr_addr(a); }
+  E::cell operator()(const stm_cell& c) const { return cell_to_expr_cell(c); }
+  E::set operator()(const stm_set& s) const { return set_to_expr_set(s); }
+  E::setth operator()(const stm_setth& s) const { return setth_to_expr_setth(s); }
+  E::setint operator()(const stm_setint& s) const { return setint_to_expr_setint(s); }
+  E::path operator()(const stm_path& p) const { return path_to_expr_path(p); }
+  E::mem operator()(const stm_mem& m) const { return mem_to_expr_mem(m); }
+  E::integer operator()(const stm_integer& i) const { return integer_to_expr_integer(i); }
+  E::arrays operator()(const stm_arrays& a) const { return array_to_expr_array(a); }
+  E::term operator()(const stm_term& t) const { return term_to_expr_term(t); }
+  E::expr operator()(const stm_expr& e) const { return expr_to_expr_expr(e); }
+  E::eq operator()(const stm_eq& e) const { return eq_to_expr_eq(e); }
+  E::diseq operator()(const stm_diseq& d) const { return diseq_to_expr_diseq(d); }
+  E::literal operator()(const stm_literal& l) const { return literal_to_expr_literal(l); }
+  E::formula operator()(const stm_boolean& b) const { return boolean_to_expr_formula(b); }
+  E::tid index(const stm_tid& t) const { return tid_to_expr_th(t); }
+
+  E::tid on(const PointerLockid& x) const { return E::tid{E::CellLockId{heap_cell(*x.a)}}; }
+  E::elem on(const PointerData& x) const { return E::elem{E::CellData{heap_cell(*x.a)}}; }
+  E::addr on(const Malloc& x) const {
+    throw Not_supported_conversion(addr_to_str(true, stm_addr{x}));
+  }
+  E::addr on(const PointerNext& x) const { return E::addr{E::Next{heap_cell(*x.a)}}; }
+  E::integer on(const IntAdd& x) const { return sum_to_expr_integer(stm_integer{x}); }
+  E::integer on(const IntSub& x) const { return sum_to_expr_integer(stm_integer{x}); }
+  E::atom on(const LessTid& x) const {
+    return E::atom{E::LessTid{tid_to_expr_th(*x.x), tid_to_expr_th(*x.y)}};
+  }
+  E::formula on(const And& x) const { return chain_to_expr_formula<And, E::And>(stm_boolean{x}); }
+  E::formula on(const Or& x) const { return chain_to_expr_formula<Or, E::Or>(stm_boolean{x}); }
+
+  E::eq counterpart(const stm_eq&) const;
+  E::diseq counterpart(const stm_diseq&) const;
+  // clang-format off
+  VORN_TO_EXPR(NoThid) VORN_TO_EXPR(VarTh) VORN_TO_EXPR(CellLockId) VORN_TO_EXPR(ThidArrayRd)
+  VORN_TO_EXPR(VarElem) VORN_TO_EXPR(CellData) VORN_TO_EXPR(ElemArrayRd)
+  VORN_TO_EXPR(Null) VORN_TO_EXPR(VarAddr) VORN_TO_EXPR(Next) VORN_TO_EXPR(FirstLocked)
+  VORN_TO_EXPR(AddrArrayRd)
+  VORN_TO_EXPR(Error) VORN_TO_EXPR(VarCell) VORN_TO_EXPR(MkCell) VORN_TO_EXPR(CellLock)
+  VORN_TO_EXPR(CellUnlock) VORN_TO_EXPR(CellAt) VORN_TO_EXPR(CellArrayRd)
+  VORN_TO_EXPR(EmptySet) VORN_TO_EXPR(VarSet) VORN_TO_EXPR(Singl) VORN_TO_EXPR(Union)
+  VORN_TO_EXPR(Intr) VORN_TO_EXPR(SetDiff) VORN_TO_EXPR(PathToSet) VORN_TO_EXPR(AddrToSet)
+  VORN_TO_EXPR(SetArrayRd)
+  VORN_TO_EXPR(EmptySetTh) VORN_TO_EXPR(VarSetTh) VORN_TO_EXPR(SinglTh) VORN_TO_EXPR(UnionTh)
+  VORN_TO_EXPR(IntrTh) VORN_TO_EXPR(SetDiffTh) VORN_TO_EXPR(SetThArrayRd)
+  VORN_TO_EXPR(EmptySetInt) VORN_TO_EXPR(VarSetInt) VORN_TO_EXPR(SinglInt) VORN_TO_EXPR(UnionInt)
+  VORN_TO_EXPR(IntrInt) VORN_TO_EXPR(SetDiffInt) VORN_TO_EXPR(SetIntArrayRd)
+  VORN_TO_EXPR(Epsilon) VORN_TO_EXPR(VarPath) VORN_TO_EXPR(SimplePath) VORN_TO_EXPR(GetPath)
+  VORN_TO_EXPR(PathArrayRd)
+  VORN_TO_EXPR(VarMem) VORN_TO_EXPR(Update) VORN_TO_EXPR(MemArrayRd)
+  VORN_TO_EXPR(IntVal) VORN_TO_EXPR(VarInt) VORN_TO_EXPR(IntNeg) VORN_TO_EXPR(IntMul)
+  VORN_TO_EXPR(IntDiv) VORN_TO_EXPR(IntArrayRd) VORN_TO_EXPR(IntSetMin) VORN_TO_EXPR(IntSetMax)
+  VORN_TO_EXPR(VarArray) VORN_TO_EXPR(ArrayUp)
+  VORN_TO_EXPR(VarT) VORN_TO_EXPR(SetT) VORN_TO_EXPR(ElemT) VORN_TO_EXPR(TidT) VORN_TO_EXPR(AddrT)
+  VORN_TO_EXPR(CellT) VORN_TO_EXPR(SetThT) VORN_TO_EXPR(SetIntT) VORN_TO_EXPR(PathT)
+  VORN_TO_EXPR(MemT) VORN_TO_EXPR(IntT) VORN_TO_EXPR(ArrayT)
+  VORN_TO_EXPR(Term) VORN_TO_EXPR(Formula)
+  VORN_TO_EXPR(Append) VORN_TO_EXPR(Reach) VORN_TO_EXPR(In) VORN_TO_EXPR(SubsetEq)
+  VORN_TO_EXPR(InTh) VORN_TO_EXPR(SubsetEqTh) VORN_TO_EXPR(InInt) VORN_TO_EXPR(SubsetEqInt)
+  VORN_TO_EXPR(Less) VORN_TO_EXPR(Greater) VORN_TO_EXPR(LessEq) VORN_TO_EXPR(GreaterEq)
+  VORN_TO_EXPR(Eq) VORN_TO_EXPR(InEq) VORN_TO_EXPR(BoolVar) VORN_TO_EXPR(BoolArrayRd)
+  VORN_TO_EXPR(True) VORN_TO_EXPR(False) VORN_TO_EXPR(Literal) VORN_TO_EXPR(Not)
+  VORN_TO_EXPR(Implies) VORN_TO_EXPR(Iff)
+  // clang-format on
+};
+
+#undef VORN_TO_EXPR
+
 }  // namespace
 
+E::tid tid_to_expr_tid(const stm_tid& t) {
+  return traversal::convert<E::tid>(ToExpr{}, t);
+}
+E::elem elem_to_expr_elem(const stm_elem& e) {
+  return traversal::convert<E::elem>(ToExpr{}, e);
+}
+E::addr addr_to_expr_addr(const stm_addr& a) {
+  return traversal::convert<E::addr>(ToExpr{}, a);
+}
+E::cell cell_to_expr_cell(const stm_cell& c) {
+  return traversal::convert<E::cell>(ToExpr{}, c);
+}
+E::set set_to_expr_set(const stm_set& s) {
+  return traversal::convert<E::set>(ToExpr{}, s);
+}
+E::setth setth_to_expr_setth(const stm_setth& s) {
+  return traversal::convert<E::setth>(ToExpr{}, s);
+}
+E::setint setint_to_expr_setint(const stm_setint& s) {
+  return traversal::convert<E::setint>(ToExpr{}, s);
+}
+E::path path_to_expr_path(const stm_path& p) {
+  return traversal::convert<E::path>(ToExpr{}, p);
+}
+E::mem mem_to_expr_mem(const stm_mem& m) {
+  return traversal::convert<E::mem>(ToExpr{}, m);
+}
+E::integer integer_to_expr_integer(const stm_integer& i) {
+  return traversal::convert<E::integer>(ToExpr{}, i);
+}
+E::arrays array_to_expr_array(const stm_arrays& a) {
+  return traversal::convert<E::arrays>(ToExpr{}, a);
+}
+E::eq eq_to_expr_eq(const stm_eq& e) {
+  return traversal::convert(ToExpr{}, e);
+}
+E::diseq diseq_to_expr_diseq(const stm_diseq& d) {
+  return traversal::convert(ToExpr{}, d);
+}
+E::term term_to_expr_term(const stm_term& t) {
+  return traversal::convert<E::term>(ToExpr{}, t);
+}
+E::expr expr_to_expr_expr(const stm_expr& e) {
+  return traversal::convert<E::expr>(ToExpr{}, e);
+}
+E::literal literal_to_expr_literal(const stm_literal& l) {
+  return E::literal{E::Atom{traversal::convert<E::atom>(ToExpr{}, l)}};
+}
 E::formula boolean_to_expr_formula(const stm_boolean& b) {
-  using F = E::formula;
-  const auto f = [](const Box<stm_boolean>& x) { return boolean_to_expr_formula(*x); };
-  return std::visit(
-      overloaded{
-          [](const True&) { return F{E::True{}}; },
-          [](const False&) { return F{E::False{}}; },
-          [](const Literal& x) { return F{E::Literal{literal_to_expr_literal(*x.l)}}; },
-          [&](const And&) { return chain_to_expr_formula<And, E::And>(b); },
-          [&](const Or&) { return chain_to_expr_formula<Or, E::Or>(b); },
-          [&](const Not& x) { return F{E::Not{f(x.f)}}; },
-          [&](const Implies& x) {
-            return F{E::Implies{f(x.x), f(x.y)}};
-          },
-          [&](const Iff& x) {
-            return F{E::Iff{f(x.x), f(x.y)}};
-          },
-      },
-      b.v);
+  return traversal::convert<E::formula>(ToExpr{}, b);
 }
 
 E::addr addr_used_in_unit_op(const unit_cmd& c) {
@@ -521,8 +331,53 @@ stm_term construct_var_from_sort(const std::string& id, const std::optional<std:
 
 namespace {
 
+// The term a variable occurrence forms: the value of its sort.
+stm_term as_term(const stm_tid& t) {
+  return stm_term{TidT{t}};
+}
+stm_term as_term(const stm_elem& e) {
+  return stm_term{ElemT{e}};
+}
+stm_term as_term(const stm_addr& a) {
+  return stm_term{AddrT{a}};
+}
+stm_term as_term(const stm_cell& c) {
+  return stm_term{CellT{c}};
+}
+stm_term as_term(const stm_set& s) {
+  return stm_term{SetT{s}};
+}
+stm_term as_term(const stm_setth& s) {
+  return stm_term{SetThT{s}};
+}
+stm_term as_term(const stm_setint& s) {
+  return stm_term{SetIntT{s}};
+}
+stm_term as_term(const stm_path& p) {
+  return stm_term{PathT{p}};
+}
+stm_term as_term(const stm_mem& m) {
+  return stm_term{MemT{m}};
+}
+stm_term as_term(const stm_integer& i) {
+  return stm_term{IntT{i}};
+}
+stm_term as_term(const stm_arrays& a) {
+  return stm_term{ArrayT{a}};
+}
+stm_term as_term(const stm_term& t) {
+  return t;
+}
+
+// A constructor whose only component is a variable: an occurrence of it.
+template <class C>
+concept VarOccurrence = requires(const C& c) {
+  { c.fields() } -> std::same_as<std::tuple<const Box<stm_variable>&>>;
+};
+
 // Collects the variables of one kind, each wrapped as the term of its
-// occurrence. The index thread of an array read or update is not searched.
+// occurrence (a boolean variable as a variable term). The index thread of an
+// array read or update is not searched.
 struct KindWalk {
   E::kind k;
   std::set<stm_term> found;
@@ -530,200 +385,35 @@ struct KindWalk {
   void var(const Box<stm_variable>& v, stm_term as) {
     if (v->kind == k) found.insert(std::move(as));
   }
-  template <class T>
-  void walk(const Box<T>& b) {
-    walk(*b);
-  }
-  template <class R>
-  void read(const R& r) {
-    walk(r.a);  // the index r.t is not searched
-  }
 
-  void walk(const stm_tid& t) {
-    std::visit(overloaded{
-                   [](const NoThid&) {},
-                   [&](const VarTh& x) { var(x.v, stm_term{TidT{t}}); },
-                   [&](const CellLockId& x) { walk(x.c); },
-                   [&](const ThidArrayRd& x) { read(x); },
-                   [&](const PointerLockid& x) { walk(x.a); },
-               },
-               t.v);
+  template <traversal::Union U>
+  void operator()(const U& u) {
+    std::visit(
+        [&](const auto& c) {
+          if constexpr (requires { this->on(c); })
+            this->on(c);
+          else if constexpr (VarOccurrence<std::decay_t<decltype(c)>>)
+            var(c.v, as_term(u));
+          else
+            traversal::walk(*this, c);
+        },
+        u.v);
   }
-  void walk(const stm_elem& e) {
-    std::visit(overloaded{
-                   [&](const VarElem& x) { var(x.v, stm_term{ElemT{e}}); },
-                   [&](const CellData& x) { walk(x.c); },
-                   [&](const ElemArrayRd& x) { read(x); },
-                   [&](const PointerData& x) { walk(x.a); },
-               },
-               e.v);
+  template <traversal::Constructor C>
+  void operator()(const C& c) {
+    traversal::walk(*this, c);
   }
-  void walk(const stm_addr& a) {
-    std::visit(overloaded{
-                   [](const Null&) {},
-                   [&](const VarAddr& x) { var(x.v, stm_term{AddrT{a}}); },
-                   [&](const Next& x) { walk(x.c); },
-                   [&](const FirstLocked& x) { walk(x.m), walk(x.p); },
-                   [&](const AddrArrayRd& x) { read(x); },
-                   [&](const Malloc& x) { walk(x.e), walk(x.a), walk(x.t); },
-                   [&](const PointerNext& x) { walk(x.a); },
-               },
-               a.v);
-  }
-  void walk(const stm_cell& c) {
-    std::visit(overloaded{
-                   [](const Error&) {},
-                   [&](const VarCell& x) { var(x.v, stm_term{CellT{c}}); },
-                   [&](const MkCell& x) { walk(x.e), walk(x.a), walk(x.t); },
-                   [&](const CellLock& x) { walk(x.c); },
-                   [&](const CellUnlock& x) { walk(x.c); },
-                   [&](const CellAt& x) { walk(x.m), walk(x.a); },
-                   [&](const CellArrayRd& x) { read(x); },
-               },
-               c.v);
-  }
-  void walk(const stm_set& s) {
-    std::visit(overloaded{
-                   [](const EmptySet&) {},
-                   [&](const VarSet& x) { var(x.v, stm_term{SetT{s}}); },
-                   [&](const Singl& x) { walk(x.a); },
-                   [&](const Union& x) { walk(x.x), walk(x.y); },
-                   [&](const Intr& x) { walk(x.x), walk(x.y); },
-                   [&](const SetDiff& x) { walk(x.x), walk(x.y); },
-                   [&](const PathToSet& x) { walk(x.p); },
-                   [&](const AddrToSet& x) { walk(x.m), walk(x.a); },
-                   [&](const SetArrayRd& x) { read(x); },
-               },
-               s.v);
-  }
-  void walk(const stm_setth& s) {
-    std::visit(overloaded{
-                   [](const EmptySetTh&) {},
-                   [&](const VarSetTh& x) { var(x.v, stm_term{SetThT{s}}); },
-                   [&](const SinglTh& x) { walk(x.t); },
-                   [&](const UnionTh& x) { walk(x.x), walk(x.y); },
-                   [&](const IntrTh& x) { walk(x.x), walk(x.y); },
-                   [&](const SetDiffTh& x) { walk(x.x), walk(x.y); },
-                   [&](const SetThArrayRd& x) { read(x); },
-               },
-               s.v);
-  }
-  void walk(const stm_setint& s) {
-    std::visit(overloaded{
-                   [](const EmptySetInt&) {},
-                   [&](const VarSetInt& x) { var(x.v, stm_term{SetIntT{s}}); },
-                   [&](const SinglInt& x) { walk(x.i); },
-                   [&](const UnionInt& x) { walk(x.x), walk(x.y); },
-                   [&](const IntrInt& x) { walk(x.x), walk(x.y); },
-                   [&](const SetDiffInt& x) { walk(x.x), walk(x.y); },
-                   [&](const SetIntArrayRd& x) { read(x); },
-               },
-               s.v);
-  }
-  void walk(const stm_path& p) {
-    std::visit(overloaded{
-                   [](const Epsilon&) {},
-                   [&](const VarPath& x) { var(x.v, stm_term{PathT{p}}); },
-                   [&](const SimplePath& x) { walk(x.a); },
-                   [&](const GetPath& x) { walk(x.m), walk(x.from), walk(x.to); },
-                   [&](const PathArrayRd& x) { read(x); },
-               },
-               p.v);
-  }
-  void walk(const stm_mem& m) {
-    std::visit(overloaded{
-                   [&](const VarMem& x) { var(x.v, stm_term{MemT{m}}); },
-                   [&](const Update& x) { walk(x.m), walk(x.a), walk(x.c); },
-                   [&](const MemArrayRd& x) { read(x); },
-               },
-               m.v);
-  }
-  void walk(const stm_integer& i) {
-    std::visit(overloaded{
-                   [](const IntVal&) {},
-                   [&](const VarInt& x) { var(x.v, stm_term{IntT{i}}); },
-                   [&](const IntNeg& x) { walk(x.i); },
-                   [&](const IntAdd&) { walk_sum(i); },
-                   [&](const IntSub&) { walk_sum(i); },
-                   [&](const IntMul& x) { walk(x.x), walk(x.y); },
-                   [&](const IntDiv& x) { walk(x.x), walk(x.y); },
-                   [&](const IntArrayRd& x) { read(x); },
-                   [&](const IntSetMin& x) { walk(x.s); },
-                   [&](const IntSetMax& x) { walk(x.s); },
-               },
-               i.v);
-  }
+  void index(const stm_tid&) {}
+
+  void on(const BoolVar& x) { var(x.v, stm_term{VarT{x.v}}); }
+  // A sum is a left-nested chain as long as the sum: walked in a loop.
+  void on(const IntAdd& x) { walk_sum(stm_integer{x}); }
+  void on(const IntSub& x) { walk_sum(stm_integer{x}); }
   void walk_sum(const stm_integer& i) {
     const stm_integer* first = nullptr;
     const auto rights = sum_spine(i, &first);
-    walk(*first);
-    for (auto it = rights.rbegin(); it != rights.rend(); ++it) walk(*it->first);
-  }
-  void walk(const stm_arrays& a) {
-    std::visit(overloaded{
-                   [&](const VarArray& x) { var(x.v, stm_term{ArrayT{a}}); },
-                   [&](const ArrayUp& x) { walk(x.a), walk(x.e); },
-               },
-               a.v);
-  }
-  void walk(const stm_term& t) {
-    std::visit(overloaded{
-                   [&](const VarT& x) { var(x.v, t); },
-                   [&](const SetT& x) { walk(x.s); },
-                   [&](const ElemT& x) { walk(x.e); },
-                   [&](const TidT& x) { walk(x.t); },
-                   [&](const AddrT& x) { walk(x.a); },
-                   [&](const CellT& x) { walk(x.c); },
-                   [&](const SetThT& x) { walk(x.s); },
-                   [&](const SetIntT& x) { walk(x.s); },
-                   [&](const PathT& x) { walk(x.p); },
-                   [&](const MemT& x) { walk(x.m); },
-                   [&](const IntT& x) { walk(x.i); },
-                   [&](const ArrayT& x) { walk(x.a); },
-               },
-               t.v);
-  }
-  void walk(const stm_expr& e) {
-    std::visit(overloaded{
-                   [&](const Term& x) { walk(x.t); },
-                   [&](const Formula& x) { walk(x.f); },
-               },
-               e.v);
-  }
-  void walk(const stm_literal& l) {
-    std::visit(overloaded{
-                   [&](const Append& x) { walk(x.p), walk(x.q), walk(x.r); },
-                   [&](const Reach& x) { walk(x.m), walk(x.a), walk(x.b), walk(x.p); },
-                   [&](const In& x) { walk(x.a), walk(x.s); },
-                   [&](const SubsetEq& x) { walk(x.x), walk(x.y); },
-                   [&](const InTh& x) { walk(x.t), walk(x.s); },
-                   [&](const SubsetEqTh& x) { walk(x.x), walk(x.y); },
-                   [&](const InInt& x) { walk(x.i), walk(x.s); },
-                   [&](const SubsetEqInt& x) { walk(x.x), walk(x.y); },
-                   [&](const Less& x) { walk(x.x), walk(x.y); },
-                   [&](const Greater& x) { walk(x.x), walk(x.y); },
-                   [&](const LessEq& x) { walk(x.x), walk(x.y); },
-                   [&](const GreaterEq& x) { walk(x.x), walk(x.y); },
-                   [&](const LessTid& x) { walk(x.x), walk(x.y); },
-                   [&](const Eq& x) { walk(x.e->left), walk(x.e->right); },
-                   [&](const InEq& x) { walk(x.d->left), walk(x.d->right); },
-                   [&](const BoolVar& x) { var(x.v, stm_term{VarT{x.v}}); },
-                   [&](const BoolArrayRd& x) { read(x); },
-               },
-               l.v);
-  }
-  void walk(const stm_boolean& b) {
-    std::visit(overloaded{
-                   [](const True&) {},
-                   [](const False&) {},
-                   [&](const Literal& x) { walk(x.l); },
-                   [&](const And& x) { walk(x.x), walk(x.y); },
-                   [&](const Or& x) { walk(x.x), walk(x.y); },
-                   [&](const Not& x) { walk(x.f); },
-                   [&](const Implies& x) { walk(x.x), walk(x.y); },
-                   [&](const Iff& x) { walk(x.x), walk(x.y); },
-               },
-               b.v);
+    (*this)(*first);
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) (*this)(*it->first);
   }
 };
 
@@ -731,7 +421,7 @@ struct KindWalk {
 
 std::vector<stm_term> var_kind(E::kind k, const stm_expr& e) {
   KindWalk w{k, {}};
-  w.walk(e);
+  w(e);
   return {w.found.begin(), w.found.end()};
 }
 

@@ -6,41 +6,168 @@
 
 #include "program/statement.hpp"
 
+#include "formula/traversal.hpp"
 #include "support/strprintf.hpp"
 
 #include <cassert>
 #include <cstring>
+#include <tuple>
 
 namespace Statement {
 
 namespace {
+
+// The pattern of each constructor: its components fill the "%s" in
+// declaration order; the thread of an array read directly follows the array.
+
+// clang-format off
+const char* pattern(const NoThid&) { return "#"; }
+const char* pattern(const VarTh&) { return "%s"; }
+const char* pattern(const CellLockId&) { return "%s.lockid"; }
+const char* pattern(const ThidArrayRd&) { return "%s%s"; }
+const char* pattern(const PointerLockid&) { return "%s->lockid"; }
+
+const char* pattern(const VarElem&) { return "%s"; }
+const char* pattern(const CellData&) { return "%s.data"; }
+const char* pattern(const ElemArrayRd&) { return "%s%s"; }
+const char* pattern(const PointerData&) { return "%s->data"; }
+
+const char* pattern(const Null&) { return "null"; }
+const char* pattern(const VarAddr&) { return "%s"; }
+const char* pattern(const Next&) { return "%s.next"; }
+const char* pattern(const FirstLocked&) { return "firstlocked(%s,%s)"; }
+const char* pattern(const AddrArrayRd&) { return "%s%s"; }
+const char* pattern(const Malloc&) { return "malloc(%s,%s,%s)"; }
+const char* pattern(const PointerNext&) { return "%s->next"; }
+
+const char* pattern(const Error&) { return "Error"; }
+const char* pattern(const VarCell&) { return "%s"; }
+const char* pattern(const MkCell&) { return "mkcell(%s,%s,%s)"; }
+const char* pattern(const CellLock&) { return "%s.lock"; }
+const char* pattern(const CellUnlock&) { return "%s.unlock"; }
+const char* pattern(const CellAt&) { return "rd(%s,%s)"; }
+const char* pattern(const CellArrayRd&) { return "%s%s"; }
+
+const char* pattern(const EmptySet&) { return "EmptySet"; }
+const char* pattern(const VarSet&) { return "%s"; }
+const char* pattern(const Singl&) { return "{ %s }"; }
+const char* pattern(const Union&) { return "%s Union %s"; }
+const char* pattern(const Intr&) { return "%s Intr %s"; }
+const char* pattern(const SetDiff&) { return "%s SetDiff %s"; }
+const char* pattern(const PathToSet&) { return "path2set(%s)"; }
+const char* pattern(const AddrToSet&) { return "addr2set(%s,%s)"; }
+const char* pattern(const SetArrayRd&) { return "%s%s"; }
+
+const char* pattern(const EmptySetTh&) { return "EmptySetTh"; }
+const char* pattern(const VarSetTh&) { return "%s"; }
+const char* pattern(const SinglTh&) { return "SinglTh(%s)"; }
+const char* pattern(const UnionTh&) { return "%s UnionTh %s"; }
+const char* pattern(const IntrTh&) { return "%s IntrTh %s"; }
+const char* pattern(const SetDiffTh&) { return "%s SetDiffTh %s"; }
+const char* pattern(const SetThArrayRd&) { return "%s%s"; }
+
+const char* pattern(const EmptySetInt&) { return "EmptySetInt"; }
+const char* pattern(const VarSetInt&) { return "%s"; }
+const char* pattern(const SinglInt&) { return "SinglInt(%s)"; }
+const char* pattern(const UnionInt&) { return "%s UnionInt %s"; }
+const char* pattern(const IntrInt&) { return "%s IntrInt %s"; }
+const char* pattern(const SetDiffInt&) { return "%s SetDiffInt %s"; }
+const char* pattern(const SetIntArrayRd&) { return "%s%s"; }
+
+const char* pattern(const Epsilon&) { return "epsilon"; }
+const char* pattern(const VarPath&) { return "%s"; }
+const char* pattern(const SimplePath&) { return "[ %s ]"; }
+const char* pattern(const GetPath&) { return "getp(%s,%s,%s)"; }
+const char* pattern(const PathArrayRd&) { return "%s%s"; }
+
+const char* pattern(const VarMem&) { return "%s"; }
+const char* pattern(const Update&) { return "upd(%s,%s,%s)"; }
+const char* pattern(const MemArrayRd&) { return "%s%s"; }
+
+const char* pattern(const IntVal&) { return "%s"; }
+const char* pattern(const VarInt&) { return "%s"; }
+const char* pattern(const IntNeg&) { return "-%s"; }
+const char* pattern(const IntAdd&) { return "%s + %s"; }
+const char* pattern(const IntSub&) { return "%s - %s"; }
+const char* pattern(const IntMul&) { return "%s * %s"; }
+const char* pattern(const IntDiv&) { return "%s / %s"; }
+const char* pattern(const IntArrayRd&) { return "%s%s"; }
+const char* pattern(const IntSetMin&) { return "setIntMin(%s)"; }
+const char* pattern(const IntSetMax&) { return "setIntMax(%s)"; }
+
+const char* pattern(const VarArray&) { return "%s"; }
+const char* pattern(const ArrayUp&) { return "%s{%s<-%s}"; }
+
+const char* pattern(const VarT&) { return "%s"; }
+const char* pattern(const SetT&) { return "%s"; }
+const char* pattern(const ElemT&) { return "%s"; }
+const char* pattern(const TidT&) { return "%s"; }
+const char* pattern(const AddrT&) { return "%s"; }
+const char* pattern(const CellT&) { return "%s"; }
+const char* pattern(const SetThT&) { return "%s"; }
+const char* pattern(const SetIntT&) { return "%s"; }
+const char* pattern(const PathT&) { return "%s"; }
+const char* pattern(const MemT&) { return "%s"; }
+const char* pattern(const IntT&) { return "%s"; }
+const char* pattern(const ArrayT&) { return "%s"; }
+
+const char* pattern(const Term&) { return "%s"; }
+const char* pattern(const Formula&) { return "%s"; }
+
+const char* pattern(const stm_eq&) { return "%s = %s"; }
+const char* pattern(const stm_diseq&) { return "%s != %s"; }
+
+const char* pattern(const Append&) { return "append(%s,%s,%s)"; }
+const char* pattern(const Reach&) { return "reach(%s,%s,%s,%s)"; }
+const char* pattern(const In&) { return "%s in %s "; }
+const char* pattern(const SubsetEq&) { return "%s subseteq %s"; }
+const char* pattern(const InTh&) { return "%s inTh %s"; }
+const char* pattern(const SubsetEqTh&) { return "%s subseteqTh %s"; }
+const char* pattern(const InInt&) { return "%s inInt %s"; }
+const char* pattern(const SubsetEqInt&) { return "%s subseteqInt %s"; }
+const char* pattern(const Less&) { return "%s < %s"; }
+const char* pattern(const Greater&) { return "%s > %s"; }
+const char* pattern(const LessEq&) { return "%s <= %s"; }
+const char* pattern(const GreaterEq&) { return "%s >= %s"; }
+const char* pattern(const LessTid&) { return "%s < %s"; }
+const char* pattern(const Eq&) { return "%s"; }
+const char* pattern(const InEq&) { return "%s"; }
+const char* pattern(const BoolVar&) { return "%s"; }
+const char* pattern(const BoolArrayRd&) { return "%s%s"; }
+
+const char* pattern(const True&) { return "true"; }
+const char* pattern(const False&) { return "false"; }
+const char* pattern(const Literal&) { return "%s"; }
+const char* pattern(const And&) { return "%s /\\ %s"; }
+const char* pattern(const Or&) { return "%s \\/ %s"; }
+const char* pattern(const Not&) { return "~ %s"; }
+const char* pattern(const Implies&) { return "%s -> %s"; }
+const char* pattern(const Iff&) { return "%s <-> %s"; }
+// clang-format on
 
 struct Printer {
   std::string& out;
   bool proc;
 
   void text(const std::string& s) { out += s; }
+  void text(int n) { out += std::to_string(n); }
   void text(const stm_variable& v) { out += proc ? loc_var_option(v.id, v.proc) : v.id; }
-  void text(const stm_tid& t);
-  void text(const stm_elem& e);
-  void text(const stm_addr& a);
-  void text(const stm_cell& c);
-  void text(const stm_set& s);
-  void text(const stm_setth& s);
-  void text(const stm_setint& s);
-  void text(const stm_path& p);
-  void text(const stm_mem& m);
-  void text(const stm_integer& i);
-  void text(const stm_arrays& a);
-  void text(const stm_term& t);
-  void text(const stm_expr& e);
-  void text(const stm_eq& e) { fmt("%s = %s", e.left, e.right); }
-  void text(const stm_diseq& d) { fmt("%s != %s", d.left, d.right); }
-  void text(const stm_literal& l);
-  void text(const stm_boolean& b);
   template <class T>
   void text(const Box<T>& b) {
     text(*b);
+  }
+  template <class T>
+  void text(traversal::Index<T> i) {
+    text(*i.at);
+  }
+  template <traversal::Union U>
+  void text(const U& u) {
+    std::visit([&](const auto& c) { text(c); }, u.v);
+  }
+  // A constructor (or record) through its pattern.
+  template <traversal::Constructor C>
+  void text(const C& c) {
+    std::apply([&](const auto&... f) { fmt(pattern(c), f...); }, c.fields());
   }
 
   // Appends the pattern f with each "%s" replaced by the text of the next
@@ -54,208 +181,7 @@ struct Printer {
     text(part);
     fmt(at + 2, parts...);
   }
-
-  // An array read: the array's text directly followed by the thread's.
-  template <class R>
-  void array_read(const R& r) {
-    fmt("%s%s", r.a, r.t);
-  }
 };
-
-void Printer::text(const stm_tid& t) {
-  std::visit(overloaded{
-                 [&](const NoThid&) { out += "#"; },
-                 [&](const VarTh& x) { text(x.v); },
-                 [&](const CellLockId& x) { fmt("%s.lockid", x.c); },
-                 [&](const ThidArrayRd& x) { array_read(x); },
-                 [&](const PointerLockid& x) { fmt("%s->lockid", x.a); },
-             },
-             t.v);
-}
-
-void Printer::text(const stm_elem& e) {
-  std::visit(overloaded{
-                 [&](const VarElem& x) { text(x.v); },
-                 [&](const CellData& x) { fmt("%s.data", x.c); },
-                 [&](const ElemArrayRd& x) { array_read(x); },
-                 [&](const PointerData& x) { fmt("%s->data", x.a); },
-             },
-             e.v);
-}
-
-void Printer::text(const stm_addr& a) {
-  std::visit(overloaded{
-                 [&](const Null&) { out += "null"; },
-                 [&](const VarAddr& x) { text(x.v); },
-                 [&](const Next& x) { fmt("%s.next", x.c); },
-                 [&](const FirstLocked& x) { fmt("firstlocked(%s,%s)", x.m, x.p); },
-                 [&](const AddrArrayRd& x) { array_read(x); },
-                 [&](const Malloc& x) { fmt("malloc(%s,%s,%s)", x.e, x.a, x.t); },
-                 [&](const PointerNext& x) { fmt("%s->next", x.a); },
-             },
-             a.v);
-}
-
-void Printer::text(const stm_cell& c) {
-  std::visit(overloaded{
-                 [&](const Error&) { out += "Error"; },
-                 [&](const VarCell& x) { text(x.v); },
-                 [&](const MkCell& x) { fmt("mkcell(%s,%s,%s)", x.e, x.a, x.t); },
-                 [&](const CellLock& x) { fmt("%s.lock", x.c); },
-                 [&](const CellUnlock& x) { fmt("%s.unlock", x.c); },
-                 [&](const CellAt& x) { fmt("rd(%s,%s)", x.m, x.a); },
-                 [&](const CellArrayRd& x) { array_read(x); },
-             },
-             c.v);
-}
-
-void Printer::text(const stm_set& s) {
-  std::visit(overloaded{
-                 [&](const EmptySet&) { out += "EmptySet"; },
-                 [&](const VarSet& x) { text(x.v); },
-                 [&](const Singl& x) { fmt("{ %s }", x.a); },
-                 [&](const Union& x) { fmt("%s Union %s", x.x, x.y); },
-                 [&](const Intr& x) { fmt("%s Intr %s", x.x, x.y); },
-                 [&](const SetDiff& x) { fmt("%s SetDiff %s", x.x, x.y); },
-                 [&](const PathToSet& x) { fmt("path2set(%s)", x.p); },
-                 [&](const AddrToSet& x) { fmt("addr2set(%s,%s)", x.m, x.a); },
-                 [&](const SetArrayRd& x) { array_read(x); },
-             },
-             s.v);
-}
-
-void Printer::text(const stm_setth& s) {
-  std::visit(overloaded{
-                 [&](const EmptySetTh&) { out += "EmptySetTh"; },
-                 [&](const VarSetTh& x) { text(x.v); },
-                 [&](const SinglTh& x) { fmt("SinglTh(%s)", x.t); },
-                 [&](const UnionTh& x) { fmt("%s UnionTh %s", x.x, x.y); },
-                 [&](const IntrTh& x) { fmt("%s IntrTh %s", x.x, x.y); },
-                 [&](const SetDiffTh& x) { fmt("%s SetDiffTh %s", x.x, x.y); },
-                 [&](const SetThArrayRd& x) { array_read(x); },
-             },
-             s.v);
-}
-
-void Printer::text(const stm_setint& s) {
-  std::visit(overloaded{
-                 [&](const EmptySetInt&) { out += "EmptySetInt"; },
-                 [&](const VarSetInt& x) { text(x.v); },
-                 [&](const SinglInt& x) { fmt("SinglInt(%s)", x.i); },
-                 [&](const UnionInt& x) { fmt("%s UnionInt %s", x.x, x.y); },
-                 [&](const IntrInt& x) { fmt("%s IntrInt %s", x.x, x.y); },
-                 [&](const SetDiffInt& x) { fmt("%s SetDiffInt %s", x.x, x.y); },
-                 [&](const SetIntArrayRd& x) { array_read(x); },
-             },
-             s.v);
-}
-
-void Printer::text(const stm_path& p) {
-  std::visit(overloaded{
-                 [&](const Epsilon&) { out += "epsilon"; },
-                 [&](const VarPath& x) { text(x.v); },
-                 [&](const SimplePath& x) { fmt("[ %s ]", x.a); },
-                 [&](const GetPath& x) { fmt("getp(%s,%s,%s)", x.m, x.from, x.to); },
-                 [&](const PathArrayRd& x) { array_read(x); },
-             },
-             p.v);
-}
-
-void Printer::text(const stm_mem& m) {
-  std::visit(overloaded{
-                 [&](const VarMem& x) { text(x.v); },
-                 [&](const Update& x) { fmt("upd(%s,%s,%s)", x.m, x.a, x.c); },
-                 [&](const MemArrayRd& x) { array_read(x); },
-             },
-             m.v);
-}
-
-void Printer::text(const stm_integer& i) {
-  std::visit(overloaded{
-                 [&](const IntVal& x) { out += std::to_string(x.n); },
-                 [&](const VarInt& x) { text(x.v); },
-                 [&](const IntNeg& x) { fmt("-%s", x.i); },
-                 [&](const IntAdd& x) { fmt("%s + %s", x.x, x.y); },
-                 [&](const IntSub& x) { fmt("%s - %s", x.x, x.y); },
-                 [&](const IntMul& x) { fmt("%s * %s", x.x, x.y); },
-                 [&](const IntDiv& x) { fmt("%s / %s", x.x, x.y); },
-                 [&](const IntArrayRd& x) { array_read(x); },
-                 [&](const IntSetMin& x) { fmt("setIntMin(%s)", x.s); },
-                 [&](const IntSetMax& x) { fmt("setIntMax(%s)", x.s); },
-             },
-             i.v);
-}
-
-void Printer::text(const stm_arrays& a) {
-  std::visit(overloaded{
-                 [&](const VarArray& x) { text(x.v); },
-                 [&](const ArrayUp& x) { fmt("%s{%s<-%s}", x.a, x.t, x.e); },
-             },
-             a.v);
-}
-
-void Printer::text(const stm_term& t) {
-  std::visit(overloaded{
-                 [&](const VarT& x) { text(x.v); },
-                 [&](const SetT& x) { text(x.s); },
-                 [&](const ElemT& x) { text(x.e); },
-                 [&](const TidT& x) { text(x.t); },
-                 [&](const AddrT& x) { text(x.a); },
-                 [&](const CellT& x) { text(x.c); },
-                 [&](const SetThT& x) { text(x.s); },
-                 [&](const SetIntT& x) { text(x.s); },
-                 [&](const PathT& x) { text(x.p); },
-                 [&](const MemT& x) { text(x.m); },
-                 [&](const IntT& x) { text(x.i); },
-                 [&](const ArrayT& x) { text(x.a); },
-             },
-             t.v);
-}
-
-void Printer::text(const stm_expr& e) {
-  std::visit(overloaded{
-                 [&](const Term& x) { text(x.t); },
-                 [&](const Formula& x) { text(x.f); },
-             },
-             e.v);
-}
-
-void Printer::text(const stm_literal& l) {
-  std::visit(overloaded{
-                 [&](const Append& x) { fmt("append(%s,%s,%s)", x.p, x.q, x.r); },
-                 [&](const Reach& x) { fmt("reach(%s,%s,%s,%s)", x.m, x.a, x.b, x.p); },
-                 [&](const In& x) { fmt("%s in %s ", x.a, x.s); },
-                 [&](const SubsetEq& x) { fmt("%s subseteq %s", x.x, x.y); },
-                 [&](const InTh& x) { fmt("%s inTh %s", x.t, x.s); },
-                 [&](const SubsetEqTh& x) { fmt("%s subseteqTh %s", x.x, x.y); },
-                 [&](const InInt& x) { fmt("%s inInt %s", x.i, x.s); },
-                 [&](const SubsetEqInt& x) { fmt("%s subseteqInt %s", x.x, x.y); },
-                 [&](const Less& x) { fmt("%s < %s", x.x, x.y); },
-                 [&](const Greater& x) { fmt("%s > %s", x.x, x.y); },
-                 [&](const LessEq& x) { fmt("%s <= %s", x.x, x.y); },
-                 [&](const GreaterEq& x) { fmt("%s >= %s", x.x, x.y); },
-                 [&](const LessTid& x) { fmt("%s < %s", x.x, x.y); },
-                 [&](const Eq& x) { text(x.e); },
-                 [&](const InEq& x) { text(x.d); },
-                 [&](const BoolVar& x) { text(x.v); },
-                 [&](const BoolArrayRd& x) { array_read(x); },
-             },
-             l.v);
-}
-
-void Printer::text(const stm_boolean& b) {
-  std::visit(overloaded{
-                 [&](const True&) { out += "true"; },
-                 [&](const False&) { out += "false"; },
-                 [&](const Literal& x) { text(x.l); },
-                 [&](const And& x) { fmt("%s /\\ %s", x.x, x.y); },
-                 [&](const Or& x) { fmt("%s \\/ %s", x.x, x.y); },
-                 [&](const Not& x) { fmt("~ %s", x.f); },
-                 [&](const Implies& x) { fmt("%s -> %s", x.x, x.y); },
-                 [&](const Iff& x) { fmt("%s <-> %s", x.x, x.y); },
-             },
-             b.v);
-}
 
 template <class T>
 std::string str(bool proc, const T& x) {

@@ -16,6 +16,7 @@
 
 #include "formula/box.hpp"
 #include "formula/components.hpp"
+#include "formula/connectives.hpp"
 #include "formula/expression.hpp"
 #include "support/vorn_error.hpp"
 
@@ -264,36 +265,14 @@ struct int_literal {
 };
 
 struct int_formula;
-struct True {
-  VORN_LEAF(True);
-};
-struct False {
-  VORN_LEAF(False);
-};
-struct Literal {
-  Box<int_literal> l;
-  VORN_NODE(Literal, l);
-};
-struct And {
-  Box<int_formula> x, y;
-  VORN_NODE(And, x, y);
-};
-struct Or {
-  Box<int_formula> x, y;
-  VORN_NODE(Or, x, y);
-};
-struct Not {
-  Box<int_formula> f;
-  VORN_NODE(Not, f);
-};
-struct Implies {
-  Box<int_formula> x, y;
-  VORN_NODE(Implies, x, y);
-};
-struct Iff {
-  Box<int_formula> x, y;
-  VORN_NODE(Iff, x, y);
-};
+using True = Connectives::True<int_formula>;
+using False = Connectives::False<int_formula>;
+using Literal = Connectives::Literal<int_literal>;
+using And = Connectives::And<int_formula>;
+using Or = Connectives::Or<int_formula>;
+using Not = Connectives::Not<int_formula>;
+using Implies = Connectives::Implies<int_formula>;
+using Iff = Connectives::Iff<int_formula>;
 struct int_formula {
   std::variant<True, False, Literal, And, Or, Not, Implies, Iff> v;
   VORN_ORDERED(int_formula);

@@ -1,5 +1,6 @@
 #include "theories/pos_expression.hpp"
 
+#include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
 #include "support/text_format.hpp"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace PosExpression {
@@ -19,10 +21,6 @@ namespace PosExpression {
 
 namespace {
 
-template <class T>
-constexpr bool is_binary = std::is_same_v<T, And> || std::is_same_v<T, Or> ||
-                           std::is_same_v<T, Implies> || std::is_same_v<T, Iff>;
-
 // The operands of a node, in the order they are to be visited; none for an
 // atom or a constant.
 template <class Node>
@@ -31,19 +29,37 @@ struct Kids {
   int n = 0;
 };
 
+// The operands of a constructor are its components of the union's own type,
+// in declaration order; threads, numbers, flags and names are none.
+template <class Node>
+void add_operand(Kids<Node>& ks, const Box<Node>& b) {
+  ks.k[ks.n++] = &*b;
+}
+template <class Node>
+void add_operand(Kids<Node>&, const tid&) {}
+template <class Node>
+void add_operand(Kids<Node>&, const std::optional<tid>&) {}
+template <class Node, traversal::Scalar T>
+void add_operand(Kids<Node>&, const T&) {}
+
+template <class Node, class C>
+Kids<Node> operands_of(const C& c) {
+  Kids<Node> ks;
+  std::apply([&](const auto&... f) { (add_operand(ks, f), ...); }, c.fields());
+  return ks;
+}
+
+// A connective has operands; an atom or a constant has none.
+template <class Fields>
+struct has_operand;
+template <class... A>
+struct has_operand<std::tuple<A...>>
+    : std::bool_constant<(std::is_same_v<std::remove_cvref_t<A>, Box<expression>> || ...)> {};
+template <class C>
+concept Connective = has_operand<decltype(std::declval<const C&>().fields())>::value;
+
 Kids<expression> operands(const expression& e) {
-  return std::visit(
-      [](const auto& x) -> Kids<expression> {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (is_binary<T>) {
-          return {{&*x.x, &*x.y}, 2};
-        } else if constexpr (std::is_same_v<T, Not>) {
-          return {{&*x.x, nullptr}, 1};
-        } else {
-          return {};
-        }
-      },
-      e.v);
+  return std::visit([](const auto& x) { return operands_of<expression>(x); }, e.v);
 }
 
 // Evaluates a tree bottom-up: leaf(n) is the result of a node without
@@ -77,16 +93,28 @@ R postorder(const Node& root, KidsOf kids, Leaf leaf, Build build) {
   return std::move(done.back());
 }
 
-// Calls f on every atom and constant of e.
-template <class F>
-void for_each_atom(const expression& root, F& f) {
+// Visits every atom and constant of e with the walking policy w: w.on for
+// the constructors it names, their components (threads through w(t)) for
+// the others.
+template <class W>
+void walk_atoms(const expression& root, W& w) {
   std::vector<const expression*> todo{&root};
   while (!todo.empty()) {
     const expression* e = todo.back();
     todo.pop_back();
-    const auto ks = operands(*e);
-    if (ks.n == 0) std::visit(f, e->v);
-    for (int i = ks.n - 1; i >= 0; --i) todo.push_back(ks.k[i]);
+    std::visit(
+        [&](const auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (Connective<C>) {
+            const auto ks = operands_of<expression>(c);
+            for (int i = ks.n - 1; i >= 0; --i) todo.push_back(ks.k[i]);
+          } else if constexpr (requires { w.on(c); }) {
+            w.on(c);
+          } else {
+            traversal::walk(w, c);
+          }
+        },
+        e->v);
   }
 }
 
@@ -165,6 +193,24 @@ void text(std::string& out, OptParam p) {
   if (p.t) text(out, Param{*p.t});
 }
 
+// The text of a connective: a pattern, each "%s" standing for the next
+// operand.
+const char* pattern(const And&) {
+  return "(%s /\\ %s)";
+}
+const char* pattern(const Or&) {
+  return "(%s \\/ %s)";
+}
+const char* pattern(const Not&) {
+  return "(~ %s)";
+}
+const char* pattern(const Implies&) {
+  return "(%s -> %s)";
+}
+const char* pattern(const Iff&) {
+  return "(%s <-> %s)";
+}
+
 // The text of an atom or a constant.
 struct AtomText {
   std::string& out;
@@ -184,10 +230,6 @@ struct AtomText {
   void operator()(const PCRange& x) const {
     const auto th = x.primed ? priming_option_tid(true, x.th) : x.th;
     fmt(out, "%i <= %s%s <=%i", x.lo, pc_prefix(x.primed), OptParam{th}, x.hi);
-  }
-  template <class T>
-  void operator()(const T&) const {
-    assert(false && "not an atom");
   }
 };
 
@@ -221,16 +263,14 @@ void text(std::string& out, const expression& root) {
       out += p.s;
       continue;
     }
-    const auto ks = operands(*p.e);
-    std::visit(overloaded{
-                   [&](const And&) { push_pattern(todo, "(%s /\\ %s)", ks); },
-                   [&](const Or&) { push_pattern(todo, "(%s \\/ %s)", ks); },
-                   [&](const Not&) { push_pattern(todo, "(~ %s)", ks); },
-                   [&](const Implies&) { push_pattern(todo, "(%s -> %s)", ks); },
-                   [&](const Iff&) { push_pattern(todo, "(%s <-> %s)", ks); },
-                   [&](const auto& x) { AtomText{out}(x); },
-               },
-               p.e->v);
+    std::visit(
+        [&](const auto& c) {
+          if constexpr (Connective<std::decay_t<decltype(c)>>)
+            push_pattern(todo, pattern(c), operands_of<expression>(c));
+          else
+            AtomText{out}(c);
+        },
+        p.e->v);
   }
 }
 
@@ -268,14 +308,19 @@ variable prime_variable(bool flag, const variable& v) {
   return r;
 }
 
+namespace {
+
+// The variables of a thread identifier with their primed flag set.
+struct Priming : traversal::Rewrite<Priming> {
+  bool flag;
+  using traversal::Rewrite<Priming>::operator();
+  variable operator()(const variable& v) const { return prime_variable(flag, v); }
+};
+
+}  // namespace
+
 tid priming_tid(bool flag, const tid& t) {
-  return std::visit(
-      overloaded{
-          [&](const NoThid&) { return t; },
-          [&](const VarTh& x) { return tid{VarTh{prime_variable(flag, *x.v)}}; },
-          [&](const CellLockId& x) { return tid{CellLockId{prime_variable(flag, *x.v)}}; },
-      },
-      t.v);
+  return Priming{{}, flag}(t);
 }
 
 std::optional<tid> priming_option_tid(bool flag, const std::optional<tid>& t) {
@@ -311,45 +356,50 @@ expression disj_list(const std::vector<expression>& xs) {
   return fold_list<Or>(xs, expression{False{}});
 }
 
-std::vector<std::string> all_preds(const expression& e) {
+namespace {
+
+// The names of the propositions.
+struct PredNames {
   std::set<std::string> names;
-  auto f = overloaded{
-      [&](const Pred& x) { names.insert(x.name); },
-      [](const auto&) {},
-  };
-  for_each_atom(e, f);
-  return to_vector(names);
+  void on(const Pred& x) { names.insert(x.name); }
+  void operator()(const tid&) {}
+};
+
+// The thread identifiers as written: every thread component of an atom.
+struct Threads {
+  std::set<tid> threads;
+  void operator()(const tid& t) { threads.insert(t); }
+};
+
+// The program positions of the program-counter atoms.
+struct Positions {
+  std::set<int> positions;
+  void on(const PC& x) { positions.insert(x.pos); }
+  void on(const PCUpdate& x) { positions.insert(x.pos); }
+  void on(const PCRange& x) {
+    for (int k : VornLib::rangeList(x.lo, x.hi)) positions.insert(k);
+  }
+  void operator()(const tid&) {}
+};
+
+}  // namespace
+
+std::vector<std::string> all_preds(const expression& e) {
+  PredNames w;
+  walk_atoms(e, w);
+  return to_vector(w.names);
 }
 
 std::vector<tid> voc(const expression& e) {
-  std::set<tid> threads;
-  auto add = [&](const std::optional<tid>& t) {
-    if (t) threads.insert(*t);
-  };
-  auto f = overloaded{
-      [&](const TidEq& x) { threads.insert(x.x), threads.insert(x.y); },
-      [&](const TidInEq& x) { threads.insert(x.x), threads.insert(x.y); },
-      [&](const PC& x) { add(x.th); },
-      [&](const PCUpdate& x) { threads.insert(x.th); },
-      [&](const PCRange& x) { add(x.th); },
-      [](const auto&) {},
-  };
-  for_each_atom(e, f);
-  return to_vector(threads);
+  Threads w;
+  walk_atoms(e, w);
+  return to_vector(w.threads);
 }
 
 std::vector<int> pos(const expression& e) {
-  std::set<int> positions;
-  auto f = overloaded{
-      [&](const PC& x) { positions.insert(x.pos); },
-      [&](const PCUpdate& x) { positions.insert(x.pos); },
-      [&](const PCRange& x) {
-        for (int k : VornLib::rangeList(x.lo, x.hi)) positions.insert(k);
-      },
-      [](const auto&) {},
-  };
-  for_each_atom(e, f);
-  return to_vector(positions);
+  Positions w;
+  walk_atoms(e, w);
+  return to_vector(w.positions);
 }
 
 // ---------------------------------------------------------------------------
@@ -357,18 +407,23 @@ std::vector<int> pos(const expression& e) {
 
 namespace {
 
-// The same connective over new operands rs (in operand order).
+// The same connective over new operands rs (in operand order): its other
+// components stay as they are.
+struct WithOperands : traversal::Rewrite<WithOperands> {
+  const expression* rs;
+  mutable int next = 0;
+  using traversal::Rewrite<WithOperands>::operator();
+  expression operator()(const expression&) const { return rs[next++]; }
+  tid operator()(const tid& t) const { return t; }
+};
+
 expression rebuild(const expression& e, const expression* rs) {
   return std::visit(
-      [&](const auto& x) -> expression {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (is_binary<T>) {
-          return expression{T{rs[0], rs[1]}};
-        } else if constexpr (std::is_same_v<T, Not>) {
-          return expression{Not{rs[0]}};
-        } else {
+      [&](const auto& c) -> expression {
+        if constexpr (Connective<std::decay_t<decltype(c)>>)
+          return expression{traversal::rebuild(WithOperands{{}, rs}, c)};
+        else
           return e;
-        }
       },
       e.v);
 }
@@ -435,34 +490,37 @@ struct CnfShape {
   bool nx = false, ny = false;
 };
 
-CnfShape shape(const expression& e, bool neg) {
+// The shape of each connective; an atom or a constant is a literal.
+struct Shape {
   using S = CnfShape;
-  return std::visit(
-      overloaded{
-          [&](const And& a) {
-            return neg ? S{S::Disj, *a.x, *a.y, true, true} : S{S::Conj, *a.x, *a.y, false, false};
-          },
-          [&](const Or& a) {
-            return neg ? S{S::Conj, *a.x, *a.y, true, true} : S{S::Disj, *a.x, *a.y, false, false};
-          },
-          [&](const Not& a) {
-            return S{S::Pass, *a.x, {}, !neg, false};
-          },
-          [&](const Implies& a) {
-            return neg ? S{S::Conj, *a.x, *a.y, false, true} : S{S::Disj, *a.x, *a.y, true, false};
-          },
-          [&](const Iff& a) {
-            if (neg)
-              return S{S::Disj, expression{And{*a.x, mk_not(*a.y)}},
-                       expression{And{mk_not(*a.x), *a.y}}, false, false};
-            return S{S::Conj, expression{Implies{*a.x, *a.y}}, expression{Implies{*a.y, *a.x}},
-                     false, false};
-          },
-          [&](const auto&) {
-            return S{S::Lit, neg ? mk_not(e) : e, {}, false, false};
-          },
-      },
-      e.v);
+  const expression& e;
+  bool neg;
+
+  S operator()(const And& a) const {
+    return neg ? S{S::Disj, *a.x, *a.y, true, true} : S{S::Conj, *a.x, *a.y, false, false};
+  }
+  S operator()(const Or& a) const {
+    return neg ? S{S::Conj, *a.x, *a.y, true, true} : S{S::Disj, *a.x, *a.y, false, false};
+  }
+  S operator()(const Not& a) const { return S{S::Pass, *a.x, {}, !neg, false}; }
+  S operator()(const Implies& a) const {
+    return neg ? S{S::Conj, *a.x, *a.y, false, true} : S{S::Disj, *a.x, *a.y, true, false};
+  }
+  S operator()(const Iff& a) const {
+    if (neg)
+      return S{S::Disj, expression{And{*a.x, mk_not(*a.y)}}, expression{And{mk_not(*a.x), *a.y}},
+               false, false};
+    return S{S::Conj, expression{Implies{*a.x, *a.y}}, expression{Implies{*a.y, *a.x}}, false,
+             false};
+  }
+  template <class C>
+  requires(!Connective<C>) S operator()(const C&) const {
+    return S{S::Lit, neg ? mk_not(e) : e, {}, false, false};
+  }
+};
+
+CnfShape shape(const expression& e, bool neg) {
+  return std::visit(Shape{e, neg}, e.v);
 }
 
 }  // namespace
@@ -563,72 +621,51 @@ std::optional<expression> kept_atom(const Expression::literal& l) {
 
 // The operands of a general formula in the order they are converted: the
 // second before the first, but for Iff, whose first operand comes first.
-Kids<Expression::formula> conversion_order(const Expression::formula& f) {
-  namespace E = Expression;
-  return std::visit(overloaded{
-                        [](const E::Iff& x) -> Kids<E::formula> {
-                          return {{&*x.x, &*x.y}, 2};
-                        },
-                        [](const E::Not& x) -> Kids<E::formula> {
-                          return {{&*x.f, nullptr}, 1};
-                        },
-                        [](const auto& x) -> Kids<E::formula> {
-                          using T = std::decay_t<decltype(x)>;
-                          if constexpr (std::is_same_v<T, E::And> || std::is_same_v<T, E::Or> ||
-                                        std::is_same_v<T, E::Implies>) {
-                            return {{&*x.y, &*x.x}, 2};
-                          } else {
-                            return {};
-                          }
-                        },
-                    },
-                    f.v);
-}
+struct ConversionOrder {
+  using K = Kids<Expression::formula>;
+  K operator()(const Expression::True&) const { return {}; }
+  K operator()(const Expression::False&) const { return {}; }
+  K operator()(const Expression::Literal&) const { return {}; }
+  K operator()(const Expression::And& x) const { return {{&*x.y, &*x.x}, 2}; }
+  K operator()(const Expression::Or& x) const { return {{&*x.y, &*x.x}, 2}; }
+  K operator()(const Expression::Not& x) const { return {{&*x.f, nullptr}, 1}; }
+  K operator()(const Expression::Implies& x) const { return {{&*x.y, &*x.x}, 2}; }
+  K operator()(const Expression::Iff& x) const { return {{&*x.x, &*x.y}, 2}; }
+};
 
-// The connective of f over converted operands rs (in conversion order).
-expression convert_connective(const Expression::formula& f, const expression* rs) {
-  namespace E = Expression;
-  return std::visit(overloaded{
-                        [&](const E::And&) {
-                          return expression{And{rs[1], rs[0]}};
-                        },
-                        [&](const E::Or&) {
-                          return expression{Or{rs[1], rs[0]}};
-                        },
-                        [&](const E::Implies&) {
-                          return expression{Implies{rs[1], rs[0]}};
-                        },
-                        [&](const E::Not&) { return expression{Not{rs[0]}}; },
-                        // As And(Implies(a, b), Implies(b, a)), each operand
-                        // converted once and shared.
-                        [&](const E::Iff&) {
-                          return expression{And{expression{Implies{rs[0], rs[1]}},
-                                                expression{Implies{rs[1], rs[0]}}}};
-                        },
-                        [](const auto&) -> expression {
-                          assert(false && "not a connective");
-                          return expression{True{}};
-                        },
-                    },
-                    f.v);
+Kids<Expression::formula> conversion_order(const Expression::formula& f) {
+  return std::visit(ConversionOrder{}, f.v);
 }
 
 // The state of one keep_locations call: the proposition counter (the number
 // of names made) and the table from literals to their names.
 class Abstraction {
  public:
-  expression leaf(const Expression::formula& f) {
-    namespace E = Expression;
-    return std::visit(overloaded{
-                          [](const E::True&) { return expression{True{}}; },
-                          [](const E::False&) { return expression{False{}}; },
-                          [&](const E::Literal& x) { return literal(*x.l); },
-                          [](const auto&) -> expression {
-                            assert(false && "not a leaf");
-                            return expression{True{}};
-                          },
-                      },
-                      f.v);
+  // The position form of f from its converted operands rs (in conversion
+  // order; none for a constant or a literal).
+  expression convert(const Expression::formula& f, const expression* rs) {
+    return std::visit([&](const auto& c) { return (*this)(c, rs); }, f.v);
+  }
+
+  expression operator()(const Expression::True&, const expression*) { return expression{True{}}; }
+  expression operator()(const Expression::False&, const expression*) { return expression{False{}}; }
+  expression operator()(const Expression::Literal& x, const expression*) { return literal(*x.l); }
+  expression operator()(const Expression::And&, const expression* rs) {
+    return expression{And{rs[1], rs[0]}};
+  }
+  expression operator()(const Expression::Or&, const expression* rs) {
+    return expression{Or{rs[1], rs[0]}};
+  }
+  expression operator()(const Expression::Not&, const expression* rs) {
+    return expression{Not{rs[0]}};
+  }
+  expression operator()(const Expression::Implies&, const expression* rs) {
+    return expression{Implies{rs[1], rs[0]}};
+  }
+  // As And(Implies(a, b), Implies(b, a)), each operand converted once and
+  // shared.
+  expression operator()(const Expression::Iff&, const expression* rs) {
+    return expression{And{expression{Implies{rs[0], rs[1]}}, expression{Implies{rs[1], rs[0]}}}};
   }
 
   const std::vector<std::string>& names() const { return names_; }
@@ -679,8 +716,8 @@ variable conv_variable(const Expression::variable& v) {
 std::pair<expression, std::vector<std::string>> keep_locations(const Expression::formula& f) {
   Abstraction abs;
   expression e = postorder<expression>(
-      f, conversion_order, [&](const Expression::formula& x) { return abs.leaf(x); },
-      convert_connective);
+      f, conversion_order, [&](const Expression::formula& x) { return abs.convert(x, nullptr); },
+      [&](const Expression::formula& x, const expression* rs) { return abs.convert(x, rs); });
   return {std::move(e), abs.names()};
 }
 

@@ -10,9 +10,13 @@
 // Every tagged union is a struct wrapping a std::variant whose alternatives
 // stand in structural order (constant constructors first), so the defaulted
 // comparisons are the structural order. Values are never changed after
-// construction and are shared freely.
+// construction and are shared freely. Each constructor declares its
+// components (formula/components.hpp); the operations below are policies on
+// them, and the variable is a leaf that every operation treats itself.
 
 #include "formula/box.hpp"
+#include "formula/components.hpp"
+#include "formula/connectives.hpp"
 #include "formula/expression.hpp"
 
 #include <compare>
@@ -30,15 +34,15 @@ struct variable;
 // Thread identifiers
 
 struct NoThid {  // no thread
-  VORN_ORDERED(NoThid);
+  VORN_LEAF(NoThid);
 };
 struct VarTh {  // a thread variable; a numeric name denotes a concrete thread
   Box<variable> v;
-  VORN_ORDERED(VarTh);
+  VORN_NODE(VarTh, v);
 };
 struct CellLockId {  // the owner of the lock of the cell held in the variable
   Box<variable> v;
-  VORN_ORDERED(CellLockId);
+  VORN_NODE(CellLockId, v);
 };
 struct tid {
   std::variant<NoThid, VarTh, CellLockId> v;
@@ -60,61 +64,45 @@ struct variable {
 
 struct expression;
 
-struct True {
-  VORN_ORDERED(True);
-};
-struct False {
-  VORN_ORDERED(False);
-};
+using True = Connectives::True<expression>;
+using False = Connectives::False<expression>;
 struct TidEq {
   tid x, y;
-  VORN_ORDERED(TidEq);
+  VORN_NODE(TidEq, x, y);
 };
 struct TidInEq {
   tid x, y;
-  VORN_ORDERED(TidInEq);
+  VORN_NODE(TidInEq, x, y);
 };
 struct Pred {  // an opaque proposition
   std::string name;
-  VORN_ORDERED(Pred);
+  VORN_NODE(Pred, name);
 };
 struct PC {  // the thread stands at pos (in the next state when primed)
   int pos;
   std::optional<tid> th;
   bool primed;
-  VORN_ORDERED(PC);
+  VORN_NODE(PC, pos, th, primed);
 };
 struct PCUpdate {  // the next program counter is the current one with th moved to pos
   int pos;
   tid th;
-  VORN_ORDERED(PCUpdate);
+  VORN_NODE(PCUpdate, pos, th);
 };
 struct PCRange {  // the thread stands at a position from lo to hi
   int lo, hi;
   std::optional<tid> th;
   bool primed;
-  VORN_ORDERED(PCRange);
+  VORN_NODE(PCRange, lo, hi, th, primed);
 };
-struct And {
-  Box<expression> x, y;
-  VORN_ORDERED(And);
-};
-struct Or {
-  Box<expression> x, y;
-  VORN_ORDERED(Or);
-};
-struct Not {
+using And = Connectives::And<expression>;
+using Or = Connectives::Or<expression>;
+struct Not {  // its operand is x (the solvers' writers read it so)
   Box<expression> x;
-  VORN_ORDERED(Not);
+  VORN_NODE(Not, x);
 };
-struct Implies {
-  Box<expression> x, y;
-  VORN_ORDERED(Implies);
-};
-struct Iff {
-  Box<expression> x, y;
-  VORN_ORDERED(Iff);
-};
+using Implies = Connectives::Implies<expression>;
+using Iff = Connectives::Iff<expression>;
 struct expression {
   std::variant<True, False, TidEq, TidInEq, Pred, PC, PCUpdate, PCRange, And, Or, Not, Implies, Iff>
       v;

@@ -49,6 +49,41 @@ E::integer var(const std::string& id, E::sort s) {
       E::VarInt{E::build_var(id, s, false, std::nullopt, std::nullopt, E::kind::Normal)}};
 }
 
+E::formula lit(E::atom a) {
+  return E::formula{E::Literal{E::literal{E::Atom{std::move(a)}}}};
+}
+
+// The solver's form names every variable plainly wherever it stands: a
+// next-state variable and a global given to a thread, also inside a
+// membership and an array read (the array index keeps its thread); a thread
+// comparison becomes an integer one.
+TEST(SolverForm, EveryVariableIsPlain) {
+  const auto v = [](const char* id, E::sort s, bool primed, std::optional<E::tid> th) {
+    return E::build_var(id, s, primed, std::move(th), std::nullopt, E::kind::Normal);
+  };
+  const E::variable k = v("k", E::sort::Thid, false, std::nullopt);
+  const E::variable l = v("l", E::sort::Thid, false, std::nullopt);
+  const E::tid tk{E::VarTh{k}};
+  const auto form = [&](const E::variable& x1, const E::variable& xk, const E::variable& a1,
+                        const E::variable& s1, const E::term& left, const E::term& right) {
+    return E::formula{
+        E::And{lit(E::atom{E::LessEq{E::integer{E::VarInt{x1}}, E::integer{E::VarInt{xk}}}}),
+               E::formula{E::And{
+                   lit(E::atom{E::InInt{E::integer{E::IntArrayRd{E::arrays{E::VarArray{a1}}, tk}},
+                                        E::setint{E::VarSetInt{s1}}}}),
+                   lit(E::atom{E::Eq{E::eq{left, right}}})}}}};
+  };
+  const E::formula f =
+      form(v("x", E::sort::Int, true, std::nullopt), v("x", E::sort::Int, false, tk),
+           v("a", E::sort::Array, true, std::nullopt), v("s", E::sort::SetInt, true, std::nullopt),
+           E::term{E::TidT{tk}}, E::term{E::TidT{E::tid{E::VarTh{l}}}});
+  const E::formula plain = form(
+      v("x'", E::sort::Int, false, std::nullopt), v("x__k", E::sort::Int, false, std::nullopt),
+      v("a'", E::sort::Array, false, std::nullopt), v("s'", E::sort::SetInt, false, std::nullopt),
+      E::term{E::IntT{E::integer{E::VarInt{k}}}}, E::term{E::IntT{E::integer{E::VarInt{l}}}});
+  EXPECT_EQ(N::solver_form(f), plain) << E::formula_to_str(N::solver_form(f));
+}
+
 struct Case {
   const char* name;
   const char* program;
