@@ -1,8 +1,8 @@
 #pragma once
 
 // The reader of formula and diagram files: one grammar with an entry per
-// kind of text (an invariant, a diagram formula, a formula; the diagrams
-// have their own header), and the typing helpers its actions use. Names are
+// kind of text (an invariant, a diagram formula, a formula, a closed and a
+// parametrized diagram), and the typing helpers its actions use. Names are
 // typed against the system stored in Exprsymtable and against the parameter
 // table, which holds the names declared after "param".
 //
@@ -23,16 +23,26 @@
 //   a name declared twice after "param"   box, System::Duplicated_var
 //   a bad character, a number too large   Exprlexer::LexerError,
 //                                         Sys::Failure
+//   a node given two ranking terms        box "Node labeled twice",
+//                                         Duplicated_ranking_function
+//   ranking terms of different sorts      box "Unmatched sort in ranking
+//                                         function",
+//                                         Ranking_function_unmatched_sort
+//   a diagram that does not hold together the builders' boxes and failures
+//                                         (vcgen/diagram.hpp)
 // Boxes go to standard error before the failure is raised.
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "formula/expression.hpp"
 #include "program/system.hpp"
 #include "support/vorn_error.hpp"
+#include "vcgen/diagram.hpp"
 #include "vcgen/expr_lexer.hpp"
 
 namespace Exprparser {
@@ -64,6 +74,37 @@ class Variable_not_in_procedure : public VornError {
 
  private:
   std::string var_, proc_;
+};
+
+// A ranking function that gives a node a second term: the node, the new
+// term and the term it already has.
+class Duplicated_ranking_function : public VornError {
+ public:
+  Duplicated_ranking_function(Diagrams::node_id node, Expression::term new_term,
+                              Expression::term held);
+  Diagrams::node_id node() const { return node_; }
+  const Expression::term& new_term() const { return new_term_; }
+  const Expression::term& held() const { return held_; }
+
+ private:
+  Diagrams::node_id node_;
+  Expression::term new_term_, held_;
+};
+
+// A ranking term whose sort is not that of the first term of its function:
+// the function's sort, the term, its sort.
+class Ranking_function_unmatched_sort : public VornError {
+ public:
+  Ranking_function_unmatched_sort(Expression::sort expected, Expression::term t,
+                                  Expression::sort found);
+  Expression::sort expected() const { return expected_; }
+  const Expression::term& term() const { return term_; }
+  Expression::sort found() const { return found_; }
+
+ private:
+  Expression::sort expected_;
+  Expression::term term_;
+  Expression::sort found_;
 };
 
 // A term that a conversion does not take; caught by parser_check_type.
@@ -200,6 +241,35 @@ invariant_result invariant(lexer_fn lexer, Exprlexer::lexbuf& buf);
 invariant_result vd_formula(lexer_fn lexer, Exprlexer::lexbuf& buf);
 // One formula.
 Expression::formula formula(lexer_fn lexer, Exprlexer::lexbuf& buf);
+
+// "Diagram" ":" name "Threads" ":" n, then the nodes, the initial nodes, the
+// edges and the acceptance pairs; the diagram as Diagrams::new_diagram
+// builds it.
+Diagrams::vd diagram(lexer_fn lexer, Exprlexer::lexbuf& buf);
+// "Diagram" ":" name, optional supporting formulas, the nodes, the initial
+// nodes, the boxes, the edges and the acceptance pairs; what
+// Diagrams::new_param_diagram returns for them. Boxes are numbered by one
+// counter that every parse continues.
+std::pair<Diagrams::pvd, std::vector<Expression::tid>> param_diagram(lexer_fn lexer,
+                                                                     Exprlexer::lexbuf& buf);
+
+// The nodes a ranking entry is given for.
+struct node_range {
+  enum class kind { DefaultNode, SingleNode, NodeInterval } k;
+  int low = 0;   // SingleNode: the node
+  int high = 0;  // NodeInterval: low..high (no node when high < low)
+};
+struct ranking_entry {
+  std::vector<node_range> domain;
+  Expression::term t;
+};
+
+// Fills a ranking table from its entries in text order; the first term
+// gives the function its sort, which every later term must have.
+void check_and_add_delta(Diagrams::ranking_table& delta, const std::vector<ranking_entry>& entries);
+// Warns (box "Wrong ranking function sort") about a ranking sort other than
+// set, setTh, setInt and int, and returns.
+void check_delta_sort(Expression::sort s);
 
 // ---------------------------------------------------------------------------
 

@@ -10,10 +10,13 @@
 // "(" opens a formula or a term; which one is decided by what follows the
 // matching ")" (an operator between terms, or the end of a literal), so
 // neither reading needs a conflict. The grammar has no conflict that the
-// precedences below do not resolve, and bison is told to expect none; the
-// one place where a resolution is visible to the user is a list of formulas
-// written one after the other (the supporting formulas of a diagram): after
-// x < y a "-" continues the term (y - z) rather than starting a formula.
+// precedences below do not resolve, and bison is told to expect none. The
+// comparisons take part in precedence in one place only: a list of formulas
+// written one after the other without separators (the supporting formulas
+// of a diagram). There, after x < y, a "-" could continue the term (y - z)
+// or start the next formula (- z < w); the comparisons bind looser than the
+// term operators, so the term goes on, and x < y - z < w fails at its second
+// comparison.
 
 %require "3.8"
 %language "c++"
@@ -34,6 +37,7 @@
 
 #include "formula/expression.hpp"
 #include "program/system.hpp"
+#include "vcgen/diagram.hpp"
 #include "vcgen/expr_lexer.hpp"
 #include "vcgen/exprparser.hpp"
 
@@ -43,7 +47,7 @@ namespace expr_grammar {
 struct nesting {
   int depth = 0;
 };
-enum class entry { Invariant, VdFormula, Formula };
+enum class entry { Invariant, VdFormula, Formula, Diagram, ParamDiagram };
 struct reader_state {
   Exprparser::lexer_fn lexer;
   Exprlexer::lexbuf& buf;
@@ -52,6 +56,8 @@ struct reader_state {
   bool at_end = false;  // the last token read is the end of the input
   std::optional<Exprparser::invariant_result> inv;
   std::optional<Expression::formula> form;
+  std::optional<Diagrams::vd> vd;
+  std::optional<std::pair<Diagrams::pvd, std::vector<Expression::tid>>> pvd;
 };
 using opt_tid = std::optional<Expression::tid>;
 // The parser's values must have a default; terms have none, so they are
@@ -184,6 +190,24 @@ E::formula label_formula(const Exprparser::ident& label, const expr_grammar::opt
   return E::disj_list(pcs);
 }
 
+// The number of the next box: one counter for the whole program, so that
+// the boxes of a later parse continue the count.
+int next_box_number() {
+  static int boxes = 0;
+  return ++boxes;
+}
+
+// A node range low-high. Its nodes are enumerated into the ranking table,
+// so a range of more nodes than any diagram text can declare is refused.
+Exprparser::node_range node_interval(const expr_grammar::reader_state& st, int low, int high) {
+  if (static_cast<long long>(high) - low >= InputLimits::max_nesting) {
+    throw Sys::Failure(strprintf("%s: line %d: the node range %d-%d spans more than %d nodes",
+                                 st.buf.name().c_str(), st.buf.line(), low, high,
+                                 InputLimits::max_nesting));
+  }
+  return {Exprparser::node_range::kind::NodeInterval, low, high};
+}
+
 // The entries' result: a copy of the parameter table, which is then emptied.
 Exprparser::invariant_result take_invariant(expr_grammar::opt_text tag, E::formula f) {
   System::var_table copy = System::copy_var_table(EP::param_table());
@@ -197,7 +221,7 @@ Exprparser::invariant_result take_invariant(expr_grammar::opt_text tag, E::formu
 %parse-param {reader_state& st}
 %lex-param {reader_state& st}
 
-%token START_INVARIANT START_VD_FORMULA START_FORMULA
+%token START_INVARIANT START_VD_FORMULA START_FORMULA START_DIAGRAM START_PARAM_DIAGRAM
 %token END_OF_INPUT 0
 %token DIAGRAM SUPPORT THREADS BOXES NODES INITIAL_KW EDGES ACCEPTANCE WITH DEFAULT
 %token EDGE_ARROW LARGE_EDGE_ARROW BEGIN_KW END ERROR MKCELL DATA NEXT LOCKID LOCK UNLOCK
@@ -230,6 +254,27 @@ Exprparser::invariant_result take_invariant(expr_grammar::opt_text tag, E::formu
 %type <opt<Expression::integer>> integer
 %type <opt<Expression::tid>> opt_thread
 %type <opt_text> opt_tag
+%type <Diagrams::vd> diagram
+%type <std::pair<Diagrams::pvd, std::vector<Expression::tid>>> param_diagram
+%type <std::vector<Expression::formula>> support_section formula_list
+%type <std::vector<Diagrams::node>> nodes_section node_list
+%type <Diagrams::node> node_decl
+%type <int> node_ref
+%type <std::vector<int>> initial_section number_list
+%type <std::vector<Diagrams::pvd_box>> boxes_section box_list
+%type <Diagrams::pvd_box> box
+%type <std::vector<Diagrams::edge>> edges_section edge_list
+%type <Diagrams::edge> edge_decl
+%type <std::vector<Diagrams::trans>> transition_list transitions
+%type <Diagrams::trans> transition
+%type <std::vector<Diagrams::acceptance_pair>> acceptance_section acceptance_list
+%type <Diagrams::acceptance_pair> acceptance_decl
+%type <std::vector<Diagrams::edge_key>> edge_ref_list edge_refs
+%type <Diagrams::edge_key> edge_ref
+%type <std::vector<Exprparser::ranking_entry>> ranking_list
+%type <opt<Exprparser::ranking_entry>> ranking_entry
+%type <std::vector<Exprparser::node_range>> ranking_domain node_range_list
+%type <Exprparser::node_range> node_range
 
 // Loosest first. EQUALS is the equivalence between formulas; between terms
 // it makes an equality, which is closed (like every comparison) before the
@@ -239,6 +284,8 @@ Exprparser::invariant_result take_invariant(expr_grammar::opt_text tag, E::formu
 %right LOGICAL_OR
 %right LOGICAL_THEN
 %precedence LOGICAL_NOT
+%precedence NOT_EQUALS MATH_LESS MATH_GREATER MATH_LESS_EQ MATH_GREATER_EQ
+%precedence IN SUBSETEQ INTH SUBSETEQTH ININT SUBSETEQINT
 %left UNION INTR SETDIFF
 %left UNIONTH INTRTH SETDIFFTH
 %left UNIONINT INTRINT SETDIFFINT
@@ -255,6 +302,194 @@ start:
     START_INVARIANT invariant    { st.inv = std::move($2); }
   | START_VD_FORMULA vd_formula  { st.inv = std::move($2); }
   | START_FORMULA formula        { st.form = std::move($2); }
+  | START_DIAGRAM diagram        { st.vd = std::move($2); }
+  | START_PARAM_DIAGRAM param_diagram  { st.pvd = std::move($2); }
+  ;
+
+/* Diagrams. Every list is written left-recursive: the same language, items
+   in text order, and a parser stack that does not grow with the length of
+   the list. */
+
+diagram:
+    diagram_keyword COLON IDENT THREADS COLON NUMBER nodes_section initial_section edges_section
+    acceptance_section {
+      $$ = Diagrams::new_diagram(EP::get_name($3), $6, $7, $8, $9, $10);
+    }
+  ;
+
+param_diagram:
+    diagram_keyword COLON IDENT support_section nodes_section initial_section boxes_section
+    edges_section acceptance_section {
+      $$ = Diagrams::new_param_diagram(EP::get_name($3), $4, $5, $6, $7, $8, $9);
+    }
+  ;
+
+diagram_keyword:
+    DIAGRAM
+  ;
+
+support_section:
+    %empty                     { }
+  | SUPPORT COLON formula_list { $$ = std::move($3); }
+  ;
+
+formula_list:
+    %empty                { }
+  | formula_list formula  {
+      $$ = std::move($1);
+      $$.push_back(std::move($2));
+      FLAT(@$, @1, @2);
+    }
+  ;
+
+nodes_section:
+    NODES COLON node_list  { $$ = std::move($3); FLAT(@$, @3, @3); }
+  ;
+
+node_list:
+    %empty               { }
+  | node_list node_decl  {
+      $$ = std::move($1);
+      $$.push_back(std::move($2));
+      FLAT(@$, @1, @2);
+    }
+  ;
+
+node_decl:
+    node_ref COLON OPEN_SET formula CLOSE_SET  { $$ = Diagrams::new_node($1, $4); }
+  ;
+
+node_ref:
+    OPEN_BRACKET NUMBER CLOSE_BRACKET  { $$ = Diagrams::new_node_id($2); @$.depth = 0; }
+  ;
+
+initial_section:
+    INITIAL_KW COLON OPEN_SET number_list CLOSE_SET  { $$ = std::move($4); @$.depth = 0; }
+  ;
+
+number_list:
+    NUMBER                    { $$.push_back($1); }
+  | number_list COMMA NUMBER  { $$ = std::move($1); $$.push_back($3); @$.depth = 0; }
+  ;
+
+boxes_section:
+    BOXES COLON box_list  { $$ = std::move($3); @$.depth = 0; }
+  ;
+
+box_list:
+    %empty        { }
+  | box_list box  { $$ = std::move($1); $$.push_back(std::move($2)); @$.depth = 0; }
+  ;
+
+box:
+    OPEN_SET number_list CLOSE_SET COLON IDENT {
+      $$ = Diagrams::new_box(next_box_number(), $2, E::build_var_tid(EP::get_name($5)));
+      @$.depth = 0;
+    }
+  ;
+
+edges_section:
+    EDGES COLON edge_list  { $$ = std::move($3); @$.depth = 0; }
+  ;
+
+edge_list:
+    %empty               { }
+  | edge_list edge_decl  { $$ = std::move($1); $$.push_back(std::move($2)); @$.depth = 0; }
+  ;
+
+edge_decl:
+    node_ref LOGICAL_THEN node_ref COLON OPEN_SET transition_list CLOSE_SET {
+      $$ = Diagrams::new_edge($1, $3, Diagrams::new_edge_info(Diagrams::edge_type::EdgeArrow, $6));
+      @$.depth = 0;
+    }
+  | node_ref LARGE_EDGE_ARROW node_ref COLON OPEN_SET transition_list CLOSE_SET {
+      $$ = Diagrams::new_edge($1, $3,
+                              Diagrams::new_edge_info(Diagrams::edge_type::LargeEdgeArrow, $6));
+      @$.depth = 0;
+    }
+  ;
+
+transition_list:
+    %empty       { }
+  | transitions  { $$ = std::move($1); }
+  ;
+
+transitions:
+    transition                    { $$.push_back(std::move($1)); }
+  | transitions COMMA transition  {
+      $$ = std::move($1);
+      $$.push_back(std::move($3));
+      @$.depth = 0;
+    }
+  ;
+
+transition:
+    NUMBER opt_thread  { $$ = Diagrams::new_trans($1, $2); @$.depth = 0; }
+  ;
+
+acceptance_section:
+    ACCEPTANCE COLON acceptance_list  { $$ = std::move($3); FLAT(@$, @3, @3); }
+  ;
+
+acceptance_list:
+    %empty                           { }
+  | acceptance_list acceptance_decl  {
+      $$ = std::move($1);
+      $$.push_back(std::move($2));
+      FLAT(@$, @1, @2);
+    }
+  ;
+
+acceptance_decl:
+    OPEN_SET edge_ref_list CLOSE_SET COLON OPEN_SET edge_ref_list CLOSE_SET WITH BEGIN_KW
+    ranking_list END {
+      Diagrams::ranking_table delta;
+      EP::check_and_add_delta(delta, $10);
+      $$ = Diagrams::new_acceptance_pair($2, $6, delta);
+      FLAT(@$, @10, @10);
+    }
+  ;
+
+edge_ref_list:
+    %empty     { }
+  | edge_refs  { $$ = std::move($1); }
+  ;
+
+edge_refs:
+    edge_ref                  { $$.push_back($1); }
+  | edge_refs COMMA edge_ref  { $$ = std::move($1); $$.push_back($3); @$.depth = 0; }
+  ;
+
+edge_ref:
+    node_ref LOGICAL_THEN node_ref  { $$ = Diagrams::edge_key($1, $3); @$.depth = 0; }
+  ;
+
+ranking_list:
+    ranking_entry                { $$.push_back(std::move(*$1)); }
+  | ranking_list ranking_entry   {
+      $$ = std::move($1);
+      $$.push_back(std::move(*$2));
+      FLAT(@$, @1, @2);
+    }
+  ;
+
+ranking_entry:
+    ranking_domain COLON term  { $$ = EP::ranking_entry{std::move($1), std::move(*$3)}; }
+  ;
+
+ranking_domain:
+    node_range_list  { $$ = std::move($1); }
+  | DEFAULT          { $$.push_back({EP::node_range::kind::DefaultNode, 0, 0}); }
+  ;
+
+node_range_list:
+    node_range                        { $$.push_back($1); }
+  | node_range_list COMMA node_range  { $$ = std::move($1); $$.push_back($3); @$.depth = 0; }
+  ;
+
+node_range:
+    NUMBER                    { $$ = {EP::node_range::kind::SingleNode, $1, 0}; }
+  | NUMBER MATH_MINUS NUMBER  { $$ = node_interval(st, $1, $3); @$.depth = 0; }
   ;
 
 invariant:
@@ -597,6 +832,8 @@ parser::symbol_type yylex(reader_state& st) {
       case entry::Invariant: return parser::make_START_INVARIANT(none);
       case entry::VdFormula: return parser::make_START_VD_FORMULA(none);
       case entry::Formula: return parser::make_START_FORMULA(none);
+      case entry::Diagram: return parser::make_START_DIAGRAM(none);
+      case entry::ParamDiagram: return parser::make_START_PARAM_DIAGRAM(none);
     }
   }
   Exprlexer::token t = st.lexer(st.buf);
@@ -638,19 +875,34 @@ void parse(expr_grammar::reader_state& st) {
 }  // namespace
 
 invariant_result invariant(lexer_fn lexer, Exprlexer::lexbuf& buf) {
-  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Invariant, false, false, std::nullopt, std::nullopt};
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Invariant, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   parse(st);
   return std::move(*st.inv);
 }
 
 invariant_result vd_formula(lexer_fn lexer, Exprlexer::lexbuf& buf) {
-  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::VdFormula, false, false, std::nullopt, std::nullopt};
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::VdFormula, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   parse(st);
   return std::move(*st.inv);
 }
 
+Diagrams::vd diagram(lexer_fn lexer, Exprlexer::lexbuf& buf) {
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Diagram, false, false,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  parse(st);
+  return std::move(*st.vd);
+}
+
+std::pair<Diagrams::pvd, std::vector<Expression::tid>> param_diagram(lexer_fn lexer,
+                                                                     Exprlexer::lexbuf& buf) {
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::ParamDiagram, false, false,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  parse(st);
+  return std::move(*st.pvd);
+}
+
 Expression::formula formula(lexer_fn lexer, Exprlexer::lexbuf& buf) {
-  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Formula, false, false, std::nullopt, std::nullopt};
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Formula, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   parse(st);
   return std::move(*st.form);
 }
