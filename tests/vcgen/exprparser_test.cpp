@@ -10,6 +10,8 @@
 
 #include "formula/global.hpp"
 #include "program/stmparser.hpp"
+#include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "vcgen/exprsymtable.hpp"
 
@@ -517,6 +519,53 @@ TEST_F(Reader, HugeNodeRangeIsRefused) {
   EXPECT_THROW(closed("Diagram : d Threads : 1 Nodes : [1] : { true } Initial : { 1 } Edges : "
                       "Acceptance : { } : { } with begin 1-2000000000 : x end"),
                Sys::Failure);
+}
+
+// ---------------------------------------------------------------------------
+// Limits
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (int k = 0; k < n; ++k) out += s;
+  return out;
+}
+
+// A chain of operators counts one level per operator; lists of formulas,
+// nodes and declarations are flat. Read on a stack as large as the
+// programs' job stack, as inputs at the limit need.
+void nesting_at_the_limit() {
+  const int limit = InputLimits::max_nesting;
+  const std::string too_deep[] = {
+      "x" + repeated(" + x", limit + 1) + " > 0",
+      repeated("(", limit + 1) + "x = x" + repeated(")", limit + 1),
+      repeated("~", limit + 1) + "true",
+  };
+  for (const std::string& text : too_deep) {
+    try {
+      form(text);
+      ADD_FAILURE() << "no error";
+    } catch (const Sys::Failure& e) {
+      EXPECT_NE(
+          std::string(e.what()).find("test.form: line 1: formulas nest deeper than the limit"),
+          std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_NO_THROW(form("x" + repeated(" + x", limit - 10) + " > 0"));
+  EXPECT_NO_THROW(
+      inv("param:" + repeated(" int z", 1) + repeated(" tid k", 0) + " invariant: z > 0"));
+  const int many = limit + 100;
+  std::string nodes;
+  for (int k = 1; k <= many; ++k) nodes += "[" + std::to_string(k) + "] : { true }\n";
+  const auto d = param("Diagram : p Support :" + repeated(" x = x", many) + " Nodes : " + nodes +
+                       "Initial : { 1 } Boxes : Edges : Acceptance :");
+  EXPECT_EQ(d.first.support.size(), static_cast<size_t>(many));
+  EXPECT_EQ(d.first.nodes.size(), static_cast<size_t>(many));
+}
+
+TEST_F(Reader, NestingDeeperThanTheLimitIsRefused) {
+  JobRun::on_large_stack([] { nesting_at_the_limit(); });
 }
 
 }  // namespace
