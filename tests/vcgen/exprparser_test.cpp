@@ -553,8 +553,6 @@ void nesting_at_the_limit() {
     }
   }
   EXPECT_NO_THROW(form("x" + repeated(" + x", limit - 10) + " > 0"));
-  EXPECT_NO_THROW(
-      inv("param:" + repeated(" int z", 1) + repeated(" tid k", 0) + " invariant: z > 0"));
   const int many = limit + 100;
   std::string nodes;
   for (int k = 1; k <= many; ++k) nodes += "[" + std::to_string(k) + "] : { true }\n";
@@ -562,6 +560,10 @@ void nesting_at_the_limit() {
                        "Initial : { 1 } Boxes : Edges : Acceptance :");
   EXPECT_EQ(d.first.support.size(), static_cast<size_t>(many));
   EXPECT_EQ(d.first.nodes.size(), static_cast<size_t>(many));
+  std::string decls;
+  for (int k = 1; k <= many; ++k) decls += " int z" + std::to_string(k);
+  const auto [params, tag, f] = inv("param:" + decls + " invariant: z1 > 0");
+  EXPECT_EQ(System::num_of_vars(params), many);
 }
 
 TEST_F(Reader, NestingDeeperThanTheLimitIsRefused) {
