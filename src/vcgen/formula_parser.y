@@ -11,7 +11,8 @@
 // matching ")" (an operator between terms, or the end of a literal), so
 // neither reading needs a conflict. The grammar has no conflict that the
 // precedences below do not resolve, and bison is told to expect none. The
-// comparisons take part in precedence in one place only: a list of formulas
+// comparisons ("=" between terms among them) need a precedence in one place
+// only: a list of formulas
 // written one after the other without separators (the supporting formulas
 // of a diagram). There, after x < y, a "-" could continue the term (y - z)
 // or start the next formula (- z < w); the comparisons bind looser than the
