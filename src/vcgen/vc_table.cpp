@@ -1,0 +1,281 @@
+#include "vcgen/vc_table.hpp"
+
+#include "formula/traversal.hpp"
+#include "solvers/backend_solvers.hpp"
+#include "solvers/num_solver.hpp"
+#include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
+#include "theories/num_expression.hpp"
+#include "vcgen/possolver.hpp"
+#include "vcgen/tllinterface.hpp"
+#include "vcgen/tllsolver.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+namespace Vcgen {
+
+namespace E = Expression;
+
+solver_info new_solver_info(int prog_lines, bool use_tll, bool use_z3, int cutoff,
+                            const std::string& out_file, const std::vector<int>& lines,
+                            bool no_frame, bool count_abs) {
+  return solver_info{prog_lines, use_tll, use_z3, cutoff, out_file, lines, no_frame, count_abs};
+}
+
+SmpTll::cutoff_strategy tll_strategy(int cutoff) {
+  if (cutoff < 1) return SmpTll::cutoff_strategy::DNF;
+  if (cutoff == 1) return SmpTll::cutoff_strategy::Union;
+  return SmpTll::cutoff_strategy::Pruning;
+}
+
+std::string valid_to_str(vc_status s) {
+  switch (s) {
+    case vc_status::NotAnalyzed:
+      return "[   ?   ]";
+    case vc_status::Unverified:
+      return "[   X   ]";
+    case vc_status::VerifiedByLocations:
+      return "[ OK(L) ]";
+    case vc_status::VerifiedByDp:
+      return "[  CHK  ]";
+  }
+  return "[   ?   ]";
+}
+
+vc_entry new_vc_entry(const E::formula& f) {
+  auto [pos, preds] = PosExpression::keep_locations(f);
+  return vc_entry{f, std::move(pos), std::move(preds), vc_status::NotAnalyzed};
+}
+
+vc_table formula_list_to_table(const std::vector<E::formula>& vcs) {
+  vc_table t;
+  int n = 0;
+  for (const E::formula& f : vcs) t.emplace(++n, new_vc_entry(f));
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// Cleaning
+
+namespace {
+
+bool is_mem_equality(const E::literal& l) {
+  const auto* a = std::get_if<E::Atom>(&l.v);
+  if (a == nullptr) return false;
+  const auto* eq = std::get_if<E::Eq>(&a->a->v);
+  return eq != nullptr && E::term_sort(eq->e->left) == E::sort::Mem &&
+         E::term_sort(eq->e->right) == E::sort::Mem;
+}
+
+E::formula without_mem_equalities(const E::formula& f) {
+  return std::visit(
+      overloaded{
+          [&](const E::Literal& x) { return is_mem_equality(*x.l) ? E::formula{E::True{}} : f; },
+          [&](const E::And& x) {
+            E::formula l = without_mem_equalities(*x.x);
+            return E::formula{E::And{std::move(l), without_mem_equalities(*x.y)}};
+          },
+          [&](const E::Or& x) {
+            E::formula l = without_mem_equalities(*x.x);
+            return E::formula{E::Or{std::move(l), without_mem_equalities(*x.y)}};
+          },
+          [&](const E::Not& x) { return E::formula{E::Not{without_mem_equalities(*x.f)}}; },
+          [&](const E::Implies& x) {
+            E::formula l = without_mem_equalities(*x.x);
+            return E::formula{E::Implies{std::move(l), without_mem_equalities(*x.y)}};
+          },
+          [&](const E::Iff& x) {
+            E::formula l = without_mem_equalities(*x.x);
+            return E::formula{E::Iff{std::move(l), without_mem_equalities(*x.y)}};
+          },
+          [&](const E::True&) { return f; },
+          [&](const E::False&) { return f; },
+      },
+      f.v);
+}
+
+}  // namespace
+
+E::formula clean_formula(bool use_tll, const E::formula& f) {
+  return use_tll ? f : without_mem_equalities(f);
+}
+
+std::vector<E::formula> post_process(bool use_tll, const std::vector<E::formula>& fs) {
+  std::vector<E::formula> out;
+  out.reserve(fs.size());
+  for (const E::formula& f : fs) out.push_back(clean_formula(use_tll, f));
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Stages
+
+namespace {
+
+void print_line(const std::string& s) {
+  std::fputs(s.c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+bool awaits_procedure(vc_status s) {
+  return s == vc_status::NotAnalyzed || s == vc_status::Unverified;
+}
+
+const NumSolver::num_solver& num_dp() {
+  static const NumSolver::num_solver solver = NumSolver::Make(BackendSolvers::Yices());
+  return solver;
+}
+
+}  // namespace
+
+std::pair<int, int> use_pos_dp(vc_table& table, const solver_info& info) {
+  print_line("Checking validity using locations ...");
+  int proved = 0, calls = 0;
+  for (auto& [n, e] : table) {
+    if (e.status != vc_status::NotAnalyzed) continue;
+    ++calls;
+    const PosExpression::expression negated{PosExpression::Not{e.pos_formula}};
+    if (!Possolver::is_sat(info.prog_lines, info.use_z3, negated)) {
+      e.status = vc_status::VerifiedByLocations;
+      ++proved;
+    } else {
+      e.status = vc_status::Unverified;
+    }
+  }
+  return {proved, calls};
+}
+
+std::pair<int, int> use_num_dp(vc_table& table, const solver_info& info) {
+  print_line("Checking validity using numeric dp ...");
+  int proved = 0, calls = 0;
+  for (auto& [n, e] : table) {
+    if (!awaits_procedure(e.status)) continue;
+    const NumExpression::int_formula f = NumExpression::formula_to_int_formula(e.formula);
+    const auto [valid, counted] = num_dp().is_valid_with_lines_plus_info(info.prog_lines, f);
+    calls += counted;
+    if (valid) {
+      e.status = vc_status::VerifiedByDp;
+      ++proved;
+    } else {
+      e.status = vc_status::Unverified;
+    }
+  }
+  return {proved, calls};
+}
+
+std::pair<int, int> use_tll_dp(vc_table& table, const solver_info& info) {
+  print_line("Checking validity using tll3 dp ...");
+  const SmpTll::cutoff_strategy strategy = tll_strategy(info.cutoff);
+  int proved = 0, calls = 0;
+  for (auto& [n, e] : table) {
+    if (!awaits_procedure(e.status)) continue;
+    const TllExpression::formula f = Tllinterface::formula_to_tll_formula(e.formula);
+    const auto [valid, counted] =
+        Tllsolver::is_valid_plus_info(info.prog_lines, info.use_z3, strategy, f);
+    calls += counted;
+    if (valid) {
+      std::fputs("VALID\n", stdout);
+      e.status = vc_status::VerifiedByDp;
+      ++proved;
+    } else {
+      std::fputs("*****  NOT VALID  *****\n", stdout);
+      e.status = vc_status::Unverified;
+    }
+  }
+  return {proved, calls};
+}
+
+// ---------------------------------------------------------------------------
+// Report
+
+namespace {
+
+// Appends the text to the file, created with 0666 less the umask when it is
+// missing.
+void append_to_file(const std::string& file, const std::string& text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) Sys::throw_errno(file, errno);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      Sys::throw_errno(file, err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) Sys::throw_errno(file, errno);
+}
+
+}  // namespace
+
+void show_verification_report(const vc_table& table, int total, int analyzed, int pos_proved,
+                              int pos_calls, int dp_proved, int dp_calls, const std::string& file,
+                              const std::string& header) {
+  if (!file.empty()) {
+    std::string text = header;
+    for (const auto& [n, e] : table)
+      text += strprintf("--- %i ---\n%s: %s\n", n, valid_to_str(e.status).c_str(),
+                        E::formula_to_str(e.formula).c_str());
+    append_to_file(file, text);
+    print_line(strprintf("Results output to: %s", file.c_str()));
+  }
+  print_line(strprintf("Total generated VCs          : %i", total));
+  print_line(strprintf("Total analyzed VCs           : %i", analyzed));
+  print_line(strprintf("Using locations, we verified : %i", pos_proved));
+  print_line(strprintf("For locations, solver called : %i times", pos_calls));
+  print_line(strprintf("Using DP, we verified        : %i", dp_proved));
+  print_line(strprintf("For DP, solver called        : %i times", dp_calls));
+}
+
+int unverified_count(const vc_table& table) {
+  int n = 0;
+  for (const auto& [k, e] : table)
+    if (e.status != vc_status::VerifiedByLocations && e.status != vc_status::VerifiedByDp) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Full drivers
+
+namespace {
+
+using procedure_stage = std::pair<int, int> (*)(vc_table&, const solver_info&);
+
+// What remains is counted from the statuses at the end, not by subtracting
+// the proved from the analyzed: entries that an earlier driver left
+// unverified reach the procedure again without counting as analyzed.
+bool use_full_dp(vc_table& table, const solver_info& info, const std::string& header,
+                 procedure_stage procedure) {
+  const int total = static_cast<int>(table.size());
+  int analyzed = 0;
+  for (const auto& [n, e] : table)
+    if (e.status == vc_status::NotAnalyzed) ++analyzed;
+  print_line(strprintf("Generated VCs: %i", total));
+  const auto [pos_proved, pos_calls] = use_pos_dp(table, info);
+  const auto [dp_proved, dp_calls] = procedure(table, info);
+  show_verification_report(table, total, analyzed, pos_proved, pos_calls, dp_proved, dp_calls,
+                           info.out_file, header);
+  const int remaining = unverified_count(table);
+  print_line(strprintf("Remains unverified           : %i", remaining));
+  std::fflush(stdout);
+  return remaining == 0;
+}
+
+}  // namespace
+
+bool use_full_num_dp(vc_table& table, const solver_info& info, const std::string& header) {
+  for (auto& [n, e] : table) e.formula = clean_formula(false, e.formula);
+  return use_full_dp(table, info, header, use_num_dp);
+}
+
+bool use_full_tll_dp(vc_table& table, const solver_info& info, const std::string& header) {
+  return use_full_dp(table, info, header, use_tll_dp);
+}
+
+}  // namespace Vcgen

@@ -1,0 +1,188 @@
+// Transition relations per statement kind and thread mode, initial
+// conditions and the counting abstraction.
+
+#include "vcgen/transition.hpp"
+
+#include "vcgen/vcgen_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace E = Expression;
+using namespace vf;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+// One position per statement kind (the if's branches and the choice's
+// alternatives have positions of their own).
+const char* kinds = R"(
+global
+  int x := 0
+  addr a
+  ghost int g := 0
+procedure main
+  int l := 0
+begin
+  l := x + 1;
+  if l > 2 then x := 1; else assert x = 0; endif
+  choice x := 1; _or_ x := 2; _or_ skip; endchoice
+  a->lock;
+  a->unlock;
+  await x > 0 $ if x > 1 then g := 1; else g := 2; endif $
+  { l := 2; x := l; }
+  noncritical;
+  critical;
+end)";
+
+std::vector<std::string> open_rho(const System::system& s, int p, bool no_frame = true,
+                                  bool count_abs = false) {
+  return texts(
+      Vcgen::rho_for_st(s, Vcgen::new_open_array_mode("i", {}), no_frame, count_abs, {}, p));
+}
+
+}  // namespace
+
+TEST(VcgenRho, EachStatementKindWithoutFrames) {
+  const System::system s = load(kinds, 2);
+  const struct {
+    int pos;
+    std::vector<std::string> branches;
+  } cases[] = {
+      {1, {"pc(i)=1 /\\ pc' = pc{i<-2} /\\ main::l' = main::l{i<-x + 1} /\\ heap' = heap"}},
+      {2,
+       {"pc(i)=2 /\\ pc' = pc{i<-3} /\\ main::l(i) > 2",
+        "pc(i)=2 /\\ pc' = pc{i<-4} /\\ ~ main::l(i) > 2"}},
+      {3, {"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ heap' = heap"}},
+      // An assertion moves on like a skip.
+      {4, {"pc(i)=4 /\\ pc' = pc{i<-5}"}},
+      // Three alternatives: the third one's target on the left.
+      {5, {"pc(i)=5 /\\ pc' = pc{i<-8} \\/ pc' = pc{i<-7} \\/ pc' = pc{i<-6}"}},
+      {8, {"pc(i)=8 /\\ pc' = pc{i<-9}"}},
+      {9,
+       {"pc(i)=9 /\\ pc' = pc{i<-10} /\\ rd(heap,a).lockid = # /\\ heap' = "
+        "upd(heap,a,mkcell(rd(heap,a).data,rd(heap,a).next,i))"}},
+      {10,
+       {"pc(i)=10 /\\ pc' = pc{i<-11} /\\ rd(heap,a).lockid = i /\\ heap' = "
+        "upd(heap,a,mkcell(rd(heap,a).data,rd(heap,a).next,#))"}},
+      {13, {"pc(i)=13 /\\ pc' = pc{i<-14}"}},
+      {14, {"pc(i)=14 /\\ pc' = pc{i<-15}"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(open_rho(s, c.pos), c.branches) << "position " << c.pos;
+}
+
+TEST(VcgenRho, GhostPiecesTimesBranchesTheLastPieceFirst) {
+  const System::system s = load(kinds, 2);
+  const std::vector<std::string> r = open_rho(s, 11);
+  ASSERT_EQ(r.size(), 4u);
+  // Branches: taken (to 12), waiting (stays at 11); each with the second
+  // ghost piece first.
+  EXPECT_NE(r[0].find("pc' = pc{i<-12} /\\ x > 0"), std::string::npos) << r[0];
+  EXPECT_NE(r[1].find("pc' = pc{i<-11} /\\ ~ x > 0"), std::string::npos) << r[1];
+  EXPECT_EQ(r[0].substr(r[0].rfind("/\\")), r[1].substr(r[1].rfind("/\\")));
+  EXPECT_EQ(r[2].substr(r[2].rfind("/\\")), r[3].substr(r[3].rfind("/\\")));
+  EXPECT_NE(r[0], r[2]);
+}
+
+TEST(VcgenRho, FramesKeepWhatTheStatementLeaves) {
+  const System::system s = load(kinds, 2);
+  EXPECT_EQ(open_rho(s, 3, false),
+            std::vector<std::string>{"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ heap' = heap /\\ "
+                                     "g' = g /\\ a' = a /\\ main::l' = main::l"});
+  // The atomic block updates the array of l; the frame must not keep it.
+  const std::vector<std::string> atomic = open_rho(s, 12, false);
+  ASSERT_EQ(atomic.size(), 1u);
+  EXPECT_NE(atomic[0].find("main::l' = main::l{i<-2}"), std::string::npos) << atomic[0];
+  EXPECT_EQ(atomic[0].find("main::l' = main::l /\\"), std::string::npos) << atomic[0];
+  EXPECT_EQ(atomic[0].find("main::l' = main::l\n"), std::string::npos) << atomic[0];
+  EXPECT_NE(atomic[0].find("g' = g"), std::string::npos) << atomic[0];
+}
+
+TEST(VcgenRho, VocabularyThreadsAreKept) {
+  const System::system s = load(kinds, 2);
+  const std::vector<std::string> r = texts(Vcgen::rho_for_st(s, Vcgen::new_open_array_mode("i", {}),
+                                                             false, false, {tv("i"), tv("j")}, 13));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_NE(r[0].find("j' = j /\\ i' = i"), std::string::npos) << r[0];
+}
+
+TEST(VcgenRho, ClosedModeThreadsAndCounters) {
+  const System::system s2 = load(kinds, 2);
+  EXPECT_EQ(texts(Vcgen::rho_for_st(s2, Vcgen::new_closed_mode(s2, 1), false, true, {}, 1)),
+            std::vector<std::string>{
+                "N1 >= 1 /\\ N1' = N1 - 1 /\\ N2' = N2 + 1 /\\ pc[1]=1 /\\ pc'[1] = 2 /\\ pc[2] = "
+                "pc'[2] /\\ main::l[1]' = x + 1 /\\ heap' = heap /\\ x' = x /\\ g' = g /\\ a' = a "
+                "/\\ main::l[2]' = main::l[2]"});
+  // One thread: no other position to keep, only thread 1's locals.
+  const System::system s1 = load(kinds, 1);
+  EXPECT_EQ(texts(Vcgen::rho_for_st(s1, Vcgen::new_closed_mode(s1, 1), false, false, {}, 14)),
+            std::vector<std::string>{"pc[1]=14 /\\ pc'[1] = 15 /\\ x' = x /\\ g' = g /\\ heap' = "
+                                     "heap /\\ a' = a /\\ main::l[1]' = main::l[1]"});
+}
+
+TEST(VcgenRho, ClosedModeOutsideTheThreads) {
+  const System::system s = load(kinds, 2);
+  for (int i : {0, 3}) {
+    CaptureStderr();
+    EXPECT_THROW(Vcgen::new_closed_mode(s, i), Vcgen::Invalid_argument);
+    EXPECT_EQ(GetCapturedStderr(),
+              "\n**** Out of bounds parameter ****\n\nThread identifier \"" + std::to_string(i) +
+                  "\" is out of the limits for the a closed system, since a system with only 2 "
+                  "threads was declared.\n\n");
+  }
+}
+
+TEST(VcgenRho, RelationListsAndTheirText) {
+  const System::system s = load(kinds, 2);
+  const auto closed = Vcgen::vcgen_closed(true, false, s);
+  ASSERT_EQ(closed.size(), 2u * 14u);
+  EXPECT_EQ(std::get<0>(closed[14]), 2);
+  EXPECT_EQ(std::get<1>(closed[14]), 1);
+  const auto open = Vcgen::vcgen_open_inv(true, false, s);
+  ASSERT_EQ(open.size(), 14u);
+  EXPECT_EQ(texts(std::get<2>(open[0])),
+            std::vector<std::string>{
+                "pc(k)=1 /\\ pc' = pc{k<-2} /\\ main::l' = main::l{k<-x + 1} /\\ heap' = heap"});
+  const std::string all = Vcgen::all_transitions_to_str(s);
+  EXPECT_EQ(all.rfind("line 1\npc(i)=1 /\\ pc' = pc{i<-2} /\\ ", 0), 0u) << all;
+  EXPECT_NE(all.find("\n------\nline 14\npc(i)=14"), std::string::npos) << all;
+}
+
+TEST(VcgenTheta, InitialConditions) {
+  const System::system s = load(R"(
+global
+  int t := 0
+assume t >= 0
+procedure main
+  int my := 1
+begin
+  skip;
+  skip;
+end)",
+                                2);
+  EXPECT_EQ(E::formula_to_str(Vcgen::gen_theta(std::nullopt, s)),
+            "pc[1]=1 /\\ pc[2]=1 /\\ t >= 0 /\\ t = 0 /\\ main::my[1] = 1 /\\ main::my[2] = 1");
+  EXPECT_EQ(E::formula_to_str(Vcgen::gen_theta(std::vector<E::tid>{}, s)),
+            "true /\\ t >= 0 /\\ t = 0 /\\ main::my = 1");
+  EXPECT_EQ(E::formula_to_str(Vcgen::gen_theta(std::vector<E::tid>{tv("i")}, s)),
+            "pc(i)=1 /\\ t >= 0 /\\ t = 0 /\\ main::my(i) = 1");
+  // Two positions, three counters; the first position holds all threads.
+  EXPECT_EQ(E::formula_to_str(Vcgen::gen_theta_with_count_abs(std::vector<E::tid>{tv("i")}, s)),
+            "N3 = 0 /\\ N2 = 0 /\\ N1 = N /\\ pc(i)=1 /\\ t >= 0 /\\ t = 0 /\\ main::my(i) = 1");
+}
+
+TEST(VcgenTheta, CountersJoinTheGlobals) {
+  System::system s = load("global int N2 := 7 procedure main begin skip; skip; end");
+  s = Vcgen::include_count_abs(s);
+  const System::var_table& g = System::get_global(s);
+  for (const char* n : {"N1", "N2", "N3"}) {
+    ASSERT_TRUE(System::mem_var(g, n)) << n;
+    EXPECT_EQ(System::find_var_type(g, n), E::sort::Int);
+  }
+  // The counter replaces a global of the same name.
+  EXPECT_FALSE(System::find_var_expr(g, "N2").has_value());
+  EXPECT_FALSE(System::mem_var(g, "N4"));
+}
