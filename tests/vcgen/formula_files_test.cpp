@@ -1,6 +1,7 @@
-// Diagrams read from their text form and checked with the installed
-// solvers: a diagram that holds is verified, and a wrong one (a missing
-// edge, a node formula that does not hold) is not.
+// Invariants and diagrams read from their text form and checked with the
+// installed solvers: an invariant or a diagram that holds is verified, and a
+// false invariant or a wrong diagram (a missing edge, a node formula that
+// does not hold) is not.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@
 #include "vcgen/diagram_vc.hpp"
 #include "vcgen/exprparser.hpp"
 #include "vcgen/exprsymtable.hpp"
+#include "vcgen/vc_table.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
+#include "vcgen/vcgen_inv.hpp"
 
 namespace {
 
@@ -51,7 +54,7 @@ std::string diagram_text(const std::string& second_node, const std::string& step
          "  with begin 1 : 2 2 : 1 3 : 0 end\n";
 }
 
-class DiagramFile : public ::testing::Test {
+class FormulaFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string bin = vorn_test::bin_dir();
@@ -87,16 +90,49 @@ class DiagramFile : public ::testing::Test {
     return {answer, testing::internal::GetCapturedStdout()};
   }
 
+  // Whether every condition of the invariant text holds, and what the
+  // check printed.
+  std::pair<bool, std::string> check_invariant(const std::string& text) {
+    const System::system s = vf::load(program);
+    Exprsymtable::load_system(s);
+    Global::reset_linenum();
+    Exprlexer::lexbuf buf(text, "counter.inv");
+    const auto [params, tag, f] = Exprparser::invariant(Exprlexer::norm, buf);
+    Vcgen::vc_table table = Vcgen::formula_list_to_table(Vcgen::pinv(false, false, s, f, {}));
+    const Vcgen::solver_info info =
+        Vcgen::new_solver_info(static_cast<int>(System::get_statements(s).size()) + 1, false, false,
+                               1, out_, {}, false, false);
+    testing::internal::CaptureStdout();
+    const bool answer = Vcgen::use_full_num_dp(table, info, "Invariant");
+    return {answer, testing::internal::GetCapturedStdout()};
+  }
+
   std::string dir_, out_;
 };
 
-TEST_F(DiagramFile, ADiagramThatHoldsIsVerified) {
+TEST_F(FormulaFiles, InvariantsFromAFormulaFile) {
+  const struct {
+    const char* text;
+    bool holds;
+  } cases[] = {
+      {"param: invariant [nonneg]: x >= 0", true},
+      {"param: tid k invariant: @start(k). \\/ @done(k). \\/ @3(k).", true},
+      {"param: invariant: x = 0", false},
+      {"param: tid k invariant: @done(k). -> x = 1", false},
+  };
+  for (const auto& c : cases) {
+    const auto [answer, out] = check_invariant(c.text);
+    EXPECT_EQ(answer, c.holds) << c.text << "\n" << out;
+  }
+}
+
+TEST_F(FormulaFiles, ADiagramThatHoldsIsVerified) {
   const auto [answer, out] = check(diagram_text("@done(i).", "[1] -> [2] : { 1(i) }"));
   EXPECT_TRUE(answer) << out;
   EXPECT_NE(out.find("All VCs verified"), std::string::npos) << out;
 }
 
-TEST_F(DiagramFile, WrongDiagramsAreNotVerified) {
+TEST_F(FormulaFiles, WrongDiagramsAreNotVerified) {
   const struct {
     const char* what;
     const char* second_node;
