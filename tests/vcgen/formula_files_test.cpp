@@ -54,6 +54,20 @@ std::string diagram_text(const std::string& second_node, const std::string& step
          "  with begin 1 : 2 2 : 1 3 : 0 end\n";
 }
 
+// Threads take a lock in one atomic step once it is free, and release it.
+const char* const mutex = R"(
+global
+  int taken := 0
+procedure main
+begin
+  :wait
+  { await taken = 0; taken := 1; }
+  :crit
+  taken := 0;
+  :out
+  skip;
+end)";
+
 class FormulaFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,8 +90,8 @@ class FormulaFiles : public ::testing::Test {
   }
 
   // check_pvd's answer for the diagram text, and what it printed.
-  std::pair<bool, std::string> check(const std::string& text) {
-    const System::system s = vf::load(program);
+  std::pair<bool, std::string> check(const std::string& text, const char* prog = program) {
+    const System::system s = vf::load(prog);
     Exprsymtable::load_system(s);
     Global::reset_linenum();
     Exprlexer::lexbuf buf(text, "steps.pvd");
@@ -145,6 +159,50 @@ TEST_F(FormulaFiles, WrongDiagramsAreNotVerified) {
     const auto [answer, out] = check(diagram_text(c.second_node, c.step_edge));
     EXPECT_FALSE(answer) << c.what << "\n" << out;
     EXPECT_EQ(out.find("All VCs verified"), std::string::npos) << c.what << "\n" << out;
+  }
+}
+
+// Thread i waits with the lock free or taken by another thread, takes it
+// when free (its step is enabled there, as fairness needs), and holds it in
+// the critical section. The supporting formula says no two threads are
+// there at once (bracketed: conjunction binds looser than implication).
+std::string mutex_diagram(const std::string& crit_node, const std::string& take_edge) {
+  return "Diagram : mutex\n"
+         "Support : (@crit(i). /\\ @crit(j).) -> i = j\n"
+         "Nodes : [1] : { @wait(i). /\\ taken = 0 }\n"
+         "        [2] : { @wait(i). /\\ taken = 1 }\n"
+         "        [3] : { " +
+         crit_node +
+         " }\n"
+         "        [4] : { @out(i). \\/ @4(i). }\n"
+         "Initial : { 1 }\n"
+         "Boxes : { 1, 2, 3, 4 } : i\n"
+         "Edges : [1] -> [1] : { } [2] -> [2] : { } [3] -> [3] : { } [4] -> [4] : { }\n"
+         "        [1] -> [2] : { } [2] -> [1] : { }\n"
+         "        " +
+         take_edge +
+         " [3] -> [4] : { 2(i) }\n"
+         "Acceptance :\n";
+}
+
+TEST_F(FormulaFiles, MutualExclusionDiagram) {
+  const struct {
+    const char* what;
+    const char* crit_node;
+    const char* take_edge;
+    bool holds;
+  } cases[] = {
+      {"the diagram", "@crit(i). /\\ taken = 1", "[1] -> [3] : { 1(i) }", true},
+      {"a missing edge", "@crit(i). /\\ taken = 1", "", false},
+      {"a node formula that does not hold", "@crit(i). /\\ taken = 0", "[1] -> [3] : { 1(i) }",
+       false},
+  };
+  for (const auto& c : cases) {
+    const auto [answer, out] = check(mutex_diagram(c.crit_node, c.take_edge), mutex);
+    EXPECT_EQ(answer, c.holds) << c.what << "\n" << out;
+    if (!c.holds) {
+      EXPECT_EQ(out.find("All VCs verified"), std::string::npos) << c.what;
+    }
   }
 }
 
