@@ -359,7 +359,9 @@ vd_vc gen_pvd_vc(bool no_frame, const System::system& s, const pvd& d) {
   for (const auto& [n, fn] : d.nodes) {
     const std::vector<node_id> ss = succ_of(d.succ, n);
     const std::vector<tid> voc = tvoc(d, n, ss, prm);
-    const auto consequent = [&](const formula& a) {
+    // Structured bindings are captured through copies (clang 14 does not
+    // capture them).
+    const auto consequent = [&, n = n](const formula& a) {
       return disj_of_nodes(
           ss, [&](node_id t) { return conj(next(no_frame, a, mu(d.nodes, t)), beta(d, n, t)); });
     };
@@ -390,7 +392,7 @@ vd_vc gen_pvd_vc(bool no_frame, const System::system& s, const pvd& d) {
       const formula lt_full = cons_less_relation(srt, dt_full, ds);
       const edge_role role = role_of(p, e);
       // One thread's step r, with `extra` the further facts of the step.
-      const auto step = [&](const formula& r, const std::vector<formula>& extra) {
+      const auto step = [&, t_id = t_id](const formula& r, const std::vector<formula>& extra) {
         std::vector<formula> restrict_to{r};
         restrict_to.insert(restrict_to.end(), extra.begin(), extra.end());
         restrict_to.push_back(b);
