@@ -170,6 +170,21 @@ void yices_elemorder_def(std::string& out, int E) {
         out += "(assert (=> (and (lesselem " + a + " " + b + ") (lesselem " + b + " " + c +
                ")) (lesselem " + a + " " + c + ")))\n";
       }
+  // The assertions above leave two elements free to be less than each
+  // other (transitivity is stated for three distinct ones only), and
+  // lowestElem and highestElem free to have elements beneath and above
+  // them; these make the order strict and its ends the least and the
+  // greatest.
+  out += "(assert (not (lesselem highestElem lowestElem)))\n";
+  for (int i = 1; i <= E; ++i) {
+    const std::string e = "ee_" + num(i);
+    out += "(assert (not (lesselem " + e + " lowestElem)))\n";
+    out += "(assert (not (lesselem highestElem " + e + ")))\n";
+    for (int j = i + 1; j <= E; ++j) {
+      const std::string f = "ee_" + num(j);
+      out += "(assert (not (and (lesselem " + e + " " + f + ") (lesselem " + f + " " + e + "))))\n";
+    }
+  }
 }
 
 void yices_cell_defs(std::string& out) {
@@ -322,14 +337,21 @@ void yices_setelem_defs(std::string& out, int E) {
       "r::setElem)\n        (lambda (e::elem)\n            (and (s e) (r e)))))\n"
       "(define setdiffelem::(-> setElem setElem setElem)\n    (lambda (s::setElem r::setElem)\n "
       "       (lambda (e::elem)\n            (and (s e) (not (r e))))))\n";
+  // The ends of the element order are elements as well: inclusion and
+  // equality take them in, as the address and thread versions take null and
+  // NoThread, and so agree with "=" of element sets.
   out +=
       "(define subseteqelem::(-> setElem setElem bool)\n  (lambda (r::setElem s::setElem)\n    "
       "(and \n";
+  for (const char* end : {"lowestElem", "highestElem"})
+    out += std::string("\n        (=> (r ") + end + ") (s " + end + "))";
   for (int i = 1; i <= E; ++i) out += "\n        (=> (r ee_" + num(i) + ") (s ee_" + num(i) + "))";
   out += ")))\n";
   out +=
       "(define seteqelem::(-> setElem setElem bool)\n  (lambda (s1::setElem s2::setElem)\n    "
       "(and ";
+  for (const char* end : {"lowestElem", "highestElem"})
+    out += std::string("\n         (ite (s1 ") + end + ") (s2 " + end + ") (not (s2 " + end + ")))";
   for (int i = 1; i <= E; ++i) {
     const std::string e = "ee_" + num(i);
     out += "\n         (ite (s1 " + e + ") (s2 " + e + ") (not (s2 " + e + ")))";
@@ -680,7 +702,7 @@ struct Printer {
           if constexpr (std::is_same_v<X, T::VarT>) {
             var(*x.v);
           } else if constexpr (std::is_same_v<X, T::VarUpdate>) {
-            out += "(update";
+            out += "(update ";
             var(*x.v);
             out += " (";
             print(x.t);
