@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "fake_solver.hpp"
 #include "solvers/backend_solvers.hpp"
+#include "solvers/solver_run.hpp"
+#include "support/process.hpp"
 #include "solvers/yices_model_reader.hpp"
 #include "test_env.hpp"
 #include "theories/tll_builders.hpp"
@@ -612,6 +615,39 @@ TEST(YicesTllSolverTest, EveryStrategyAndTheLiteralLists) {
   EXPECT_EQ((std::set<std::string>{val(m, "a"), val(m, "b"), val(m, "c")}).size(), 3u);
   EXPECT_NE(val(m, "a"), "null");
   EXPECT_EQ(decide(Q::literal_list_to_str({})).verdict, "sat");
+}
+
+// The back end itself, running the built solver.
+class YicesTllBackEndTest : public fake_solver::FakeSolverTest {
+ protected:
+  void SetUp() override {
+    FakeSolverTest::SetUp();
+    SolverRun::testing::set_command_prefix(
+        "PATH=" + Process::shell_quote(vorn_test::bin_dir()) + ":/usr/bin:/bin; ");
+  }
+};
+
+TEST_F(YicesTllBackEndTest, DecidesAndReadsTheModelBack) {
+  BackendSolvers::backend_solver b = BackendSolvers::defaultTll();
+  b.set_prog_lines(3);
+  b.compute_model(true);
+  const auto& tll = BackendSolvers::tll_of(b);
+  const std::vector<T::literal> ls = {pos(ineq(tt(ad("a")), tt(ad("b")))),
+                                      pos(ineq(tt(ad("a")), tt(T::addr{T::Null{}}))),
+                                      pos(pc_atom(2, th("t"), false))};
+  ASSERT_TRUE(b.sat(tll.literal_list_to_str(ls)));
+  ASSERT_EQ(query_files().size(), 1u);
+  EXPECT_TRUE(
+      contains(fake_solver::read(query_files()[0]), "(set-evidence! true)\n(define-type address"));
+  const GM::model_ref m = b.get_model();
+  EXPECT_NE(val(*m, "a"), val(*m, "b"));
+  EXPECT_NE(val(*m, "a"), "null");
+  EXPECT_EQ(at(*m, "pc", {val(*m, "t")}), "2");
+  EXPECT_TRUE(tll.get_sort_map().mem("a"));
+
+  EXPECT_TRUE(b.unsat(tll.literal_list_to_str({pos(ineq(tt(ad("a")), tt(ad("a"))))})));
+  EXPECT_TRUE(m->values.empty());
+  EXPECT_EQ(b.calls_count(), 2);
 }
 
 }  // namespace
