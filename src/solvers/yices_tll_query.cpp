@@ -123,7 +123,10 @@ void yices_pos_preamble(std::string& out, bool with_counters) {
   out += "(define pc::(-> thid loc))\n(define pc_prime::(-> thid loc))\n";
 }
 
-void preamble(std::string& out, int A, int Tn, int E, const needs& n) {
+// `counters`: whether the program counters are declared. They range over
+// threads and positions; with no position at all no thread could have one,
+// so they are declared only for the formulas that speak of them.
+void preamble(std::string& out, int A, int Tn, int E, const needs& n, bool counters) {
   if (n.addresses()) yices_addr_preamble(out, A);
   if (n.threads()) yices_tid_preamble(out, Tn);
   if (n.elements()) yices_element_preamble(out, E);
@@ -137,9 +140,7 @@ void preamble(std::string& out, int A, int Tn, int E, const needs& n) {
     yices_ispath_def(out, A);
   }
   if (n.has(sort::Unknown)) out += "(define-type unknown)\n";
-  // The counters range over threads: without the thread type there is
-  // nothing they could be declared over.
-  yices_pos_preamble(out, n.threads());
+  yices_pos_preamble(out, counters && n.threads());
 }
 
 // ---- Definitions ----------------------------------------------------------
@@ -932,7 +933,7 @@ std::vector<sort> declared_sorts(std::vector<sort> sorts, const T::VariableSet& 
 // The head of a query: domains, definitions and variables.
 void head(std::string& out, const SmpTll::model_size& size, const needs& n, const Uses& uses,
           const T::VariableSet& vs) {
-  preamble(out, size.num_addrs, size.num_tids, size.num_elems, n);
+  preamble(out, size.num_addrs, size.num_tids, size.num_elems, n, uses.pc);
   defs(out, size.num_addrs, size.num_tids, size.num_elems, n, uses.emp);
   define_variables(out, vs);
   define_havocs(out, uses.havocs);
@@ -972,7 +973,8 @@ std::string sort_str(sort s) {
 }
 
 void yices_preamble(std::string& out, int A, int Tn, int E, const std::vector<sort>& sorts) {
-  preamble(out, A, Tn, E, needs(sorts, {}));
+  const needs n(sorts, {});
+  preamble(out, A, Tn, E, n, n.threads());
 }
 
 void yices_defs(std::string& out, int A, int Tn, int E, const std::vector<sort>& sorts,

@@ -32,7 +32,9 @@ std::string sort_str(TllExpression::sort s);
 
 // The type and finite-domain declarations for A addresses, T threads and E
 // elements, for the sorts listed (membership only), always with the
-// position type.
+// position type, and with the program counters when threads are declared.
+// (A query declares the counters only when its formula reads them: over no
+// position they have no value, and would make any formula unsatisfiable.)
 void yices_preamble(std::string& out, int A, int T, int E,
                     const std::vector<TllExpression::sort>& sorts);
 // The theory definitions for the sorts and operations listed.

@@ -16,8 +16,8 @@
 #include "fake_solver.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
-#include "support/process.hpp"
 #include "solvers/yices_model_reader.hpp"
+#include "support/process.hpp"
 #include "test_env.hpp"
 #include "theories/tll_builders.hpp"
 
@@ -327,11 +327,10 @@ TEST(YicesTllQueryTest, WholeQueries) {
                        "(assert+\n    (and\n         (eqpath  (p_x  t)  (p_x  u))\n         "
                        "(/=  t  u)))\n(check)"))
       << q;
-  EXPECT_TRUE(contains(q, "(define pc::(-> thid loc))\n"));
+  EXPECT_FALSE(contains(q, "(define pc::"));
 
   const GM::sort_map sm = Q::get_sort_map();
-  for (const char* n : {"t", "u", "p_x", "pc", "pc_prime", "max_address", "epsilon"})
-    EXPECT_TRUE(sm.mem(n)) << n;
+  for (const char* n : {"t", "u", "p_x", "max_address", "epsilon"}) EXPECT_TRUE(sm.mem(n)) << n;
   EXPECT_EQ(Q::conjformula_to_str(T::conjunctive_formula{T::TrueConj{}}),
             "(assert+ true)\n(check)");
   EXPECT_TRUE(Q::get_sort_map().mem("p_x"));
@@ -339,6 +338,16 @@ TEST(YicesTllQueryTest, WholeQueries) {
   const T::formula f = lit(pos(T::atom{T::In{ad("a"), se("s")}}));
   EXPECT_EQ(Q::formula_to_str(true, SmpTll::cutoff_strategy::DNF, SmpTll::opt_empty(), f),
             query(f));
+}
+
+TEST(YicesTllQueryTest, CountersAreDeclaredForTheFormulasThatReadThem) {
+  ProgLines lines(3);
+  const std::string q = query(lit(pc_atom(2, th("t"), false)));
+  EXPECT_TRUE(contains(q,
+                       "(define-type loc (subrange 1 3))\n(define pc::(-> thid loc))\n"
+                       "(define pc_prime::(-> thid loc))\n"))
+      << q;
+  EXPECT_TRUE(Q::get_sort_map().mem("pc_prime"));
 }
 
 TEST(YicesTllQueryTest, TheBackEndsProgramPositionsSizeTheQueries) {
@@ -554,7 +563,8 @@ std::vector<Known> known_formulas() {
       {"two paths are equal", lit(eq(tt(pa("p")), tt(pa("q")))), false},
       {"the list from a stored cell starts at its address",
        f_imp(f_and(lit(eq(T::term{T::MemT{me("h", true)}},
-                          T::term{T::MemT{T::mem{T::Update{h, a, T::cell{T::MkCell{e, null_(), t}}}}}})),
+                          T::term{T::MemT{
+                              T::mem{T::Update{h, a, T::cell{T::MkCell{e, null_(), t}}}}}})),
                    f_and(lit(ineq(tt(a), tt(null_()))),
                          lit(T::atom{T::Reach{me("h", true), a, null_(), p}}))),
              in(a, T::set{T::PathToSet{p}})),
@@ -592,6 +602,12 @@ TEST(YicesTllSolverTest, KnownVerdicts) {
   }
 }
 
+TEST(YicesTllSolverTest, NoProgramPositionsLeaveFormulasWithoutCountersSatisfiable) {
+  ProgLines lines(0);
+  const T::formula f = lit(ineq(T::term{T::TidT{th("t")}}, T::term{T::TidT{th("u")}}));
+  EXPECT_EQ(decide(query(f)).verdict, "sat");
+}
+
 TEST(YicesTllSolverTest, EveryStrategyAndTheLiteralLists) {
   ProgLines lines(4);
   for (const Known& k : known_formulas())
@@ -622,8 +638,8 @@ class YicesTllBackEndTest : public fake_solver::FakeSolverTest {
  protected:
   void SetUp() override {
     FakeSolverTest::SetUp();
-    SolverRun::testing::set_command_prefix(
-        "PATH=" + Process::shell_quote(vorn_test::bin_dir()) + ":/usr/bin:/bin; ");
+    SolverRun::testing::set_command_prefix("PATH=" + Process::shell_quote(vorn_test::bin_dir()) +
+                                           ":/usr/bin:/bin; ");
   }
 };
 
