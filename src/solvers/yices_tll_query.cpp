@@ -907,8 +907,15 @@ void define_variables(std::string& out, const T::VariableSet& vs) {
   std::vector<T::variable> threads;
   for (const T::variable& t : T::varset_of_sort(vs, sort::Thid))
     if (!t.proc) threads.push_back(t);
-  for (sort s : kDeclarationOrder)
-    for (const T::variable& v : T::varset_of_sort(vs, s)) yices_define_var(out, threads, v);
+  for (sort s : kDeclarationOrder) {
+    const T::VariableSet of_sort = T::varset_of_sort(vs, s);
+    // The thread constants come before the thread-local threads, whose
+    // assertions read them.
+    if (s == sort::Thid)
+      for (const T::variable& t : threads) yices_define_var(out, threads, t);
+    for (const T::variable& v : of_sort)
+      if (s != sort::Thid || v.proc) yices_define_var(out, threads, v);
+  }
 }
 
 void define_havocs(std::string& out, int n) {

@@ -608,6 +608,41 @@ TEST(YicesTllSolverTest, NoProgramPositionsLeaveFormulasWithoutCountersSatisfiab
   EXPECT_EQ(decide(query(f)).verdict, "sat");
 }
 
+// Evidence for variables of every sort, global and thread-local, is read
+// back whole.
+TEST(YicesTllSolverTest, EvidenceOfEverySortReadsBack) {
+  ProgLines lines(2);
+  const T::tid t = th("t");
+  std::vector<T::formula> parts;
+  for (bool is_local : {false, true}) {
+    auto v = [&](const std::string& n, S s) { return is_local ? local(n, s, t) : var(n, s); };
+    parts.push_back(lit(T::atom{T::In{ad(v("a", S::Addr)), T::set{T::VarSet{v("s", S::Set)}}}}));
+    parts.push_back(lit(T::atom{
+        T::InTh{T::tid{T::VarTh{v("k", S::Thid)}}, T::setth{T::VarSetTh{v("r", S::SetTh)}}}}));
+    parts.push_back(lit(T::atom{T::InElem{T::elem{T::VarElem{v("e", S::Elem)}},
+                                          T::setelem{T::VarSetElem{v("x", S::SetElem)}}}}));
+    parts.push_back(
+        lit(eq(tt(T::cell{T::VarCell{v("c", S::Cell)}}),
+               tt(T::cell{T::CellAt{T::mem{T::VarMem{v("h", S::Mem)}}, ad(v("a", S::Addr))}}))));
+    parts.push_back(lit(ineq(tt(T::path{T::VarPath{v("p", S::Path)}}), tt(T::path{T::Epsilon{}}))));
+    parts.push_back(lit(pc_atom(2, t, false)));
+  }
+  T::formula f = parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) f = f_and(f, parts[i]);
+  const Answer a = decide(query(f));
+  ASSERT_EQ(a.verdict, "sat") << a.evidence;
+  YicesModelLexer::lexbuf buf(a.evidence);
+  GM::model m;
+  ASSERT_NO_THROW(m = YicesModelParser::generic_model(YicesModelLexer::norm, buf)) << a.evidence;
+  EXPECT_EQ(at(m, "s", {val(m, "a")}), "true") << a.evidence;
+  EXPECT_EQ(at(m, "r", {val(m, "k")}), "true") << a.evidence;
+  EXPECT_EQ(at(m, "x", {val(m, "e")}), "true") << a.evidence;
+  const std::string ta = at(m, "p_a", {val(m, "t")});
+  EXPECT_EQ(at(m, "p_s", {val(m, "t"), ta}), "true") << a.evidence;
+  EXPECT_EQ(at(m, "pc", {val(m, "t")}), "2") << a.evidence;
+  EXPECT_EQ(GM::value_to_str(GM::get_const(m, "c")), at(m, "h", {val(m, "a")})) << a.evidence;
+}
+
 TEST(YicesTllSolverTest, EveryStrategyAndTheLiteralLists) {
   ProgLines lines(4);
   for (const Known& k : known_formulas())
