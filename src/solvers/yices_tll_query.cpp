@@ -87,13 +87,24 @@ void yices_cell_preamble(std::string& out) {
       "(define lock::(-> cell thid)       (lambda (c::cell) (select c lock)))\n";
 }
 
+// A path's positions and its addresses' places agree both ways: the place
+// of the address at each position is that position, and an address with a
+// place within the length is the address at that place. Without the
+// second half an address off the path could claim a place on it, and the
+// path's set of addresses would take it in.
 void yices_ispath_def(std::string& out, int A) {
   out +=
       "(define check_position::(-> path range_address bool)\n"
       "  (lambda (p::path i::range_address)\n"
       "    (=> (< i (select p length)) (= i ((select p where) ((select p at) i))))))\n"
+      "(define check_where::(-> path address bool)\n"
+      "  (lambda (p::path a::address)\n"
+      "    (=> (< ((select p where) a) (select p length)) (= a ((select p at) ((select p where) "
+      "a))))))\n"
       "(define ispath::(-> path bool)\n  (lambda (p::path)\n     (and";
   for (int i = 0; i <= A; ++i) out += "\n          (check_position p " + num(i) + ")";
+  out += "\n          (check_where p null)";
+  for (int i = 1; i <= A; ++i) out += "\n          (check_where p aa_" + num(i) + ")";
   out += ")))\n";
 }
 

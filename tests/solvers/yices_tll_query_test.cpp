@@ -125,7 +125,8 @@ TEST(YicesTllPreambleTest, PathsAndTheirChecks) {
       << text;
   EXPECT_TRUE(contains(text,
                        "(define ispath::(-> path bool)\n  (lambda (p::path)\n     (and\n         "
-                       " (check_position p 0)\n          (check_position p 1))))\n"))
+                       " (check_position p 0)\n          (check_position p 1)\n          "
+                       "(check_where p null)\n          (check_where p aa_1))))\n"))
       << text;
 }
 
@@ -576,6 +577,14 @@ std::vector<Known> known_formulas() {
                    f_and(aeq(next_of(h, a), b), lit(ineq(tt(a), tt(b))))),
              lit(T::atom{T::LessElem{T::elem{T::CellData{T::cell{T::CellAt{h, a}}}},
                                      T::elem{T::CellData{T::cell{T::CellAt{h, b}}}}}})),
+       true},
+      {"a path equal to a single path holds its address alone",
+       f_imp(lit(eq(tt(p), tt(T::path{T::SimplePath{a}}))),
+             lit(eq(tt(T::set{T::PathToSet{p}}), tt(singl(a))))),
+       true},
+      {"two single paths appended hold both addresses",
+       f_imp(lit(T::atom{T::Append{T::path{T::SimplePath{a}}, T::path{T::SimplePath{b}}, p}}),
+             f_and(in(a, T::set{T::PathToSet{p}}), in(b, T::set{T::PathToSet{p}}))),
        true},
       {"an empty path appended", lit(T::atom{T::Append{T::path{T::Epsilon{}}, p, p}}), true},
   };
