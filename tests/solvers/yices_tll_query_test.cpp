@@ -295,6 +295,43 @@ TEST(YicesTllFormulaTest, TermsAtomsAndConnectives) {
        lit(eq(T::term{T::ElemT{T::elem{T::HavocListElem{}}}},
               T::term{T::ElemT{T::elem{T::HavocListElem{}}}})),
        "(= havoc_elem_1 havoc_elem_2)"},
+      {"list atoms",
+       f_and(lit(T::atom{T::Reach{me("h"), ad("a"), T::addr{T::Next{ce("c")}}, pa("p")}}),
+             f_or(lit(T::atom{T::OrderList{me("h"), ad("a"), ad("b")}}),
+                  lit(T::atom{T::Append{pa("p"), T::path{T::Epsilon{}},
+                                        T::path{T::GetPath{me("h"), ad("a"), ad("b")}}}}))),
+       "(and (reach  h  a (next  c)  p) (or (orderlist  h  a  b) (is_append  p epsilon (getp  h  a "
+       " b))))"},
+      {"address sets",
+       lit(T::atom{T::SubsetEq{
+           T::set{T::Union{T::set{T::EmptySet{}}, T::set{T::Singl{ad("a")}}}},
+           T::set{T::Intr{T::set{T::PathToSet{T::path{T::SimplePath{ad("a")}}}},
+                          T::set{T::SetDiff{se("s"), T::set{T::AddrToSet{me("h"), ad("a")}}}}}}}}),
+       "(subseteq (union empty (singleton  a)) (intersection (path2set (singlepath  a)) (setdiff  "
+       "s "
+       "(address2set  h  a))))"},
+      {"thread sets",
+       lit(T::atom{T::SubsetEqTh{
+           T::setth{T::UnionTh{T::setth{T::EmptySetTh{}}, T::setth{T::SinglTh{th("t")}}}},
+           T::setth{T::IntrTh{st("r"), T::setth{T::SetDiffTh{st("r"), st("q")}}}}}}),
+       "(subseteqth (unionth emptyth (singletonth  t)) (intersectionth  r (setdiffth  r  q)))"},
+      {"element sets and the order",
+       f_and(lit(T::atom{T::SubsetEqElem{
+                 T::setelem{T::UnionElem{T::setelem{T::EmptySetElem{}},
+                                         T::setelem{T::SinglElem{T::elem{T::LowestElem{}}}}}},
+                 T::setelem{T::IntrElem{
+                     sel("x"), T::setelem{T::SetDiffElem{
+                                   sel("x"), T::setelem{T::SetToElems{se("s"), me("h")}}}}}}}}),
+             f_and(lit(T::atom{T::InElem{el("e"), sel("x")}}),
+                   lit(T::atom{
+                       T::GreaterElem{T::elem{T::HighestElem{}}, T::elem{T::CellData{ce("c")}}}}))),
+       "(and (subseteqelem (unionelem emptyelem (singletonelem lowestElem)) (intersectionelem  x "
+       "(setdiffelem  x (set2elem  s  h)))) (and ( x  e) (greaterelem highestElem (data  c))))"},
+      {"locks and the first locked address",
+       lit(eq(tt(T::cell{T::CellUnlock{T::cell{T::CellLock{T::cell{T::Error{}}, th("t")}}}}),
+              tt(T::cell{T::CellAt{T::mem{T::Emp{}}, T::addr{T::FirstLocked{me("h"), pa("p")}}}}))),
+       "(= (cell_unlock (cell_lock error  t)) (emp (firstlock  h  p)))"},
+      {"a thread in a thread set", lit(T::atom{T::InTh{th("t"), st("r")}}), "( r  t)"},
       {"a thread-indexed update",
        lit(eq(T::term{T::VarT{local("x", S::Addr, std::nullopt, true)}},
               T::term{T::VarUpdate{local("x", S::Addr), th("t"), tt(ad("y"))}})),
@@ -339,6 +376,47 @@ TEST(YicesTllQueryTest, WholeQueries) {
   const T::formula f = lit(pos(T::atom{T::In{ad("a"), se("s")}}));
   EXPECT_EQ(Q::formula_to_str(true, SmpTll::cutoff_strategy::DNF, SmpTll::opt_empty(), f),
             query(f));
+}
+
+TEST(YicesTllQueryTest, DeclarationsComeInTheirOrder) {
+  const T::formula f = f_and(
+      lit(T::atom{T::Reach{me("h"), ad("a"), ad("b"), pa("p")}}),
+      f_and(
+          lit(T::atom{T::In{ad("a"), se("s")}}),
+          lit(eq(T::term{T::ElemT{el("e")}},
+                 T::term{T::ElemT{T::elem{T::CellData{T::cell{T::CellAt{me("h"), ad("a")}}}}}}))));
+  const std::string q = query(f);
+  size_t last = 0;
+  for (const char* piece : {"(define-type address",
+                            "(define-type thid",
+                            "(define-type elem",
+                            "(define-type cell",
+                            "(define-type heap",
+                            "(define-type set ",
+                            "(define-type path_length",
+                            "(define-type loc",
+                            "(define error::cell)",
+                            "(define isheap::",
+                            "(define empty::set",
+                            "(define next0::",
+                            "(define epsilon::path",
+                            "(define getp::",
+                            "(define reach::",
+                            "(define s::set)",
+                            "(define e::elem)",
+                            "(define a::address)",
+                            "(define b::address)",
+                            "(define p::path)\n(assert (ispath p))\n",
+                            "(define h::heap)\n(assert (isheap h))\n",
+                            "(assert+\n(and (reach  h  a  b  p)"}) {
+    const size_t at = q.find(piece);
+    ASSERT_NE(at, std::string::npos) << piece << "\n" << q;
+    EXPECT_GE(at, last) << piece;
+    last = at + 1;
+  }
+  // Each name is declared once.
+  for (const char* name : {"(define a::", "(define h::", "(define next1::", "(define-type cell "})
+    EXPECT_EQ(q.find(name), q.rfind(name)) << name;
 }
 
 TEST(YicesTllQueryTest, CountersAreDeclaredForTheFormulasThatReadThem) {
