@@ -4,6 +4,7 @@
 #include "solvers/yices_tll_query.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -449,7 +450,12 @@ struct Answer {
 
 // Runs the built solver on the query, with evidence.
 Answer decide(const std::string& q) {
-  const std::string file = testing::TempDir() + "vorn_tll_test.ys";
+  // A file of its own: the tests run side by side.
+  std::string name = testing::TempDir() + "vorn_tll_test_XXXXXX";
+  const int fd = mkstemp(name.data());
+  EXPECT_GE(fd, 0);
+  close(fd);
+  const std::string file = name;
   {
     std::ofstream out(file);
     out << "(set-evidence! true)\n" << q;
@@ -460,6 +466,7 @@ Answer decide(const std::string& q) {
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, n);
   pclose(p);
+  std::remove(file.c_str());
   const auto nl = all.find('\n');
   if (nl == std::string::npos) return {all, ""};
   return {all.substr(0, nl), all.substr(nl + 1)};
