@@ -737,6 +737,21 @@ TEST(YicesTllSolverTest, EvidenceOfEverySortReadsBack) {
   EXPECT_EQ(GM::value_to_str(GM::get_const(m, "c")), at(m, "h", {val(m, "a")})) << a.evidence;
 }
 
+// Several addresses make long unrollings (successors, paths, first locks,
+// ordered lists), which the solver still takes.
+TEST(YicesTllSolverTest, LargeBoundsAreDecided) {
+  ProgLines lines(3);
+  const T::mem h = me("h");
+  T::formula f = f_and(lit(T::atom{T::Reach{h, ad("a0"), ad("b"), pa("p")}}),
+                       f_and(lit(T::atom{T::OrderList{h, ad("a0"), ad("b")}}),
+                             lit(ineq(tt(T::addr{T::FirstLocked{h, pa("p")}}), tt(ad("b"))))));
+  for (int i = 1; i <= 2; ++i)
+    f = f_and(f, lit(ineq(tt(ad("a" + std::to_string(i))), tt(ad("a" + std::to_string(i - 1))))));
+  const std::string q = query(f);
+  EXPECT_TRUE(contains(q, "(define getp9::")) << q.substr(0, 200);
+  EXPECT_EQ(decide(q).verdict, "sat");
+}
+
 TEST(YicesTllSolverTest, EveryStrategyAndTheLiteralLists) {
   ProgLines lines(4);
   for (const Known& k : known_formulas())
