@@ -407,6 +407,10 @@ void yices_firstlock_def(std::string& out, int A) {
   out += ")))\n";
 }
 
+// An address off a path has its place at max_address or beyond the length
+// (the paths that the definitions build only grow, and a path with a place
+// for every address holds them all), so the paths built from a single one
+// keep their sets of addresses to the addresses added.
 void yices_path_defs(std::string& out, int A) {
   out +=
       "(define rev_position::(-> path path range_address bool)\n  (lambda (p::path p_rev::path "
@@ -424,7 +428,7 @@ void yices_path_defs(std::string& out, int A) {
       "(define singletonat::(-> address pathat)\n  (lambda (a::address)\n    (lambda "
       "(r::range_address)\n      (if (= r 0) a null))))\n"
       "(define singletonwhere::(-> address pathwhere)\n  (lambda (a::address)\n    (lambda "
-      "(b::address)\n      (if (= a b) 0 1))))\n"
+      "(b::address)\n      (if (= a b) 0 max_address))))\n"
       "(define singlepath::(-> address path)\n   (lambda (a::address)\n     (mk-record length::1 "
       "at::(singletonat a)         where::(singletonwhere a))))\n"
       "(define is_singlepath::(-> address path bool)\n    (lambda (a::address p::path)\n        "
