@@ -689,6 +689,11 @@ std::vector<Known> known_formulas() {
                              f_and(lit(ineq(tt(ad("d")), tt(b))), lit(ineq(tt(ad("d")), tt(c))))))),
            f_not(in(ad("d"), T::set{T::PathToSet{p}}))),
        true},
+      {"a local at a thread is null", aeq(ad(local("x", S::Addr, t)), null_()), false},
+      {"a thread is at a position", lit(pc_atom(2, t, false)), false},
+      {"a thread set holds a thread", f_lit_th(t, st("x")), false},
+      {"a cell is locked by a thread",
+       lit(eq(T::term{T::TidT{T::tid{T::CellLockId{ce("c")}}}}, T::term{T::TidT{t}})), false},
       {"an empty path appended", lit(T::atom{T::Append{T::path{T::Epsilon{}}, p, p}}), true},
   };
 }
