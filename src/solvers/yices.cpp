@@ -5,6 +5,9 @@
 #include "solvers/yices_model_reader.hpp"
 #include "solvers/yices_num_query.hpp"
 #include "solvers/yices_pos_query.hpp"
+#include "solvers/yices_tll_query.hpp"
+
+#include <memory>
 
 namespace Yices {
 
@@ -80,7 +83,17 @@ BackendSolvers::translator_set translators() {
   t.pos = BackendSolvers::pos_translator{[](const PosExpression::expression& e) {
     return YicesPosQuery::pos_expression_to_str(e, cells().state.prog_lines);
   }};
-  t.tll = BackendSolvers::unavailable_tll(kName, "Yices list-and-lock query writer");
+  BackendSolvers::tll_translator tll;
+  tll.literal_list_to_str = YicesTllQuery::literal_list_to_str;
+  // The writer keeps the options it is handed as the bounds' current ones;
+  // it gets a copy of its own, which outlives the caller's record.
+  tll.formula_to_str = [](bool co_opt, SmpTll::cutoff_strategy s, SmpTll::cutoff_options& o,
+                          const TllExpression::formula& f) {
+    return YicesTllQuery::formula_to_str(co_opt, s, std::make_shared<SmpTll::cutoff_options>(o), f);
+  };
+  tll.conjformula_to_str = YicesTllQuery::conjformula_to_str;
+  tll.get_sort_map = YicesTllQuery::get_sort_map;
+  t.tll = std::move(tll);
   BackendSolvers::num_translator num;
   num.int_varlist_to_str = YicesNumQuery::int_varlist_to_str;
   num.yices_string_of_formula = YicesNumQuery::yices_string_of_formula;
@@ -93,7 +106,14 @@ BackendSolvers::translator_set translators() {
 }
 
 BackendSolvers::backend_solver backend() {
-  return SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
+  BackendSolvers::backend_solver b =
+      SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
+  // The list-and-lock writer sizes its position type with the same number.
+  b.set_prog_lines = [](int n) {
+    cells().state.prog_lines = n;
+    YicesTllQuery::prog_lines() = n;
+  };
+  return b;
 }
 
 }  // namespace Yices

@@ -28,7 +28,7 @@ enum class kind {
   NUMBER,        // value: the digits without leading zeros, after "-" if negative
   TID_ELEM,      // "tt_" and digits
   ADDR_ELEM,     // "aa_" and digits
-  ELEM_ELEM,     // "ee_" and digits
+  ELEM_ELEM,     // "ee_" and digits, "lowestElem" or "highestElem"
   BOOL,          // "true" or "false"
 };
 

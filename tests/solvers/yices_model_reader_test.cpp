@@ -35,6 +35,11 @@ TEST(YicesModelReaderTest, ReadsEveryShapeOfEntry) {
       {"two equal names, then a value", "(= a b)\n(= b 3)", "a = 3\nb = 3\n"},
       {"a record", "(= c (mk-record data::ee_1 next::null lockid::NoThread))",
        "c = mk-record {data::ee_1; next::null; lockid::NoThread}\n"},
+      {"the ends of the element order as values",
+       "(= (lesselem lowestElem highestElem) true)\n(= c (mk-record data::highestElem next::null "
+       "lock::NoThread))\n(= e lowestElem)",
+       "c = mk-record {data::highestElem; next::null; lock::NoThread}\ne = lowestElem\nlesselem "
+       "(lowestElem,highestElem) = true\n"},
       {"a select entry is ignored", "(= (select c data) ee_1)\n(= x true)", "x = true\n"},
       {"the name error", "(= error false)", "error = false\n"},
       {"an empty evidence", "", ""},
