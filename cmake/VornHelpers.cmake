@@ -1,12 +1,31 @@
+# Sources that define file-local names another source of their library
+# defines too, so they cannot share a batch with them.
+set(VORN_UNITY_SKIP invgen/numprog_iterate.cpp)
+
 # vorn_library(NAME SOURCES ... [LIBS ...])
 #   A static library of one subsystem; its folder's parent (src/) is on the
 #   include path, so headers are included as "formula/expression.hpp".
+#   With VORN_UNITY its sources compile in batches: the expression templates
+#   that every source instantiates are then compiled once a batch, which
+#   halves the library build. Only whole builds use it (the sanitizer build of
+#   CI); the normal build keeps compiling each source on its own, so a source
+#   that misses an include still fails there.
 function(vorn_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
     return()  # a subsystem folder that holds no code yet
   endif()
   add_library(${name} STATIC ${A_SOURCES})
+  if(VORN_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    foreach(src IN LISTS A_SOURCES)
+      get_filename_component(path ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${path})
+      if(rel IN_LIST VORN_UNITY_SKIP)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_BINARY_DIR})
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
