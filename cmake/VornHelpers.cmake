@@ -34,6 +34,8 @@ endfunction()
 
 # vorn_gtest(NAME SOURCES ... LIBS ...)
 #   One GoogleTest executable, each of its tests registered with CTest.
+#   VORN_TESTS_CXX_FLAGS is added to its compile flags (after the build
+#   type's, so an -O there wins).
 #   Tests run in their own build folder. tests/test_env.hpp gives them the
 #   source folder and the folder of the built programs.
 function(vorn_gtest name)
@@ -45,6 +47,10 @@ function(vorn_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  if(VORN_TESTS_CXX_FLAGS)
+    separate_arguments(extra UNIX_COMMAND "${VORN_TESTS_CXX_FLAGS}")
+    target_compile_options(${name} PRIVATE ${extra})
+  endif()
   target_compile_definitions(${name} PRIVATE
     VORN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_TEST_BIN_DIR="${VORN_BIN_DIR}")
   gtest_discover_tests(${name}
