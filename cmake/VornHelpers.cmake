@@ -6,10 +6,11 @@ set(VORN_UNITY_SKIP invgen/numprog_iterate.cpp)
 #   A static library of one subsystem; its folder's parent (src/) is on the
 #   include path, so headers are included as "formula/expression.hpp".
 #   With VORN_UNITY its sources compile in batches: the expression templates
-#   that every source instantiates are then compiled once a batch, which
-#   halves the library build. Only whole builds use it (the sanitizer build of
-#   CI); the normal build keeps compiling each source on its own, so a source
-#   that misses an include still fails there.
+#   that every source instantiates are then compiled once a batch instead of
+#   once a source. Only whole builds use it (the sanitizer build of CI); the
+#   normal build keeps compiling each source on its own, so a source that
+#   misses an include still fails there. A source that clashes with another
+#   of its batch goes into VORN_UNITY_SKIP.
 function(vorn_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
