@@ -1,12 +1,32 @@
+# Sources that define file-local names another source of their library
+# defines too, so they cannot share a batch with them.
+set(VORN_UNITY_SKIP invgen/numprog_iterate.cpp)
+
 # vorn_library(NAME SOURCES ... [LIBS ...])
 #   A static library of one subsystem; its folder's parent (src/) is on the
 #   include path, so headers are included as "formula/expression.hpp".
+#   With VORN_UNITY its sources compile in batches: the expression templates
+#   that every source instantiates are then compiled once a batch instead of
+#   once a source. Only whole builds use it (the sanitizer build of CI); the
+#   normal build keeps compiling each source on its own, so a source that
+#   misses an include still fails there. A source that clashes with another
+#   of its batch goes into VORN_UNITY_SKIP.
 function(vorn_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
     return()  # a subsystem folder that holds no code yet
   endif()
   add_library(${name} STATIC ${A_SOURCES})
+  if(VORN_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    foreach(src IN LISTS A_SOURCES)
+      get_filename_component(path ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${path})
+      if(rel IN_LIST VORN_UNITY_SKIP)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_BINARY_DIR})
   if(A_LIBS)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
@@ -15,6 +35,8 @@ endfunction()
 
 # vorn_gtest(NAME SOURCES ... LIBS ...)
 #   One GoogleTest executable, each of its tests registered with CTest.
+#   VORN_TESTS_CXX_FLAGS is added to its compile flags (after the build
+#   type's, so an -O there wins).
 #   Tests run in their own build folder. tests/test_env.hpp gives them the
 #   source folder and the folder of the built programs.
 function(vorn_gtest name)
@@ -26,6 +48,10 @@ function(vorn_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  if(VORN_TESTS_CXX_FLAGS)
+    separate_arguments(extra UNIX_COMMAND "${VORN_TESTS_CXX_FLAGS}")
+    target_compile_options(${name} PRIVATE ${extra})
+  endif()
   target_compile_definitions(${name} PRIVATE
     VORN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_TEST_BIN_DIR="${VORN_BIN_DIR}")
   gtest_discover_tests(${name}
