@@ -455,12 +455,19 @@ TEST_F(Z3TllDecisions, TheSmallModelBoundSuffices) {
     cases.emplace_back(
         "three cells",
         f_and(lit(ineq(tt(c), tt(d))), f_and(lit(ineq(tt(c), tt(k))), lit(ineq(tt(d), tt(k))))));
-    cases.emplace_back("set variables differ", lit(ineq(vt("s", S::Set), vt("r", S::Set))));
-    cases.emplace_back("thread sets differ", lit(ineq(vt("s", S::SetTh), vt("r", S::SetTh))));
-    cases.emplace_back("element sets differ", lit(ineq(vt("s", S::SetElem), vt("r", S::SetElem))));
-    cases.emplace_back("paths differ",
-                       f_and(lit(ineq(vt("p", S::Path), vt("q", S::Path))),
-                             lit(ineq(vt("q", S::Path), tt(T::path{T::Epsilon{}})))));
+    // Variables of one sort, pairwise distinct: more than a model with
+    // only null, one thread and the two end elements holds.
+    auto distinct = [&](S s, int n) {
+      T::formula r = f_true();
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+          r = f_and(r, lit(ineq(vt("v" + std::to_string(i), s), vt("v" + std::to_string(j), s))));
+      return r;
+    };
+    cases.emplace_back("three address sets", distinct(S::Set, 3));
+    cases.emplace_back("three thread sets", distinct(S::SetTh, 3));
+    cases.emplace_back("five element sets", distinct(S::SetElem, 5));
+    cases.emplace_back("three paths", distinct(S::Path, 3));
   }
   const auto& b = BackendSolvers::Z3();
   // This z3 build answers "sat" to the first-locked queries but then fails
