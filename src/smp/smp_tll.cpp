@@ -2,6 +2,7 @@
 
 #include "smp/smp_tll.hpp"
 
+#include "formula/traversal.hpp"
 #include "smp/partition.hpp"
 #include "support/std_errors.hpp"
 #include "support/vorn_debug.hpp"
@@ -112,8 +113,102 @@ int grouped_addrs(const T::conjunctive_formula& c, const T::VariableSet& vs, int
   }
 }
 
+// Whether the memory variable x is one of the m counted by variable_bound.
+bool memory_counts(const T::variable& x) {
+  return !x.primed || !(current->forget_primed_mem && !current->group_vars);
+}
+
+// Whether c is the cell a counted memory variable holds at an address
+// variable: variable_bound already gives its next field and its element.
+bool counted_cell(const T::cell& c) {
+  const auto* at = std::get_if<T::CellAt>(&c.v);
+  if (!at) return false;
+  const auto* m = std::get_if<T::VarMem>(&at->m->v);
+  return m && memory_counts(*m->v) && std::holds_alternative<T::VarAddr>(at->a->v);
+}
+
+// The values that terms inside a formula may need beyond its variables,
+// each distinct term once: a thread for the owner of a lock (CellLockId),
+// for the lock an unlocked cell gave up (CellUnlock) and for the locked
+// cell a first-locked address finds; an address for that address and for
+// every next field that no memory and address variable provide; an element
+// for every such cell's data.
+struct TermWitnesses : traversal::Walk<TermWitnesses> {
+  std::set<T::tid> owners;
+  std::set<T::cell> unlocked;
+  std::set<T::addr> locked_firsts, nexts;
+  std::set<T::elem> datas;
+
+  using Walk::operator();
+  void operator()(const T::variable& v) {
+    if (v.th) (*this)(*v.th);
+  }
+  void on(const T::CellLockId& x) {
+    owners.insert(T::tid{x});
+    traversal::walk(*this, x);
+  }
+  void on(const T::CellUnlock& x) {
+    unlocked.insert(T::cell{x});
+    traversal::walk(*this, x);
+  }
+  void on(const T::FirstLocked& x) {
+    locked_firsts.insert(T::addr{x});
+    traversal::walk(*this, x);
+  }
+  void on(const T::Next& x) {
+    if (!counted_cell(*x.c)) nexts.insert(T::addr{x});
+    traversal::walk(*this, x);
+  }
+  void on(const T::CellData& x) {
+    if (!counted_cell(*x.c)) datas.insert(T::elem{x});
+    traversal::walk(*this, x);
+  }
+
+  model_size size() const {
+    const int firsts = static_cast<int>(locked_firsts.size());
+    return {static_cast<int>(datas.size()),
+            static_cast<int>(owners.size() + unlocked.size()) + firsts,
+            static_cast<int>(nexts.size()) + firsts};
+  }
+};
+
+template <class X>
+model_size term_witnesses(const X& x) {
+  TermWitnesses w;
+  w(x);
+  return w.size();
+}
+
+// What a disequality of two memories needs: an address where they differ,
+// and there two cells that differ in their element, next address or lock
+// owner. Two cells that differ need the same but the address of difference.
+const model_size memory_difference{1, 1, 2};
+const model_size cell_difference{1, 1, 1};
+
+// What a disequality whose left term is the variable v needs: the same as
+// the term of its sort.
+model_size variable_difference(const T::variable& v) {
+  switch (v.sort) {
+    case T::sort::Set:
+      return {0, 0, 1};
+    case T::sort::SetTh:
+      return {0, 1, 0};
+    case T::sort::SetElem:
+      return {1, 0, 0};
+    case T::sort::Path:
+      return {0, 0, 2};
+    case T::sort::Mem:
+      return memory_difference;
+    case T::sort::Cell:
+      return cell_difference;
+    default:
+      return {};
+  }
+}
+
 // What a literal adds: the witnesses that a negated inclusion, path or
-// reachability atom, or a disequality of sets or paths, needs.
+// reachability atom, or a disequality of sets, paths, memories or cells,
+// needs.
 model_size literal_bound(const T::literal& l) {
   const bool negated = std::holds_alternative<T::NegAtom>(l.v);
   const T::atom& a = std::visit([](const auto& x) -> const T::atom& { return *x.a; }, l.v);
@@ -131,6 +226,9 @@ model_size literal_bound(const T::literal& l) {
                           [](const T::PathT&) {
                             return model_size{0, 0, 2};
                           },
+                          [](const T::MemT&) { return memory_difference; },
+                          [](const T::CellT&) { return cell_difference; },
+                          [](const T::VarT& x) { return variable_difference(*x.v); },
                           [](const auto&) { return model_size{}; },
                       },
                       left.v);
@@ -161,13 +259,16 @@ model_size literal_bound(const T::literal& l) {
                     a.v);
 }
 
-// The bound of c when its variables are vs (those of c, or more).
-model_size bound_of(const T::conjunctive_formula& c, const T::VariableSet& vs) {
+// The bound of c when its variables are vs (those of c, or more) and its
+// terms need the witnesses `terms` (those of c, or more).
+model_size bound_of(const T::conjunctive_formula& c, const T::VariableSet& vs,
+                    const model_size& terms) {
   model_size r = variable_bound(vs);
   if (current->group_vars) r.num_addrs = grouped_addrs(c, vs, r.num_addrs);
   const auto* x = std::get_if<T::Conj>(&c.v);
   // TrueConj and FalseConj have no variables of their own: 1, 1, 1.
-  if (!x) return max_of(model_size{1, 1, 1}, variable_bound(vs));
+  if (!x) return max_of(model_size{1, 1, 1}, variable_bound(vs) + terms);
+  r = r + terms;
   for (const T::literal& l : x->ls) r = r + literal_bound(l);
   return r;
 }
@@ -194,7 +295,7 @@ void atoms_of(const T::formula& f, std::set<T::atom>& out) {
 model_size whole_formula_bound(const T::formula& f) {
   std::set<T::atom> atoms;
   atoms_of(f, atoms);
-  model_size r = variable_bound(T::get_varset_from_formula(f));
+  model_size r = variable_bound(T::get_varset_from_formula(f)) + term_witnesses(f);
   for (const T::atom& a : atoms)
     r = r + max_of(literal_bound(T::literal{T::Atom{a}}), literal_bound(T::literal{T::NegAtom{a}}));
   return max_of(r, model_size{1, 1, 1});
@@ -248,7 +349,7 @@ model_size cut_off(cutoff_strategy s, const options_ref& o, const T::formula& f)
 }
 
 model_size cut_off_normalized(const T::conjunctive_formula& c) {
-  return bound_of(c, T::get_varset_from_conj(c));
+  return bound_of(c, T::get_varset_from_conj(c), term_witnesses(c));
 }
 
 model_size compute_max_cut_off(const std::vector<T::conjunctive_formula>& cs) {
@@ -313,10 +414,13 @@ std::optional<T::formula> prune_formula(const T::formula& f) {
           [&](const T::Literal& x) -> R {
             const T::atom& a =
                 std::visit([](const auto& y) -> const T::atom& { return *y.a; }, x.l->v);
+            // A (dis)equality of variables is kept where a disequality of
+            // their sort needs witnesses; one of cells always is.
             auto by_left = [](const T::term& l) {
               VORN_ASSERT(!std::holds_alternative<T::VarUpdate>(l.v));
-              return !std::holds_alternative<T::VarT>(l.v) &&
-                     !std::holds_alternative<T::CellT>(l.v);
+              if (const auto* v = std::get_if<T::VarT>(&l.v))
+                return !(variable_difference(*v->v) == model_size{});
+              return true;
             };
             const bool kept = std::visit(overloaded{
                                              [](const T::In&) { return false; },
@@ -353,18 +457,20 @@ std::optional<T::formula> prune_formula(const T::formula& f) {
 }
 
 // The bound of the pruned disjunctive normal form. The dropped literals add
-// nothing themselves, but their variables still need values: every disjunct
-// is counted with the variables of the whole formula.
+// nothing themselves, but their variables and terms still need values:
+// every disjunct is counted with the variables and term witnesses of the
+// whole formula.
 model_size compute_max_cut_off_with_pruning(const T::formula& f) {
   const T::formula g = T::nnf(f);
   const T::formula pruned = prune_formula(g).value_or(T::formula{T::True{}});
   const T::VariableSet all = T::get_varset_from_formula(f);
+  const model_size terms = term_witnesses(f);
   model_size r;
   for (const T::conjunctive_formula& c : T::dnf(pruned)) {
     const T::conjunctive_formula d = T::cleanup_dup(c);
     T::VariableSet vs = T::get_varset_from_conj(d);
     vs.insert(all.begin(), all.end());
-    r = max_of(r, bound_of(d, vs));
+    r = max_of(r, bound_of(d, vs, terms));
   }
   return r;
 }

@@ -154,4 +154,75 @@ TEST(SmpTll, StrategiesNeverBelowTheDisjunctBound) {
   }
 }
 
+// Terms and disequalities that need values no variable names: the thread
+// of a locked cell, the address a first-locked search finds or where two
+// memories differ, the next field and element of a cell variable. Without
+// them a satisfiable formula has no model of the computed size.
+TEST(SmpTll, WitnessesThatNoVariableNames) {
+  const T::mem h = me("h");
+  const T::cell c = ce("c");
+  const T::addr first{T::FirstLocked{h, pa("p")}};
+  auto vt = [](const std::string& n, S s) { return T::term{T::VarT{var(n, s)}}; };
+  auto tid_t = [](T::tid t) { return T::term{T::TidT{t}}; };
+  auto elem_t = [](T::elem e) { return T::term{T::ElemT{e}}; };
+  const T::literal first_not_null = pos(ineq(tt(ad("x")), tt(T::addr{T::Null{}})));
+  const T::literal first_is_x = pos(eq(tt(first), tt(ad("x"))));
+  const T::literal not_emp = neg(eq(T::term{T::MemT{T::mem{T::Emp{}}}}, vt("h", S::Mem)));
+  struct Case {
+    const char* name;
+    T::conjunctive_formula c;
+    model_size want;
+  };
+  const std::vector<Case> cases = {
+      // x, h: 1 element and 2 addresses; the first locked address and its
+      // lock's thread.
+      {"first locked", conj({first_is_x, first_not_null}), size_of(1, 1, 3)},
+      {"first locked in a membership",
+       conj(
+           {pos(T::atom{T::In{first, se("s")}}), neg(T::atom{T::In{T::addr{T::Null{}}, se("s")}})}),
+       size_of(0, 1, 1)},
+      {"not the empty memory", conj({not_emp}), size_of(1, 1, 2)},
+      {"memories differ", conj({pos(ineq(T::term{T::MemT{h}}, T::term{T::MemT{me("g")}}))}),
+       size_of(1, 1, 2)},
+      {"cells differ", conj({pos(ineq(tt(c), tt(ce("d"))))}), size_of(1, 1, 1)},
+      {"a locked cell", conj({pos(ineq(tt(c), tt(T::cell{T::CellUnlock{c}})))}), size_of(1, 2, 1)},
+      {"an owner", conj({pos(ineq(tid_t(T::tid{T::CellLockId{c}}), tid_t(T::tid{T::NoThid{}})))}),
+       size_of(0, 1, 0)},
+      {"a next field", conj({pos(ineq(tt(T::addr{T::Next{c}}), tt(T::addr{T::Null{}})))}),
+       size_of(0, 0, 1)},
+      {"an element", conj({pos(ineq(elem_t(T::elem{T::CellData{c}}), elem_t(el("e"))))}),
+       size_of(2, 0, 0)},
+      // The cell of h at x is counted with the variables already.
+      {"a counted element",
+       conj({pos(
+           ineq(elem_t(T::elem{T::CellData{T::cell{T::CellAt{h, ad("x")}}}}), elem_t(el("e"))))}),
+       size_of(2, 0, 2)},
+      {"set variables differ", conj({pos(ineq(vt("s", S::Set), vt("r", S::Set)))}),
+       size_of(0, 0, 1)},
+      {"thread set variables differ", conj({neg(eq(vt("s", S::SetTh), vt("r", S::SetTh)))}),
+       size_of(0, 1, 0)},
+      {"element set variables differ", conj({pos(ineq(vt("s", S::SetElem), vt("r", S::SetElem)))}),
+       size_of(1, 0, 0)},
+      {"path variables differ", conj({pos(ineq(vt("p", S::Path), vt("q", S::Path)))}),
+       size_of(0, 0, 2)},
+      {"address variables differ", conj({pos(ineq(vt("x", S::Addr), vt("y", S::Addr)))}),
+       size_of(0, 0, 2)},
+  };
+  for (const Case& k : cases) EXPECT_EQ(normalized(k.c), k.want) << k.name;
+
+  const SmpTll::options_ref o = SmpTll::opt_empty();
+  const T::formula locked = f_and(lit(first_is_x), lit(first_not_null));
+  EXPECT_EQ(SmpTll::cut_off(SmpTll::cutoff_strategy::DNF, o, locked), size_of(1, 1, 3));
+  EXPECT_EQ(SmpTll::cut_off(SmpTll::cutoff_strategy::Pruning, o, locked), size_of(1, 1, 3));
+  EXPECT_EQ(SmpTll::cut_off(SmpTll::cutoff_strategy::Union, o, locked), size_of(2, 2, 3));
+  // A disequality of memory variables is kept by the pruning.
+  EXPECT_EQ(SmpTll::cut_off(SmpTll::cutoff_strategy::Pruning, o, lit(not_emp)), size_of(1, 1, 2));
+  EXPECT_EQ(SmpTll::cut_off(SmpTll::cutoff_strategy::Union, o, lit(not_emp)), size_of(2, 2, 2));
+  // The terms of pruned literals still count.
+  const T::formula in_first = f_and(lit(T::atom{T::In{first, se("s")}}),
+                                    lit(neg(T::atom{T::In{T::addr{T::Null{}}, se("s")}})));
+  EXPECT_EQ(SmpTll::cut_off(SmpTll::cutoff_strategy::Pruning, o, f_or(in_first, lit(not_emp))),
+            size_of(1, 2, 3));
+}
+
 }  // namespace

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -412,14 +415,88 @@ TEST_F(Z3TllDecisions, TheSmallModelBoundSuffices) {
     apart = f_and(apart, f_or(lit(neg(in(null(), se("s1")))), lit(in(ad("y"), se("s2")))));
     cases.emplace_back("apart by membership, " + std::to_string(n), apart);
   }
+  // Terms and disequalities whose witnesses no variable names: a locked
+  // cell, a first-locked address, a next field or element of a cell
+  // variable, an address where two memories differ, cells that differ.
+  {
+    const T::mem h = me("h");
+    const T::cell c = ce("c"), d = ce("d"), k = ce("k");
+    auto vt = [](const std::string& n, S s) { return T::term{T::VarT{var(n, s)}}; };
+    auto tid_t = [](T::tid t) { return T::term{T::TidT{t}}; };
+    auto elem_t = [](T::elem e) { return T::term{T::ElemT{e}}; };
+    const T::addr first{T::FirstLocked{h, pa("p")}};
+    const T::addr next_c{T::Next{c}};
+    const T::elem data_c{T::CellData{c}};
+    const T::cell at_x{T::CellAt{h, ad("x")}};
+    const T::tid owner{T::CellLockId{c}};
+    const T::tid no_thread{T::NoThid{}};
+    cases.emplace_back("first locked, not null",
+                       f_and(lit(eq(tt(first), tt(ad("x")))), lit(ineq(tt(ad("x")), tt(null())))));
+    cases.emplace_back("first locked in a set without null",
+                       f_and(lit(in(first, se("s"))), lit(neg(in(null(), se("s"))))));
+    cases.emplace_back("not the empty memory",
+                       lit(neg(eq(T::term{T::MemT{T::mem{T::Emp{}}}}, vt("h", S::Mem)))));
+    cases.emplace_back("memories differ", lit(ineq(vt("h", S::Mem), vt("g", S::Mem))));
+    cases.emplace_back(
+        "memories differ in a lock only",
+        f_and(lit(ineq(T::term{T::MemT{h}}, T::term{T::MemT{T::mem{T::Update{h, ad("x"), c}}}})),
+              f_and(lit(eq(elem_t(data_c), elem_t(T::elem{T::CellData{at_x}}))),
+                    lit(eq(tt(next_c), tt(T::addr{T::Next{at_x}}))))));
+    cases.emplace_back("a locked cell", lit(ineq(tt(c), tt(T::cell{T::CellUnlock{c}}))));
+    cases.emplace_back("an owner", lit(ineq(tid_t(owner), tid_t(no_thread))));
+    cases.emplace_back("two owners",
+                       f_and(lit(ineq(tid_t(owner), tid_t(T::tid{T::CellLockId{d}}))),
+                             f_and(lit(ineq(tid_t(owner), tid_t(no_thread))),
+                                   lit(ineq(tid_t(T::tid{T::CellLockId{d}}), tid_t(no_thread))))));
+    cases.emplace_back("a next field", lit(ineq(tt(next_c), tt(null()))));
+    cases.emplace_back("an element between the ends",
+                       f_and(lit(ineq(elem_t(data_c), elem_t(T::elem{T::LowestElem{}}))),
+                             lit(ineq(elem_t(data_c), elem_t(T::elem{T::HighestElem{}})))));
+    cases.emplace_back(
+        "three cells",
+        f_and(lit(ineq(tt(c), tt(d))), f_and(lit(ineq(tt(c), tt(k))), lit(ineq(tt(d), tt(k))))));
+    // Variables of one sort, pairwise distinct: more than a model with
+    // only null, one thread and the two end elements holds.
+    auto distinct = [&](S s, int n) {
+      T::formula r = f_true();
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+          r = f_and(r, lit(ineq(vt("v" + std::to_string(i), s), vt("v" + std::to_string(j), s))));
+      return r;
+    };
+    cases.emplace_back("three address sets", distinct(S::Set, 3));
+    cases.emplace_back("three thread sets", distinct(S::SetTh, 3));
+    cases.emplace_back("five element sets", distinct(S::SetElem, 5));
+    cases.emplace_back("three paths", distinct(S::Path, 3));
+  }
   const auto& b = BackendSolvers::Z3();
+  // This z3 build answers "sat" to the first-locked queries but then fails
+  // to print their model, which the back end always asks for: those are
+  // decided by the wrapper without the model.
+  const std::set<std::string> verdict_only{"first locked, not null",
+                                           "first locked in a set without null"};
+  auto sat = [&](const std::string& name, const std::string& query) {
+    if (!verdict_only.count(name)) return b.sat(query);
+    char path[] = "/tmp/z3_tll_bound_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, query.data(), query.size()), static_cast<ssize_t>(query.size()));
+    close(fd);
+    FILE* out = popen((vorn_test::bin_dir() + "/tools/z3 -t:60 " + path).c_str(), "r");
+    char line[16] = "";
+    const bool answered = out && fgets(line, sizeof line, out);
+    if (out) pclose(out);
+    unlink(path);
+    EXPECT_TRUE(answered) << name;
+    return std::string(line) == "sat\n";
+  };
   for (const auto& [name, phi] : cases)
     for (auto s : {SmpTll::cutoff_strategy::DNF, SmpTll::cutoff_strategy::Union,
                    SmpTll::cutoff_strategy::Pruning}) {
       const SmpTll::model_size size = SmpTll::cut_off(s, SmpTll::opt_empty(), phi);
       const SmpTll::model_size larger{size.num_elems + 2, size.num_tids + 2, size.num_addrs + 3};
-      const bool small = b.sat(Q::formula_to_str_sized(phi, size));
-      EXPECT_TRUE(b.sat(Q::formula_to_str_sized(phi, larger))) << name;
+      const bool small = sat(name, Q::formula_to_str_sized(phi, size));
+      EXPECT_TRUE(sat(name, Q::formula_to_str_sized(phi, larger))) << name;
       EXPECT_EQ(small, true) << name << " under " << SmpTll::strategy_to_str(s) << " with "
                              << SmpTll::model_size_to_str(size);
     }
