@@ -408,7 +408,11 @@ num_problem& update_selfloops(num_problem& p, const inv_table& t) {
   std::vector<E::formula> relations;   // per key: the relation before the projection
   std::vector<E::formula> to_project;  // the inputs of the keys that need a projection
   std::vector<std::optional<std::size_t>> projection_of;  // per key
+  // A key whose input cannot be made ends the round after the projections
+  // before it, as it would one projection after another.
+  std::exception_ptr stop;
   for (const num_transition& s : p.selfloops) {
+    if (stop) break;
     const int p_pos = s.from.at(0);
     const int q_pos = s.to.at(0);
     location l2 = VornLib::insert_at(p_pos, s.info.sloc, s.thread_index);
@@ -416,22 +420,27 @@ num_problem& update_selfloops(num_problem& p, const inv_table& t) {
     auto [it, added] = index.emplace(key, relations.size());
     of_selfloop.push_back(it->second);
     if (!added) continue;
-    const trans_info& branch = p.trans_infos.at(trans_key{p_pos, q_pos, s.branch});
-    // Thread k has its own identity: its "me" is not the composed
-    // thread's, and is projected away with k's other variables.
-    E::formula g = own_identity(k, E::param(k, branch.guard));
-    E::formula r = own_identity(k, E::param(k, branch.relat));
-    const E::tid& ti = p.options.threads.at(static_cast<std::size_t>(s.thread_index));
-    E::formula inv = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2)));
-    if (!is_false(inv) && !is_false(g) && !is_false(r)) {
-      projection_of.push_back(to_project.size());
-      to_project.push_back(E::conj_list({inv, g, r}));
-    } else {
-      projection_of.push_back(std::nullopt);
+    try {
+      const trans_info& branch = p.trans_infos.at(trans_key{p_pos, q_pos, s.branch});
+      // Thread k has its own identity: its "me" is not the composed
+      // thread's, and is projected away with k's other variables.
+      E::formula g = own_identity(k, E::param(k, branch.guard));
+      E::formula r = own_identity(k, E::param(k, branch.relat));
+      const E::tid& ti = p.options.threads.at(static_cast<std::size_t>(s.thread_index));
+      E::formula inv = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2)));
+      if (!is_false(inv) && !is_false(g) && !is_false(r)) {
+        projection_of.push_back(to_project.size());
+        to_project.push_back(E::conj_list({inv, g, r}));
+      } else {
+        projection_of.push_back(std::nullopt);
+      }
+      relations.push_back(std::move(r));
+    } catch (...) {
+      stop = std::current_exception();
     }
-    relations.push_back(std::move(r));
   }
   const std::vector<E::formula> projections = call_fenlow_each(to_project, p.options.threads);
+  if (stop) std::rethrow_exception(stop);
   std::vector<projected> cache;
   cache.reserve(relations.size());
   for (std::size_t i = 0; i < relations.size(); ++i) {
