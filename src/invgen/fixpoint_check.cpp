@@ -7,8 +7,10 @@
 #include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace Numprog {
@@ -189,23 +191,40 @@ class checker {
 
   // One solver run per location for all the steps into it, their
   // disjunction on the left; only when that fails are the steps tried one
-  // by one, to name the first that leaves the table.
+  // by one, to name the first that leaves the table. The runs of the
+  // locations are independent and go on side by side; what is counted and
+  // reported is what one run after another, up to the first failure, gives.
   void decide() {
+    std::vector<const std::vector<step>*> intos;
+    std::vector<std::pair<E::formula, E::formula>> together;
     for (const auto& [to, into] : steps_) {
       const E::formula after = primed(inv(to));
       std::vector<E::formula> cases;
       for (const step& s : into) cases.push_back(E::conj_list(s.before));
-      ++report_.solver_runs;
-      if (solver().implies(solver_form(E::disj_list(cases)), solver_form(after))) continue;
-      for (const step& s : into)
-        if (!implies(s.before, after, s.what)) return;
-      // Together they failed, one by one none did: a solver run that proved
-      // nothing. Still a failure.
-      report_.closed = false;
-      report_.failure =
-          "the steps into " + loc_to_str(to) + " could not be shown to keep its invariant";
+      intos.push_back(&into);
+      together.emplace_back(solver_form(E::disj_list(cases)), solver_form(after));
+    }
+    const std::size_t failed = first_not_implied(together);
+    report_.solver_runs += static_cast<int>(std::min(failed + 1, together.size()));
+    if (failed == together.size()) return;
+    auto at = steps_.begin();
+    std::advance(at, static_cast<std::ptrdiff_t>(failed));
+    const location& to = at->first;
+    const std::vector<step>& into = *intos[failed];
+    const E::formula after = solver_form(primed(inv(to)));
+    std::vector<std::pair<E::formula, E::formula>> one_by_one;
+    for (const step& s : into) one_by_one.emplace_back(solver_form(E::conj_list(s.before)), after);
+    const std::size_t first = first_not_implied(one_by_one);
+    report_.solver_runs += static_cast<int>(std::min(first + 1, one_by_one.size()));
+    report_.closed = false;
+    if (first < into.size()) {
+      report_.failure = into[first].what;
       return;
     }
+    // Together they failed, one by one none did: a solver run that proved
+    // nothing. Still a failure.
+    report_.failure =
+        "the steps into " + loc_to_str(to) + " could not be shown to keep its invariant";
   }
 
   bool initiation() {

@@ -228,6 +228,13 @@ inv_table gen_widening_for_invs(const inv_table& previous, const inv_table& next
 bool stop(const std::optional<inv_table>& previous, const inv_table& next);
 bool compare_tables(const inv_table& previous, const inv_table& next);
 bool check_one(const std::pair<location, Expression::formula>& entry, const inv_table& next);
+// The index of the first pair (a, b) of which the solver does not prove "a
+// implies b", or the number of pairs when it proves them all. What can be
+// seen (the run counter, the solver's messages, the first failure raised)
+// is what the implications one after another, up to that one, give; the
+// runs may go on side by side, and those after it are made but not taken.
+std::size_t first_not_implied(
+    const std::vector<std::pair<Expression::formula, Expression::formula>>& implications);
 
 // ---------------------------------------------------------------------------
 // Analyzer and projection calls (trs_connect.cpp)
@@ -238,5 +245,13 @@ std::string absIntMode_to_str(abs_int_mode m);
 inv_table call_trs(const num_problem& p, abs_domain d);
 Expression::formula call_fenlow(const Expression::formula& f,
                                 const std::vector<Expression::tid>& threads);
+// call_fenlow on each formula, the results in order. What can be seen (the
+// files, the messages, the first failure raised, after the projections
+// before it) is what the calls one after another give; only the fenlow runs
+// go on side by side, up to SolverRun::parallel_runs() at a time. While the
+// debug output, the file information or the solver queries are shown, the
+// calls follow one another.
+std::vector<Expression::formula> call_fenlow_each(const std::vector<Expression::formula>& fs,
+                                                  const std::vector<Expression::tid>& threads);
 
 }  // namespace Numprog

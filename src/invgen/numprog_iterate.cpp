@@ -13,6 +13,7 @@
 #include "theories/num_expression.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <optional>
 
@@ -197,9 +198,69 @@ bool stop(const std::optional<inv_table>& previous, const inv_table& next) {
 }
 
 bool compare_tables(const inv_table& previous, const inv_table& next) {
-  for (const auto& entry : previous.entries())
-    if (!check_one(entry, next)) return false;
-  return true;
+  // A formula that is not linear is reported before its run, and one that
+  // cannot be converted ends the comparison after the runs before it: such
+  // tables are compared one entry after another, so that the reports, the
+  // runs and the error keep their order.
+  std::vector<std::pair<E::formula, E::formula>> implications;
+  bool one_by_one = false;
+  for (const auto& [l, f] : previous.entries()) {
+    const E::formula* candidate = next.find_opt(l);
+    try {
+      one_by_one = !candidate;
+      if (candidate) {
+        static_cast<void>(N::formula_to_int_formula(*candidate));
+        one_by_one = !N::formula_is_linear(N::formula_to_int_formula(f));
+      }
+    } catch (...) {
+      one_by_one = true;
+    }
+    if (one_by_one) break;
+    implications.emplace_back(solver_form(*candidate), solver_form(f));
+  }
+  if (one_by_one) {
+    for (const auto& entry : previous.entries())
+      if (!check_one(entry, next)) return false;
+    return true;
+  }
+  return first_not_implied(implications) == implications.size();
+}
+
+namespace {
+
+// Stops a batch of decisions at its first formula not proved.
+struct not_proved {};
+
+}  // namespace
+
+std::size_t first_not_implied(const std::vector<std::pair<E::formula, E::formula>>& implications) {
+  // The queries up to the first one that cannot be made; its error comes
+  // after the runs before it, as it would one query after another.
+  std::vector<N::int_formula> fs;
+  fs.reserve(implications.size());
+  std::exception_ptr stop;
+  for (const auto& [a, b] : implications) {
+    try {
+      N::int_formula ia = N::formula_to_int_formula(a);
+      N::int_formula ib = N::formula_to_int_formula(b);
+      fs.push_back(N::int_formula{N::Implies{std::move(ia), std::move(ib)}});
+    } catch (...) {
+      stop = std::current_exception();
+      break;
+    }
+  }
+  std::size_t first = fs.size();
+  try {
+    solver().valid_each(fs, [&](std::size_t i, bool valid) {
+      if (valid) return;
+      first = i;
+      throw not_proved{};
+    });
+  } catch (const not_proved&) {
+    return first;
+  }
+  if (stop) std::rethrow_exception(stop);
+  return implications.size();
 }
 
 bool check_one(const std::pair<location, E::formula>& entry, const inv_table& next) {
@@ -339,15 +400,27 @@ num_problem& update_selfloops(num_problem& p, const inv_table& t) {
   struct projected {
     E::formula guard, relat, modifies;
   };
-  std::map<cache_key, projected> cache;
   const E::tid& k = k_thread();
-  for (num_transition& s : p.selfloops) {
+  // The distinct keys in the order of the selfloops, each with what is to
+  // be projected; the projections are independent, so they run together.
+  std::map<cache_key, std::size_t> index;
+  std::vector<std::size_t> of_selfloop;
+  std::vector<E::formula> relations;   // per key: the relation before the projection
+  std::vector<E::formula> to_project;  // the inputs of the keys that need a projection
+  std::vector<std::optional<std::size_t>> projection_of;  // per key
+  // A key whose input cannot be made ends the round after the projections
+  // before it, as it would one projection after another.
+  std::exception_ptr stop;
+  for (const num_transition& s : p.selfloops) {
+    if (stop) break;
     const int p_pos = s.from.at(0);
     const int q_pos = s.to.at(0);
     location l2 = VornLib::insert_at(p_pos, s.info.sloc, s.thread_index);
     cache_key key{l2, p_pos, q_pos, s.branch, s.thread_index};
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    auto [it, added] = index.emplace(key, relations.size());
+    of_selfloop.push_back(it->second);
+    if (!added) continue;
+    try {
       const trans_info& branch = p.trans_infos.at(trans_key{p_pos, q_pos, s.branch});
       // Thread k has its own identity: its "me" is not the composed
       // thread's, and is projected away with k's other variables.
@@ -355,20 +428,36 @@ num_problem& update_selfloops(num_problem& p, const inv_table& t) {
       E::formula r = own_identity(k, E::param(k, branch.relat));
       const E::tid& ti = p.options.threads.at(static_cast<std::size_t>(s.thread_index));
       E::formula inv = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2)));
-      E::formula projection = f_false();
-      if (!is_false(inv) && !is_false(g) && !is_false(r))
-        projection = call_fenlow(E::conj_list({inv, g, r}), p.options.threads);
-      std::vector<E::formula> unprimed, primed;
-      for (const E::formula& c : E::to_conj_list(projection))
-        (E::primed_vars(c).empty() ? unprimed : primed).push_back(c);
-      E::formula guard = is_false(projection) ? f_false() : E::conj_list(unprimed);
-      // What the other thread may change is read from its relation before
-      // the projection: a variable it sets from its own locals keeps no
-      // constraint after it, and must not count as preserved.
-      it = cache.emplace(key, projected{guard, E::conj_list(primed), r}).first;
+      if (!is_false(inv) && !is_false(g) && !is_false(r)) {
+        projection_of.push_back(to_project.size());
+        to_project.push_back(E::conj_list({inv, g, r}));
+      } else {
+        projection_of.push_back(std::nullopt);
+      }
+      relations.push_back(std::move(r));
+    } catch (...) {
+      stop = std::current_exception();
     }
-    s.info = new_trans_info_modifying(s.info.sloc, s.info.eloc, it->second.guard, it->second.relat,
-                                      it->second.modifies);
+  }
+  const std::vector<E::formula> projections = call_fenlow_each(to_project, p.options.threads);
+  if (stop) std::rethrow_exception(stop);
+  std::vector<projected> cache;
+  cache.reserve(relations.size());
+  for (std::size_t i = 0; i < relations.size(); ++i) {
+    const E::formula projection = projection_of[i] ? projections[*projection_of[i]] : f_false();
+    std::vector<E::formula> unprimed, primed;
+    for (const E::formula& c : E::to_conj_list(projection))
+      (E::primed_vars(c).empty() ? unprimed : primed).push_back(c);
+    E::formula guard = is_false(projection) ? f_false() : E::conj_list(unprimed);
+    // What the other thread may change is read from its relation before
+    // the projection: a variable it sets from its own locals keeps no
+    // constraint after it, and must not count as preserved.
+    cache.push_back(projected{guard, E::conj_list(primed), relations[i]});
+  }
+  for (std::size_t i = 0; i < p.selfloops.size(); ++i) {
+    num_transition& s = p.selfloops[i];
+    const projected& pr = cache[of_selfloop[i]];
+    s.info = new_trans_info_modifying(s.info.sloc, s.info.eloc, pr.guard, pr.relat, pr.modifies);
   }
   return p;
 }

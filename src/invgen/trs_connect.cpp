@@ -4,12 +4,14 @@
 #include "formula/interface.hpp"
 #include "invgen/numprog.hpp"
 #include "invgen/tavikr.hpp"
+#include "solvers/solver_run.hpp"
 #include "support/config.hpp"
 #include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 #include "support/tempfile.hpp"
 
 #include <algorithm>
+#include <exception>
 
 namespace TrsConnect {
 
@@ -70,8 +72,7 @@ std::string extract_trs_info(const std::string& text) {
   return "Invariant " + text.substr(at, close - at + 1);
 }
 
-std::string run_child(const Process::Command& cmd, const std::string& program) {
-  Process::Result r = Process::run_read(cmd);
+std::string child_output(const Process::Result& r, const std::string& program) {
   if (!r.status.succeeded()) {
     std::string what = r.status.describe();
     if (r.status.command_not_found()) what += " (the program was not found)";
@@ -81,6 +82,10 @@ std::string run_child(const Process::Command& cmd, const std::string& program) {
     throw Child_failed(program + " " + what);
   }
   return r.out;
+}
+
+std::string run_child(const Process::Command& cmd, const std::string& program) {
+  return child_output(Process::run_read(cmd), program);
 }
 
 std::string run_trs(const Process::Command& cmd, const std::string& program) {
@@ -157,7 +162,20 @@ inv_table call_trs(const num_problem& p, abs_domain d) {
   return Tavikr::invariant_info(answer, &names);
 }
 
-E::formula call_fenlow(const E::formula& f, const std::vector<E::tid>& threads) {
+namespace {
+
+// What a projection needs once fenlow has answered: the variables kept and
+// those projected away, in the order the answer names them, and the formula
+// itself when no run is needed.
+struct projection {
+  E::formula given;
+  std::vector<E::variable> kept, foreign;
+  std::string file;  // empty when `given` is the result itself
+};
+
+// The projection's file, written; no file when nothing is to be projected.
+projection prepare_projection(const E::formula& f, const std::vector<E::tid>& threads) {
+  projection pr{f, {}, {}, {}};
   std::vector<E::variable> globals = E::all_global_vars(f);
   std::vector<E::variable> owned = E::all_local_owned_vars(f);
   std::vector<E::variable> candidates{System::me_var};
@@ -166,29 +184,85 @@ E::formula call_fenlow(const E::formula& f, const std::vector<E::tid>& threads) 
     return v.th && std::find(threads.begin(), threads.end(), *v.th) == threads.end();
   };
   // A global with a foreign thread is the identity "me" of another thread.
-  std::vector<E::variable> kept, foreign;
   E::VariableSet seen(globals.begin(), globals.end());
-  for (const E::variable& v : globals) (is_foreign(v) ? foreign : kept).push_back(v);
+  for (const E::variable& v : globals) (is_foreign(v) ? pr.foreign : pr.kept).push_back(v);
   for (const E::variable& v : candidates) {
     if (is_foreign(v)) {
-      foreign.push_back(v);
+      pr.foreign.push_back(v);
     } else if (seen.insert(v).second) {
-      kept.push_back(v);
+      pr.kept.push_back(v);
     }
   }
-  if (globals.empty() || foreign.empty()) return f;
-  std::string file =
-      write_temp("project_", "Projection", exist_elimination_to_str(kept, foreign, f));
-  std::string answer = TrsConnect::projectVars(file);
-  std::vector<E::variable> all = kept;
-  all.insert(all.end(), foreign.begin(), foreign.end());
+  if (globals.empty() || pr.foreign.empty()) return pr;
+  pr.file = write_temp("project_", "Projection", exist_elimination_to_str(pr.kept, pr.foreign, f));
+  return pr;
+}
+
+// The projected formula read from fenlow's output.
+E::formula finish_projection(const projection& pr, const std::string& answer) {
+  std::vector<E::variable> all = pr.kept;
+  all.insert(all.end(), pr.foreign.begin(), pr.foreign.end());
   Trslexer::name_table names = Tavikr::names_of(all);
   E::formula result = Tavikr::exists_projector(answer, &names);
   if (Debug::settings().debug) {
-    Debug::msg(strprintf("Given formula:\n%s\n", E::formula_to_str(f).c_str()), 4);
+    Debug::msg(strprintf("Given formula:\n%s\n", E::formula_to_str(pr.given).c_str()), 4);
     Debug::msg(strprintf("Projected formula:\n%s\n", E::formula_to_str(result).c_str()), 4);
   }
   return result;
+}
+
+}  // namespace
+
+E::formula call_fenlow(const E::formula& f, const std::vector<E::tid>& threads) {
+  projection pr = prepare_projection(f, threads);
+  if (pr.file.empty()) return f;
+  return finish_projection(pr, TrsConnect::projectVars(pr.file));
+}
+
+std::vector<E::formula> call_fenlow_each(const std::vector<E::formula>& fs,
+                                         const std::vector<E::tid>& threads) {
+  std::vector<E::formula> out;
+  out.reserve(fs.size());
+  const int width = SolverRun::parallel_runs();
+  if (Debug::settings().debug || Debug::show_file_info || Debug::show_smt || width <= 1 ||
+      fs.size() <= 1) {
+    for (const E::formula& f : fs) out.push_back(call_fenlow(f, threads));
+    return out;
+  }
+  // The files, in order; one that cannot be written ends the batch there,
+  // after the projections before it.
+  std::vector<projection> prs;
+  prs.reserve(fs.size());
+  std::exception_ptr stop;
+  for (std::size_t i = 0; i < fs.size() && !stop; ++i) {
+    try {
+      prs.push_back(prepare_projection(fs[i], threads));
+    } catch (...) {
+      stop = std::current_exception();
+    }
+  }
+  std::vector<Process::Result> results(prs.size());
+  std::vector<std::exception_ptr> errors(prs.size());
+  SolverRun::each_side_by_side(prs.size(), width, [&](std::size_t i) {
+    if (prs[i].file.empty()) return;
+    try {
+      results[i] = Process::run_read(TrsConnect::fenlow_command(prs[i].file));
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  });
+  // The answers in order: the first failure is the one a run one after
+  // another would have met.
+  for (std::size_t i = 0; i < prs.size(); ++i) {
+    if (prs[i].file.empty()) {
+      out.push_back(prs[i].given);
+      continue;
+    }
+    if (errors[i]) std::rethrow_exception(errors[i]);
+    out.push_back(finish_projection(prs[i], TrsConnect::child_output(results[i], "fenlow")));
+  }
+  if (stop) std::rethrow_exception(stop);
+  return out;
 }
 
 }  // namespace Numprog

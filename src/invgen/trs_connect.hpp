@@ -41,6 +41,10 @@ Process::Command fenlow_command(const std::string& file);
 // its last ")".
 std::string extract_trs_info(const std::string& text);
 
+// The whole standard output of a child that ended well; otherwise reports
+// the failure, naming `program`, and raises Child_failed.
+std::string child_output(const Process::Result& r, const std::string& program);
+
 // Runs the command and returns its whole standard output; `program` names
 // it in the report of a failed child.
 std::string run_child(const Process::Command& cmd, const std::string& program);

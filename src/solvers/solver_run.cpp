@@ -152,25 +152,30 @@ struct batch_run {
   std::exception_ptr error;
 };
 
-// Runs every command of the batch, up to `width` at a time, on worker
-// threads that each take the next run not yet started. Only the runner is
-// used on them; everything else stays on the calling thread.
+// Runs every command of the batch, up to `width` at a time. Only the runner
+// is used on the worker threads; everything else stays on the calling thread.
 void run_side_by_side(std::vector<batch_run>& runs, int limit, int width) {
-  if (runs.empty()) return;
+  each_side_by_side(runs.size(), width, [&](std::size_t i) {
+    try {
+      runs[i].result = Process::run_isolated(runs[i].cmd, limit);
+    } catch (...) {
+      runs[i].error = std::current_exception();
+    }
+  });
+}
+
+}  // namespace
+
+void each_side_by_side(std::size_t n, int width, const std::function<void(std::size_t)>& job) {
+  if (n == 0) return;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < runs.size(); i = next++) {
-      try {
-        runs[i].result = Process::run_isolated(runs[i].cmd, limit);
-      } catch (...) {
-        runs[i].error = std::current_exception();
-      }
-    }
+    for (std::size_t i = next++; i < n; i = next++) job(i);
   };
   // The calling thread is one of the workers; a helper thread that cannot
   // be started only narrows the batch.
   const std::size_t helpers =
-      std::min<std::size_t>(static_cast<std::size_t>(width), runs.size()) - 1;
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(width, 1)), n) - 1;
   std::vector<std::thread> threads;
   threads.reserve(helpers);
   try {
@@ -180,8 +185,6 @@ void run_side_by_side(std::vector<batch_run>& runs, int limit, int width) {
   work();
   for (auto& t : threads) t.join();
 }
-
-}  // namespace
 
 bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
                    const Process::Command& cmd, const std::string& file,

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formula/interface.hpp"
 #include "invgen/fixpoint_check.hpp"
 #include "invgen/numprog.hpp"
 #include "invgen/trs_connect.hpp"
 #include "program_text.hpp"
+#include "solvers/backend_solvers.hpp"
+#include "solvers/solver_run.hpp"
 #include "test_env.hpp"
 
 namespace {
@@ -122,7 +127,17 @@ TEST_P(FixpointCheck, FindsTheStepThatLeavesTheTable) {
     }
     t.add(l, g);
   }
+  // The runs go on side by side; one at a time they must give the same
+  // report, to the count.
+  SolverRun::testing::set_parallel_runs(8);
   N::fixpoint_report r = N::check_fixpoint(p, t);
+  SolverRun::testing::set_parallel_runs(1);
+  const N::fixpoint_report one = N::check_fixpoint(p, t);
+  SolverRun::testing::set_parallel_runs(std::nullopt);
+  EXPECT_EQ(one.closed, r.closed);
+  EXPECT_EQ(one.failure, r.failure);
+  EXPECT_EQ(one.steps, r.steps);
+  EXPECT_EQ(one.solver_runs, r.solver_runs);
   EXPECT_GT(r.steps, 0);
   EXPECT_GT(r.solver_runs, 0);
   if (std::string(c.failure).empty()) {
@@ -151,5 +166,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"identity_eager_other_thread", kIdentity, N::abs_int_mode::Eager, 2, Case::t_is_me,
              "of another thread leaves the invariant of loc_2"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The first implication not proved is found whether the runs go one at a
+// time or side by side, and the runs after it are not counted.
+TEST(FirstNotImplied, StopsAtTheFirstImplicationNotProved) {
+  const E::integer x = var("x", E::sort::Int);
+  auto at_least = [&](int n) {
+    return E::formula{
+        E::Literal{E::literal{E::Atom{E::atom{E::GreaterEq{x, E::integer{E::IntVal{n}}}}}}}};
+  };
+  const std::vector<std::pair<E::formula, E::formula>> implications{{at_least(2), at_least(1)},
+                                                                    {at_least(3), at_least(0)},
+                                                                    {at_least(1), at_least(2)},
+                                                                    {at_least(4), at_least(1)},
+                                                                    {at_least(0), at_least(5)}};
+  const BackendSolvers::backend_solver yices = BackendSolvers::defaultNum();
+  for (int width : {1, 8}) {
+    SolverRun::testing::set_parallel_runs(width);
+    yices.reset_calls();
+    EXPECT_EQ(N::first_not_implied(implications), 2u) << width;
+    EXPECT_EQ(yices.calls_count(), 3) << width;
+    yices.reset_calls();
+    EXPECT_EQ(N::first_not_implied({implications[0], implications[1], implications[3]}), 3u)
+        << width;
+    EXPECT_EQ(yices.calls_count(), 3) << width;
+  }
+  SolverRun::testing::set_parallel_runs(std::nullopt);
+}
 
 }  // namespace
