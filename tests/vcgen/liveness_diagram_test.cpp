@@ -43,7 +43,7 @@ end)";
 struct variant {
   std::string held_node = "@wait(i). /\\ taken = 1";
   std::string release_edge = "[2] -> [1] : { }";
-  std::string held_rank = "3";
+  std::string ranking = "1 : 2 2 : 3 3 : 1 4 : 0";
 };
 
 // Thread i waits with the lock free (1) or held by another thread (2),
@@ -72,8 +72,8 @@ std::string lock_diagram(const variant& v) {
          "\n"
          "        [1] -> [3] : { 1(i) } [3] -> [4] : { 2(i) }\n"
          "Acceptance : { [1] -> [1], [2] -> [2], [3] -> [3], [4] -> [4] } : { [1] -> [2] }\n"
-         "  with begin 1 : 2 2 : " +
-         v.held_rank + " 3 : 1 4 : 0 end\n";
+         "  with begin " +
+         v.ranking + " end\n";
 }
 
 class LivenessDiagram : public ::testing::Test {
@@ -107,9 +107,16 @@ class LivenessDiagram : public ::testing::Test {
     const Vcgen::solver_info info =
         Vcgen::new_solver_info(static_cast<int>(System::get_statements(s).size()) + 1, false, false,
                                1, out_, {}, false, false);
+    D::load_pvd_formula_param(d, used, {});
     testing::internal::CaptureStdout();
-    const bool answer = D::check_pvd(s, D::load_pvd_formula_param(d, used, {}), info);
-    return {answer, testing::internal::GetCapturedStdout()};
+    try {
+      const bool answer = D::check_pvd(s, d, info);
+      return {answer, testing::internal::GetCapturedStdout()};
+    } catch (...) {
+      // Ends the capture so that the next case can start its own.
+      std::fputs(testing::internal::GetCapturedStdout().c_str(), stderr);
+      throw;
+    }
   }
 
   std::string dir_, out_;
@@ -132,9 +139,9 @@ TEST_F(LivenessDiagram, WrongDiagramsAreNotVerified) {
     const char* unproved;  // the kind of condition that fails
   } cases[] = {
       // The release takes the ranking from 1 up to 2.
-      {"a ranking that does not decrease", {.held_rank = "1"}, "Acceptance"},
-      // So does a ranking that only stays equal on an edge that must lower it.
-      {"a ranking that stays equal", {.held_rank = "2"}, "Acceptance"},
+      {"a ranking that does not decrease", {.ranking = "1 : 2 2 : 1 3 : 1 4 : 0"}, "Acceptance"},
+      // The release must lower the ranking; staying equal is not enough.
+      {"a ranking that stays equal", {.ranking = "1 : 2 2 : 2 3 : 1 4 : 0"}, "Acceptance"},
       {"a missing edge", {.release_edge = ""}, "Consecution"},
       {"a node formula that does not hold",
        {.held_node = "@wait(i). /\\ taken = 0"},
