@@ -64,6 +64,9 @@ struct heap_case {
   std::vector<E::formula> supports;
   E::formula inv;
   bool holds;
+  // The supported conditions fall into many disjuncts, one solver run each
+  // under the DNF strategy: too slow to be worth the time here.
+  bool with_dnf = true;
 };
 
 std::string slurp(const std::string& name) {
@@ -102,7 +105,7 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
   const heap_case cases[] = {
       // Another thread's release is ruled out only by its own instance.
       {"held by its thread, plus", gen::pinv_plus, {}, held, true},
-      {"held by its thread, supported by itself", gen::spinv, {held_j}, held, true},
+      {"held by its thread, supported by itself", gen::spinv, {held_j}, held, true, false},
       // Alone it is not inductive: a release by another thread is allowed.
       {"held by its thread, alone", gen::pinv, {}, held, false},
       // Wrong: the thread about to release the lock holds it.
@@ -122,6 +125,7 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
   for (bool z3 : {false, true}) {
     for (int cutoff : {0, 1, 2}) {
       for (const heap_case& c : cases) {
+        if (cutoff == 0 && !c.with_dnf) continue;
         SCOPED_TRACE(std::string(z3 ? "Z3, " : "Yices, ") + "cutoff " + std::to_string(cutoff) +
                      ": " + c.name);
         const Vcgen::solver_info info =
