@@ -64,9 +64,11 @@ struct heap_case {
   std::vector<E::formula> supports;
   E::formula inv;
   bool holds;
-  // The supported conditions fall into many disjuncts, one solver run each
-  // under the DNF strategy: too slow to be worth the time here.
-  bool with_dnf = true;
+  // The cut-off strategies tried (< 1 DNF, 1 Union, > 1 Pruning). Each run
+  // starts a solver per condition, so only one true and one false
+  // invariant go through all three. The supported conditions fall into
+  // many disjuncts, one solver run each under DNF: too slow for this test.
+  std::vector<int> cutoffs = {1};
 };
 
 std::string slurp(const std::string& name) {
@@ -104,8 +106,8 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
   const E::formula held_j = implies(holding(tv("j")), E::eq_tid(holder(), tv("j")));
   const heap_case cases[] = {
       // Another thread's release is ruled out only by its own instance.
-      {"held by its thread, plus", gen::pinv_plus, {}, held, true},
-      {"held by its thread, supported by itself", gen::spinv, {held_j}, held, true, false},
+      {"held by its thread, plus", gen::pinv_plus, {}, held, true, {0, 1, 2}},
+      {"held by its thread, supported by itself", gen::spinv, {held_j}, held, true},
       // Alone it is not inductive: a release by another thread is allowed.
       {"held by its thread, alone", gen::pinv, {}, held, false},
       // Wrong: the thread about to release the lock holds it.
@@ -113,7 +115,8 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
        gen::pinv_plus,
        {},
        implies(pc(4, tv("i")), E::eq_tid(holder(), no_thread())),
-       false},
+       false,
+       {0, 1, 2}},
       // Wrong: the thread waiting for the lock does not hold it yet.
       {"held while waiting",
        gen::pinv_plus,
@@ -123,9 +126,8 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
   };
   const System::system s = vf::load(locked_cell, 2);
   for (bool z3 : {false, true}) {
-    for (int cutoff : {0, 1, 2}) {
-      for (const heap_case& c : cases) {
-        if (cutoff == 0 && !c.with_dnf) continue;
+    for (const heap_case& c : cases) {
+      for (int cutoff : c.cutoffs) {
         SCOPED_TRACE(std::string(z3 ? "Z3, " : "Yices, ") + "cutoff " + std::to_string(cutoff) +
                      ": " + c.name);
         const Vcgen::solver_info info =
