@@ -193,9 +193,10 @@ TEST(YicesTllDefsTest, UnrolledDefinitions) {
       {"first lock over no address", defs(0, 0, 0, {S::Mem}, {O::FirstLock}),
        "(define firstlock::(-> heap path address)\n   (lambda (h::heap p::path)\n     (if "
        "(islockedpos h p 0) (getaddrat p 0) null)))\n"},
-      {"the last get-path step", defs(2, 0, 0, {S::Mem}, {O::Getp}),
+      {"the last get-path step returns the path that ends at its target",
+       defs(2, 0, 0, {S::Mem}, {O::Getp}),
        "(define getp3::(-> heap address address path)\n    (lambda (h::heap from::address "
-       "to::address)\n        (if (= (next2 h from) to) \n            (path2 h from)\n          "
+       "to::address)\n        (if (= (next2 h from) to) \n            (path3 h from)\n          "
        "  epsilon)))\n(define getp2::(-> heap address address path)\n    (lambda (h::heap "
        "from::address to::address)\n        (if (= (next1 h from) to) \n            (path2 h "
        "from)\n            (getp3 h from to))))\n"},

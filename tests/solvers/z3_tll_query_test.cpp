@@ -76,8 +76,9 @@ TEST(Z3TllQueryText, Preambles) {
       {text_of([](std::string& b) { Q::z3_element_preamble(b, 2); }),
        "(declare-datatypes () ((Elem LowestElem HighestElem ee_1 ee_2)))\n"},
       {from(text_of([](std::string& b) { Q::z3_ispath_def(b, 1); }), "(define-fun ispath"),
-       "(define-fun ispath ((p Path)) Bool\n  (and\n          (check_position p 0)\n          "
-       "(check_position p 1)))\n"},
+       "(define-fun ispath ((p Path)) Bool\n  (and\n          (is_valid_path_length (length "
+       "p))\n          (check_position p 0)\n          (check_position p 1)\n          "
+       "(check_where p null)\n          (check_where p aa_1)))\n"},
       {text_of([](std::string& b) { Q::z3_nextiter_def(b, 1); }),
        "(define-fun next1 ((h Heap) (a Address)) Address\n  (next (select h a)))\n"},
       {text_of([](std::string& b) { Q::z3_nextiter_def(b, 2); }),
