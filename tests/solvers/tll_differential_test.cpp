@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -384,10 +383,6 @@ TEST_F(SolversAgree, RandomListAndLockFormulas) {
     formulas.push_back(phi);
     zq.push_back(BackendSolvers::tll_of(z3).formula_to_str(split, s, oz, phi));
     yq.push_back(BackendSolvers::tll_of(yices).formula_to_str(split, s, oy, phi));
-    if (getenv("H28DUMP")) {
-      std::ofstream(std::string("/tmp/h28q_") + std::to_string(seed) + ".smt2") << zq.back();
-      std::ofstream(std::string("/tmp/h28q_") + std::to_string(seed) + ".ys") << yq.back();
-    }
   }
   const std::vector<verdict> zv = decide_all(z3, zq);
   const std::vector<verdict> yv = decide_all(yices, yq);

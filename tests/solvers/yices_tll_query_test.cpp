@@ -696,6 +696,12 @@ std::vector<Known> known_formulas() {
       {"a cell is locked by a thread",
        lit(eq(T::term{T::TidT{T::tid{T::CellLockId{ce("c")}}}}, T::term{T::TidT{t}})), false},
       {"an empty path appended", lit(T::atom{T::Append{T::path{T::Epsilon{}}, p, p}}), true},
+      // The path from a to b ends at b, also when it holds every address.
+      {"a reach path holds its end", f_imp(reach_ab, in(b, T::set{T::PathToSet{p}})), true},
+      {"a list of two cells reaches null",
+       f_imp(f_and(lit(ineq(tt(a), tt(null_()))), aeq(next_of(h, a), null_())),
+             in(null_(), T::set{T::PathToSet{T::path{T::GetPath{h, a, null_()}}}})),
+       true},
   };
 }
 
