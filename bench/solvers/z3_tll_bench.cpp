@@ -67,6 +67,8 @@ void set_up() {
   SolverRun::testing::set_command_prefix("PATH='" + std::string(VORN_BIN_DIR) +
                                          "':/usr/bin:/bin; ");
   SolverRun::testing::set_exec_dir(std::string(VORN_BIN_DIR));
+  // An answer that is no verdict ends the run instead of being timed.
+  SolverRun::set_other_answer_fails(true);
   Z3::reset();
   BackendSolvers::Z3().set_prog_lines(64);
   BackendSolvers::Yices().set_prog_lines(64);
