@@ -1,7 +1,8 @@
 // The SMT-LIB 2 list-and-lock queries as the formulas grow: the size of the
 // query text, the time to write it, and the time the Z3 back end takes to
 // decide it through tools/z3, as the numbers of addresses, threads and
-// elements grow.
+// elements grow; and the time our yices takes on the same formula, through
+// the Yices back end, over the time of Z3 (the counter yices_over_z3).
 //
 //   build/bench/z3_tll_bench
 //
@@ -11,6 +12,7 @@
 // elements in increasing order; it is satisfiable.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "smp/smp_tll.hpp"
@@ -61,10 +63,15 @@ void set_up() {
   static bool done = false;
   if (done) return;
   done = true;
-  SolverRun::testing::set_command_prefix("");
+  // tools/z3 from the executables' directory, and the yices built beside it.
+  SolverRun::testing::set_command_prefix("PATH='" + std::string(VORN_BIN_DIR) +
+                                         "':/usr/bin:/bin; ");
   SolverRun::testing::set_exec_dir(std::string(VORN_BIN_DIR));
+  // An answer that is no verdict ends the run instead of being timed.
+  SolverRun::set_other_answer_fails(true);
   Z3::reset();
   BackendSolvers::Z3().set_prog_lines(64);
+  BackendSolvers::Yices().set_prog_lines(64);
 }
 
 void BM_Write(benchmark::State& state) {
@@ -91,6 +98,34 @@ void BM_WriteAndDecide(benchmark::State& state) {
   }
 }
 
+// Seconds that the back end takes to write and decide the formula.
+double decide_seconds(const BackendSolvers::backend_solver& b, const T::formula& f,
+                      benchmark::State& state) {
+  SmpTll::cutoff_options o;
+  const auto start = std::chrono::steady_clock::now();
+  const bool sat =
+      b.sat(BackendSolvers::tll_of(b).formula_to_str(false, SmpTll::cutoff_strategy::DNF, o, f));
+  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+  if (!sat) state.SkipWithError("a satisfiable formula was answered unsat");
+  return d.count();
+}
+
+// Both back ends on the same formula, one after the other in each
+// iteration; the ratio is of the totals.
+void BM_YicesOverZ3(benchmark::State& state) {
+  set_up();
+  const T::formula f = family(state.range(0), state.range(1), state.range(2));
+  double z3 = 0, yices = 0;
+  for (auto _ : state) {
+    z3 += decide_seconds(BackendSolvers::Z3(), f, state);
+    yices += decide_seconds(BackendSolvers::Yices(), f, state);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["z3_ms"] = 1000 * z3 / n;
+  state.counters["yices_ms"] = 1000 * yices / n;
+  state.counters["yices_over_z3"] = z3 > 0 ? yices / z3 : 0;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int a : {1, 2, 4, 6}) b->Args({a, 1, 1});
   for (int t : {2, 4, 8}) b->Args({2, t, 1});
@@ -99,6 +134,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Write)->Apply(sizes);
 BENCHMARK(BM_WriteAndDecide)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_YicesOverZ3)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -47,6 +47,31 @@ std::string comment(const std::string& text) {
   return out + "\n";
 }
 
+// e with every counter atom at a position outside 1..prog_lines made false:
+// a thread stands at one of the program's positions, and an atom of its
+// own for a position beyond them would be free.
+P::expression within_positions(const P::expression& e, int prog_lines) {
+  auto outside = [&](int pos) { return pos < 1 || pos > prog_lines; };
+  return std::visit(
+      [&](const auto& x) -> P::expression {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, P::PC>) {
+          return x.th && outside(x.pos) ? P::expression{P::False{}} : e;
+        } else if constexpr (std::is_same_v<X, P::PCUpdate>) {
+          return outside(x.pos) ? P::expression{P::False{}} : e;
+        } else if constexpr (std::is_same_v<X, P::Not>) {
+          return P::expression{P::Not{within_positions(*x.x, prog_lines)}};
+        } else if constexpr (std::is_same_v<X, P::And> || std::is_same_v<X, P::Or> ||
+                             std::is_same_v<X, P::Implies> || std::is_same_v<X, P::Iff>) {
+          return P::expression{
+              X{within_positions(*x.x, prog_lines), within_positions(*x.y, prog_lines)}};
+        } else {
+          return e;
+        }
+      },
+      e.v);
+}
+
 }  // namespace
 
 int lookup(const P::expression& literal, numbering& n) {
@@ -75,7 +100,7 @@ int lookup(const P::expression& literal, numbering& n) {
 
 std::string pos_expression_to_str(const P::expression& phi, int prog_lines) {
   numbering num;
-  const P::expression e = P::expand_pc_range(phi);
+  const P::expression e = within_positions(P::expand_pc_range(phi), prog_lines);
   const std::vector<P::tid> threads = P::voc(phi);
 
   // Every thread stands at some position, now and next (a disjunction of

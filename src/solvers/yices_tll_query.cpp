@@ -452,8 +452,9 @@ void yices_path_defs(std::string& out, int A) {
   out += ")))\n";
 }
 
-// The chain of paths ends with the last one that the addresses allow; with
-// no address beyond null that is the path of the start address alone.
+// path_i is the path of the i addresses from `from` on; getp_i returns it
+// when the last of them is `to`, so every step, the last one (A+1
+// addresses) too, returns a path that ends at `to`.
 void yices_getp_def(std::string& out, int A) {
   out +=
       "(define update_pathat::(-> pathat range_address address pathat)\n    (lambda (f::pathat "
@@ -476,7 +477,7 @@ void yices_getp_def(std::string& out, int A) {
   out += "(define getp" + num(A + 1) +
          "::(-> heap address address path)\n    (lambda (h::heap from::address to::address)\n   "
          "     (if (= (next" +
-         num(A) + " h from) to) \n            (path" + num(std::max(A, 1)) +
+         num(A) + " h from) to) \n            (path" + num(A + 1) +
          " h from)\n            epsilon)))\n";
   for (int i = A; i >= 1; --i)
     out += "(define getp" + num(i) +

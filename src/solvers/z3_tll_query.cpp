@@ -177,8 +177,18 @@ void z3_ispath_def(std::string& b, int A) {
   b += "(define-fun check_position ((p Path) (i RangeAddress)) Bool\n  (=> (and "
        "(is_valid_range_address i)\n           (< i (length p)))\n      (= i (select (where p) "
        "(select (at p) i)))))\n";
-  b += "(define-fun ispath ((p Path)) Bool\n  (and";
+  // The converse: an address placed within the length is the address at
+  // its place, and the path's set holds exactly the addresses so placed.
+  // Without it an address off the path could claim a place on it, and the
+  // set of a path held in a variable would be free.
+  b += "(define-fun check_where ((p Path) (a Address)) Bool\n  (and (=> (and (<= 0 (select "
+       "(where p) a)) (< (select (where p) a) (length p)))\n           (= a (select (at p) "
+       "(select (where p) a))))\n       (= (select (addrs p) a) (and (<= 0 (select (where p) a)) "
+       "(< (select (where p) a) (length p))))))\n";
+  b += "(define-fun ispath ((p Path)) Bool\n  (and\n          (is_valid_path_length (length p))";
   for (int i = 0; i <= A; ++i) b += "\n          (check_position p " + num(i) + ")";
+  b += "\n          (check_where p null)";
+  for (int i = 1; i <= A; ++i) b += "\n          (check_where p aa_" + num(i) + ")";
   b += "))\n";
 }
 

@@ -329,6 +329,9 @@ TEST(PosQueryTest, KnownVerdictsThroughAllThreeSolvers) {
       {"false", ff(), 1, false},
       {"false or a thread somewhere", or_(ff(), range(1, 2, "t")), 2, true},
       {"no thread, one position", or_(p, tt()), 1, true},
+      {"no position beyond the program", not_(pc(3, "t", true)), 2, true},
+      {"no move beyond the program", not_(upd(4, "t")), 3, true},
+      {"a range beyond the program", not_(range(3, 5, "t")), 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -193,9 +193,10 @@ TEST(YicesTllDefsTest, UnrolledDefinitions) {
       {"first lock over no address", defs(0, 0, 0, {S::Mem}, {O::FirstLock}),
        "(define firstlock::(-> heap path address)\n   (lambda (h::heap p::path)\n     (if "
        "(islockedpos h p 0) (getaddrat p 0) null)))\n"},
-      {"the last get-path step", defs(2, 0, 0, {S::Mem}, {O::Getp}),
+      {"the last get-path step returns the path that ends at its target",
+       defs(2, 0, 0, {S::Mem}, {O::Getp}),
        "(define getp3::(-> heap address address path)\n    (lambda (h::heap from::address "
-       "to::address)\n        (if (= (next2 h from) to) \n            (path2 h from)\n          "
+       "to::address)\n        (if (= (next2 h from) to) \n            (path3 h from)\n          "
        "  epsilon)))\n(define getp2::(-> heap address address path)\n    (lambda (h::heap "
        "from::address to::address)\n        (if (= (next1 h from) to) \n            (path2 h "
        "from)\n            (getp3 h from to))))\n"},
@@ -695,6 +696,12 @@ std::vector<Known> known_formulas() {
       {"a cell is locked by a thread",
        lit(eq(T::term{T::TidT{T::tid{T::CellLockId{ce("c")}}}}, T::term{T::TidT{t}})), false},
       {"an empty path appended", lit(T::atom{T::Append{T::path{T::Epsilon{}}, p, p}}), true},
+      // The path from a to b ends at b, also when it holds every address.
+      {"a reach path holds its end", f_imp(reach_ab, in(b, T::set{T::PathToSet{p}})), true},
+      {"a list of two cells reaches null",
+       f_imp(f_and(lit(ineq(tt(a), tt(null_()))), aeq(next_of(h, a), null_())),
+             in(null_(), T::set{T::PathToSet{T::path{T::GetPath{h, a, null_()}}}})),
+       true},
   };
 }
 

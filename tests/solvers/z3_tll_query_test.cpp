@@ -79,8 +79,9 @@ TEST(Z3TllQueryText, Preambles) {
       {text_of([](std::string& b) { Q::z3_element_preamble(b, 2); }),
        "(declare-datatypes () ((Elem LowestElem HighestElem ee_1 ee_2)))\n"},
       {from(text_of([](std::string& b) { Q::z3_ispath_def(b, 1); }), "(define-fun ispath"),
-       "(define-fun ispath ((p Path)) Bool\n  (and\n          (check_position p 0)\n          "
-       "(check_position p 1)))\n"},
+       "(define-fun ispath ((p Path)) Bool\n  (and\n          (is_valid_path_length (length "
+       "p))\n          (check_position p 0)\n          (check_position p 1)\n          "
+       "(check_where p null)\n          (check_where p aa_1)))\n"},
       {text_of([](std::string& b) { Q::z3_nextiter_def(b, 1); }),
        "(define-fun next1 ((h Heap) (a Address)) Address\n  (next (select h a)))\n"},
       {text_of([](std::string& b) { Q::z3_nextiter_def(b, 2); }),
@@ -342,6 +343,24 @@ TEST_F(Z3TllDecisions, KnownVerdicts) {
       {"havoc", lit(eq(T::term{T::ElemT{T::elem{T::HavocListElem{}}}}, T::term{T::ElemT{el("e")}})),
        false},
       {"quoted names", f_imp(lit(addr_eq("x'", "y")), lit(addr_eq("y", "x'"))), true},
+      // The set of a path held in a variable is the set of its addresses.
+      {"a path equal to a single path holds its address alone",
+       f_imp(lit(eq(tt(pa("p")), tt(T::path{T::SimplePath{ad("x")}}))),
+             lit(eq(tt(T::set{T::PathToSet{pa("p")}}), tt(singl(ad("x")))))),
+       true},
+      // The path from x to y ends at y, also when it holds every address.
+      {"a reach path holds its end",
+       f_imp(lit(T::atom{T::Reach{h, ad("x"), ad("y"), pa("p")}}),
+             lit(in(ad("y"), T::set{T::PathToSet{pa("p")}}))),
+       true},
+      {"a list of two cells reaches null",
+       f_imp(f_and(lit(ineq(tt(ad("x")), tt(null()))),
+                   lit(eq(tt(T::addr{T::Next{T::cell{T::CellAt{h, ad("x")}}}}), tt(null())))),
+             lit(in(null(), T::set{T::PathToSet{T::path{T::GetPath{h, ad("x"), null()}}}}))),
+       true},
+      // z3 cannot print this model; the verdict stands without it.
+      {"reach along the empty path",
+       lit(T::atom{T::Reach{h, ad("x"), ad("y"), T::path{T::Epsilon{}}}}), false},
   };
   for (const row& r : rows) EXPECT_EQ(valid(r.phi), r.valid) << r.name;
 }
