@@ -284,11 +284,13 @@ TEST_F(Drivers, MemoryEqualityCleanedUnderTheNumericDriverOnly) {
   EXPECT_EQ(num.at(1).status, vc_status::VerifiedByDp);
   EXPECT_EQ(read_file(file_), "--- 1 ---\n[  CHK  ]: true\n");
 
+  // Kept under the list-and-lock driver, heap' = heap on its own is not
+  // valid: the two memories may differ at an address other than null.
   vc_table tll = formula_list_to_table({heap_kept});
   try {
     stdout_of([&] { ok = use_full_tll_dp(tll, info(true, false, ""), ""); });
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(tll.at(1).status, vc_status::VerifiedByDp);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(tll.at(1).status, vc_status::Unverified);
   } catch (const BackendSolvers::Not_available&) {
     // No list-and-lock writer in this build: the position stage has run.
     EXPECT_EQ(tll.at(1).status, vc_status::Unverified);
