@@ -385,6 +385,12 @@ struct KindWalk {
   void var(const Box<stm_variable>& v, stm_term as) {
     if (v->kind == k) found.insert(std::move(as));
   }
+  // A template of its own, so that the term of the occurrence is formed only
+  // for the unions that hold variable occurrences.
+  template <class C, class U>
+  void occurrence(const C& c, const U& u) {
+    var(c.v, as_term(u));
+  }
 
   template <traversal::Union U>
   void operator()(const U& u) {
@@ -393,7 +399,7 @@ struct KindWalk {
           if constexpr (requires { this->on(c); })
             this->on(c);
           else if constexpr (VarOccurrence<std::decay_t<decltype(c)>>)
-            var(c.v, as_term(u));
+            occurrence(c, u);
           else
             traversal::walk(*this, c);
         },
