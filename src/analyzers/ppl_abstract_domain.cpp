@@ -79,28 +79,11 @@ void normalise(Kind k, T& x) {
   }
 }
 
-// A stored polyhedron holds both of its forms minimised, so that every
-// operation on it, each of which works on a copy, finds the form it needs
-// up to date instead of converting again on every copy.
-template <class T>
-void keep_minimised(Kind k, T& x) {
-  if constexpr (std::is_same_v<T, C_Polyhedron>) {
-    if (k == Kind::Polyhedra) {
-      (void)x.minimized_constraints();
-      (void)x.minimized_generators();
-    }
-  } else {
-    (void)k;
-    (void)x;
-  }
-}
-
 // The value of x, which is left in an unspecified state. The library's
 // types have no move constructor, so x is swapped into place, not copied.
 template <class T>
 value make(Kind k, T& x) {
   normalise(k, x);
-  keep_minimised(k, x);
   auto r = std::make_shared<value::rep>();
   r->kind = k;
   r->v.template emplace<T>().m_swap(x);
@@ -241,15 +224,6 @@ class image_map {
   int n_;
 };
 
-// The variables that f's update neither modifies nor preserves: any value.
-template <class T>
-void forget_havoc(T& x, const PplizedSystem::domain_form& f) {
-  if (f.havoc.empty()) return;
-  PPL::Variables_Set vs;
-  for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
-  x.unconstrain(vs);
-}
-
 // The image of x (over n dimensions) through the update of f: a new
 // dimension for each modified variable, the meet with the image form of the
 // update, the new dimensions in place of the old ones, and the variables
@@ -258,22 +232,15 @@ void forget_havoc(T& x, const PplizedSystem::domain_form& f) {
 // unprimed dimensions, without dimensions for the preserved variables.
 template <class T>
 void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
-  if constexpr (std::is_same_v<T, C_Polyhedron>) {
-    // The same polyhedron by affine images: an invertible one maps both
-    // forms of x as they are, where the projection would leave only
-    // generators, to be converted again into constraints.
-    if (kind == Kind::Polyhedra && f.assigned) {
-      for (const PplizedSystem::assignments::one& a : f.assigned->in_order)
-        x.affine_image(a.var, a.expr, a.den);
-      forget_havoc(x, f);
-      return;
-    }
-  }
   const size_t k = f.modified.size();
   if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
   meet_in(kind, x, f.image.get());
   if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
-  forget_havoc(x, f);
+  if (!f.havoc.empty()) {
+    PPL::Variables_Set vs;
+    for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+    x.unconstrain(vs);
+  }
 }
 
 // The minimised constraints of a non-empty octagon. Its own minimal form

@@ -10,13 +10,11 @@
 
 #include <cstddef>
 #include <variant>
-#include <vector>
 
 #include "analyzers/cpoly.hpp"
 #include "analyzers/linexp.hpp"
 #include "analyzers/ppl_abstract_domain.hpp"
 #include "analyzers/ppl_utils.hpp"
-#include "analyzers/pplized_system.hpp"
 
 namespace PPL = Parma_Polyhedra_Library;
 
@@ -30,15 +28,6 @@ struct PplUtils::constraint_array::rep {
   PPL::Constraint_System intervals;   // constraints with at most one variable
   PPL::Constraint_System others;      // the rest
   bool others_octagonal = true;       // every one of the rest is octagonal
-};
-
-struct PplizedSystem::assignments {
-  struct one {
-    PPL::Variable var;  // var := expr / den, den > 0
-    PPL::Linear_Expression expr;
-    PPL::Coefficient den;
-  };
-  std::vector<one> in_order;
 };
 
 struct PplAbstractDomain::value::rep {

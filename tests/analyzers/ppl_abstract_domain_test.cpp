@@ -601,6 +601,18 @@ TEST_F(Transitions, ImageEqualsTheImageThroughTheWholeRelation) {
       // get any value.
       {"true", "z >= 1", {2}},
       {"true", "false", {}},
+      // Assignments, applied one after the other: y reads the old x, so y
+      // goes first; a denominator; a constant; one reading two modified
+      // variables.
+      {"x <= 9", "xp == x + 1 & yp == x", {2}},
+      {"true", "2 * xp == x + y", {1, 2}},
+      {"true", "xp == 3 & zp == x + y + z", {1}},
+      {"true", "yp == x - 2 * y & zp == y", {0}},
+      // Cycles have no such order: the whole relation is met instead.
+      {"true", "xp == y & yp == z & zp == x", {}},
+      {"true", "xp == x + y & yp == x - y", {2}},
+      // A variable given by an equality with two primed variables.
+      {"true", "xp + yp == x & yp == 1", {2}},
   };
   const std::vector<std::string> starts = {"true", "x == 0 & y == 5 & z == 1",
                                            "x >= 0 & x <= 3 & y == 2 * x & z <= x + y",
