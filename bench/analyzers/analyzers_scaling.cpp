@@ -5,6 +5,10 @@
 // the peak memory of the process.
 //
 //   analyzers_scaling [--bin DIR] [--max-seconds N] [--quick]
+//   analyzers_scaling --ring L [--shared-local]
+//
+// The second form prints the ring of L locations of the "locations in
+// steps" series (3 variables, 2 L transitions) as a problem text and ends.
 //
 // A run that uses more than N seconds of CPU time (default 20) is stopped
 // and shown as "-"; the larger problems of that series are then skipped for
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
   std::string bin_dir = VORN_BIN_DIR;
   int max_seconds = 20;
   bool quick = false;
+  int ring = 0;
+  bool shared_local = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bin" && i + 1 < argc) {
@@ -141,10 +147,21 @@ int main(int argc, char** argv) {
       max_seconds = std::atoi(argv[++i]);
     } else if (a == "--quick") {
       quick = true;
+    } else if (a == "--ring" && i + 1 < argc) {
+      ring = std::atoi(argv[++i]);
+    } else if (a == "--shared-local") {
+      shared_local = true;
     } else {
-      std::fprintf(stderr, "usage: %s [--bin DIR] [--max-seconds N] [--quick]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--bin DIR] [--max-seconds N] [--quick]\n"
+                   "       %s --ring L [--shared-local]\n",
+                   argv[0], argv[0]);
       return 2;
     }
+  }
+  if (ring > 0) {
+    std::fputs(problem_text({ring, 3, 2 * ring}, shared_local).c_str(), stdout);
+    return 0;
   }
 
   char dir_template[] = "/tmp/vorn_scaling_XXXXXX";
