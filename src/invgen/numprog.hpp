@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -253,5 +254,30 @@ Expression::formula call_fenlow(const Expression::formula& f,
 // calls follow one another.
 std::vector<Expression::formula> call_fenlow_each(const std::vector<Expression::formula>& fs,
                                                   const std::vector<Expression::tid>& threads);
+
+// call_fenlow_each in two steps, so that other work can go on while the
+// fenlow runs do. The constructor makes the files, in order, and starts
+// the runs: when `beside` > 0, in the background, for as long as other work
+// with up to `beside` runs of its own at a time goes on; otherwise (or
+// when the calls follow one another) it takes them as call_fenlow_each
+// does. finish() waits for the runs and gives call_fenlow_each's results
+// and failures. Everything the batch shows comes from finish() or before it
+// on the calling thread; the background does nothing but the runs.
+class projection_batch {
+ public:
+  projection_batch(std::vector<Expression::formula> fs, std::vector<Expression::tid> threads,
+                   int beside);
+  projection_batch(projection_batch&&) noexcept;
+  projection_batch& operator=(projection_batch&&) noexcept;
+  // Waits for the runs still going on.
+  ~projection_batch();
+  // Whether the runs go on in the background until finish().
+  bool under_way() const;
+  std::vector<Expression::formula> finish();
+
+ private:
+  struct runs;
+  std::unique_ptr<runs> runs_;
+};
 
 }  // namespace Numprog

@@ -8,6 +8,7 @@
 #include "invgen/fixpoint_check.hpp"
 #include "invgen/numprog.hpp"
 #include "solvers/num_solver.hpp"
+#include "solvers/solver_run.hpp"
 #include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 #include "theories/num_expression.hpp"
@@ -56,6 +57,159 @@ void apply_update_locations(num_problem& p, const inv_table& t) {
 
 std::string int_text(const N::int_formula& f) {
   return N::generic_int_formula_to_string(N::no_parenthesis, f);
+}
+
+}  // namespace
+
+namespace {
+
+// A round's selfloop update whose projections may still be under way: per
+// distinct key, in the order of the selfloops, the relation before the
+// projection and which projection (if any) gives the rest.
+struct selfloop_update {
+  std::vector<std::size_t> of_selfloop;
+  std::vector<E::formula> relations;
+  std::vector<std::optional<std::size_t>> projection_of;
+  // A key whose input cannot be made ends the round after the projections
+  // before it, as it would one projection after another.
+  std::exception_ptr stop;
+  projection_batch projections;
+};
+
+selfloop_update start_selfloop_update(const num_problem& p, const inv_table& t, int beside) {
+  say("Projecting local variables...\n");
+  using cache_key = std::tuple<location, int, int, int, int>;
+  const E::tid& k = k_thread();
+  // The distinct keys in the order of the selfloops, each with what is to
+  // be projected; the projections are independent, so they run together.
+  std::map<cache_key, std::size_t> index;
+  std::vector<std::size_t> of_selfloop;
+  std::vector<E::formula> relations;
+  std::vector<E::formula> to_project;  // the inputs of the keys that need a projection
+  std::vector<std::optional<std::size_t>> projection_of;
+  std::exception_ptr stop;
+  for (const num_transition& s : p.selfloops) {
+    if (stop) break;
+    const int p_pos = s.from.at(0);
+    const int q_pos = s.to.at(0);
+    location l2 = VornLib::insert_at(p_pos, s.info.sloc, s.thread_index);
+    cache_key key{l2, p_pos, q_pos, s.branch, s.thread_index};
+    auto [it, added] = index.emplace(key, relations.size());
+    of_selfloop.push_back(it->second);
+    if (!added) continue;
+    try {
+      const trans_info& branch = p.trans_infos.at(trans_key{p_pos, q_pos, s.branch});
+      // Thread k has its own identity: its "me" is not the composed
+      // thread's, and is projected away with k's other variables.
+      E::formula g = own_identity(k, E::param(k, branch.guard));
+      E::formula r = own_identity(k, E::param(k, branch.relat));
+      const E::tid& ti = p.options.threads.at(static_cast<std::size_t>(s.thread_index));
+      E::formula inv = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2)));
+      if (!is_false(inv) && !is_false(g) && !is_false(r)) {
+        projection_of.push_back(to_project.size());
+        to_project.push_back(E::conj_list({inv, g, r}));
+      } else {
+        projection_of.push_back(std::nullopt);
+      }
+      relations.push_back(std::move(r));
+    } catch (...) {
+      stop = std::current_exception();
+    }
+  }
+  projection_batch projections(std::move(to_project), p.options.threads, beside);
+  return selfloop_update{std::move(of_selfloop), std::move(relations), std::move(projection_of),
+                         stop, std::move(projections)};
+}
+
+void finish_selfloop_update(num_problem& p, selfloop_update& u) {
+  struct projected {
+    E::formula guard, relat, modifies;
+  };
+  const std::vector<E::formula> projections = u.projections.finish();
+  if (u.stop) std::rethrow_exception(u.stop);
+  std::vector<projected> cache;
+  cache.reserve(u.relations.size());
+  for (std::size_t i = 0; i < u.relations.size(); ++i) {
+    const E::formula projection = u.projection_of[i] ? projections[*u.projection_of[i]] : f_false();
+    std::vector<E::formula> unprimed, primed;
+    for (const E::formula& c : E::to_conj_list(projection))
+      (E::primed_vars(c).empty() ? unprimed : primed).push_back(c);
+    E::formula guard = is_false(projection) ? f_false() : E::conj_list(unprimed);
+    // What the other thread may change is read from its relation before
+    // the projection: a variable it sets from its own locals keeps no
+    // constraint after it, and must not count as preserved.
+    cache.push_back(projected{guard, E::conj_list(primed), u.relations[i]});
+  }
+  for (std::size_t i = 0; i < p.selfloops.size(); ++i) {
+    num_transition& s = p.selfloops[i];
+    const projected& pr = cache[u.of_selfloop[i]];
+    s.info = new_trans_info_modifying(s.info.sloc, s.info.eloc, pr.guard, pr.relat, pr.modifies);
+  }
+}
+
+// A round of whole-problem analysis whose projections may still be under
+// way: the analyzer's table and the selfloop update it starts.
+struct round_in_progress {
+  inv_table t;
+  selfloop_update loops;
+};
+
+// The round up to its projections, which go on in the background while other
+// work with up to `beside` runs of its own at a time goes on.
+round_in_progress start_round(num_problem& p, abs_domain d, int beside) {
+  ++iter_state().iterations;
+  inv_table t = call_trs(p, d);
+  if (Debug::settings().debug)
+    Debug::msg(strprintf("First invariant table: \n%s\n", inv_table_to_str(t).c_str()), 8);
+  say("Invariants generated...\n");
+  selfloop_update loops = start_selfloop_update(p, t, beside);
+  return round_in_progress{std::move(t), std::move(loops)};
+}
+
+void finish_round(num_problem& p, round_in_progress& r) {
+  finish_selfloop_update(p, r.loops);
+  p.invariants = r.t;
+  apply_update_locations(p, r.t);
+}
+
+}  // namespace
+
+namespace {
+
+using implication_list = std::vector<std::pair<E::formula, E::formula>>;
+
+// The stop test's implications, one per entry of the last table, for one
+// batch of solver runs; nothing when the tables are to be compared one
+// entry after another. A formula that is not linear is reported before its
+// run, and one that cannot be converted ends the comparison after the runs
+// before it: such tables are compared one entry after another, so that the
+// reports, the runs and the error keep their order.
+std::optional<implication_list> table_implications(const inv_table& previous,
+                                                   const inv_table& next) {
+  implication_list implications;
+  for (const auto& [l, f] : previous.entries()) {
+    const E::formula* candidate = next.find_opt(l);
+    bool one_by_one = !candidate;
+    try {
+      if (candidate) {
+        static_cast<void>(N::formula_to_int_formula(*candidate));
+        one_by_one = !N::formula_is_linear(N::formula_to_int_formula(f));
+      }
+    } catch (...) {
+      one_by_one = true;
+    }
+    if (one_by_one) return std::nullopt;
+    implications.emplace_back(solver_form(*candidate), solver_form(f));
+  }
+  return implications;
+}
+
+// compare_tables when it shows nothing: nothing when the tables are to be
+// compared one entry after another, which may show reports.
+std::optional<bool> compare_tables_quietly(const inv_table& previous, const inv_table& next) {
+  std::optional<implication_list> implications = table_implications(previous, next);
+  if (!implications) return std::nullopt;
+  return first_not_implied(*implications) == implications->size();
 }
 
 }  // namespace
@@ -144,9 +298,25 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
   std::optional<inv_table> previous = first_previous;
   int unclosed_stops = 0;
   for (;;) {
-    if (!p.options.tactic)
-      make_round(p, d);
-    else if (*p.options.tactic == round_tactic::Split)
+    // In lazy rounds without widening the stop test needs only the last
+    // table and this round's, so its solver runs go on while the round's
+    // projections do, as long as neither shows anything meanwhile. What it
+    // found, or the failure it raised, is taken where the test stands.
+    std::optional<bool> early_stop;
+    std::exception_ptr stop_failure;
+    if (!p.options.tactic) {
+      const bool ahead = p.options.mode == abs_int_mode::Lazy && previous &&
+                         iter_state().widening_after != 1 && !Debug::settings().show_invariants;
+      round_in_progress r = start_round(p, d, ahead ? SolverRun::parallel_runs() : 0);
+      if (ahead && r.loops.projections.under_way()) {
+        try {
+          early_stop = compare_tables_quietly(*previous, r.t);
+        } catch (...) {
+          stop_failure = std::current_exception();
+        }
+      }
+      finish_round(p, r);
+    } else if (*p.options.tactic == round_tactic::Split)
       make_round_split(p, d);
     else
       make_round_focus(p, d);
@@ -175,7 +345,8 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
       say(strprintf("No widening. Will start in %i steps...\n", iter_state().widening_after));
       candidate = next;
     }
-    if (stop(previous, candidate)) {
+    if (stop_failure) std::rethrow_exception(stop_failure);
+    if (early_stop ? *early_stop : stop(previous, candidate)) {
       if (closed(p, *previous)) return *previous;
       if (std::optional<inv_table> t = closed_table(p, next, d)) return *t;
       go_on_unclosed(p, unclosed_stops);
@@ -198,32 +369,10 @@ bool stop(const std::optional<inv_table>& previous, const inv_table& next) {
 }
 
 bool compare_tables(const inv_table& previous, const inv_table& next) {
-  // A formula that is not linear is reported before its run, and one that
-  // cannot be converted ends the comparison after the runs before it: such
-  // tables are compared one entry after another, so that the reports, the
-  // runs and the error keep their order.
-  std::vector<std::pair<E::formula, E::formula>> implications;
-  bool one_by_one = false;
-  for (const auto& [l, f] : previous.entries()) {
-    const E::formula* candidate = next.find_opt(l);
-    try {
-      one_by_one = !candidate;
-      if (candidate) {
-        static_cast<void>(N::formula_to_int_formula(*candidate));
-        one_by_one = !N::formula_is_linear(N::formula_to_int_formula(f));
-      }
-    } catch (...) {
-      one_by_one = true;
-    }
-    if (one_by_one) break;
-    implications.emplace_back(solver_form(*candidate), solver_form(f));
-  }
-  if (one_by_one) {
-    for (const auto& entry : previous.entries())
-      if (!check_one(entry, next)) return false;
-    return true;
-  }
-  return first_not_implied(implications) == implications.size();
+  if (std::optional<bool> same = compare_tables_quietly(previous, next)) return *same;
+  for (const auto& entry : previous.entries())
+    if (!check_one(entry, next)) return false;
+  return true;
 }
 
 namespace {
@@ -289,14 +438,8 @@ inv_table gen_widening_for_invs(const inv_table& previous, const inv_table& next
 }
 
 num_problem& make_round(num_problem& p, abs_domain d) {
-  ++iter_state().iterations;
-  inv_table t = call_trs(p, d);
-  if (Debug::settings().debug)
-    Debug::msg(strprintf("First invariant table: \n%s\n", inv_table_to_str(t).c_str()), 8);
-  say("Invariants generated...\n");
-  update_selfloops(p, t);
-  p.invariants = t;
-  apply_update_locations(p, t);
+  round_in_progress r = start_round(p, d, 0);
+  finish_round(p, r);
   return p;
 }
 
@@ -395,70 +538,8 @@ num_problem& make_round_focus(num_problem& p, abs_domain d) {
 }
 
 num_problem& update_selfloops(num_problem& p, const inv_table& t) {
-  say("Projecting local variables...\n");
-  using cache_key = std::tuple<location, int, int, int, int>;
-  struct projected {
-    E::formula guard, relat, modifies;
-  };
-  const E::tid& k = k_thread();
-  // The distinct keys in the order of the selfloops, each with what is to
-  // be projected; the projections are independent, so they run together.
-  std::map<cache_key, std::size_t> index;
-  std::vector<std::size_t> of_selfloop;
-  std::vector<E::formula> relations;   // per key: the relation before the projection
-  std::vector<E::formula> to_project;  // the inputs of the keys that need a projection
-  std::vector<std::optional<std::size_t>> projection_of;  // per key
-  // A key whose input cannot be made ends the round after the projections
-  // before it, as it would one projection after another.
-  std::exception_ptr stop;
-  for (const num_transition& s : p.selfloops) {
-    if (stop) break;
-    const int p_pos = s.from.at(0);
-    const int q_pos = s.to.at(0);
-    location l2 = VornLib::insert_at(p_pos, s.info.sloc, s.thread_index);
-    cache_key key{l2, p_pos, q_pos, s.branch, s.thread_index};
-    auto [it, added] = index.emplace(key, relations.size());
-    of_selfloop.push_back(it->second);
-    if (!added) continue;
-    try {
-      const trans_info& branch = p.trans_infos.at(trans_key{p_pos, q_pos, s.branch});
-      // Thread k has its own identity: its "me" is not the composed
-      // thread's, and is projected away with k's other variables.
-      E::formula g = own_identity(k, E::param(k, branch.guard));
-      E::formula r = own_identity(k, E::param(k, branch.relat));
-      const E::tid& ti = p.options.threads.at(static_cast<std::size_t>(s.thread_index));
-      E::formula inv = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, t.find(l2)));
-      if (!is_false(inv) && !is_false(g) && !is_false(r)) {
-        projection_of.push_back(to_project.size());
-        to_project.push_back(E::conj_list({inv, g, r}));
-      } else {
-        projection_of.push_back(std::nullopt);
-      }
-      relations.push_back(std::move(r));
-    } catch (...) {
-      stop = std::current_exception();
-    }
-  }
-  const std::vector<E::formula> projections = call_fenlow_each(to_project, p.options.threads);
-  if (stop) std::rethrow_exception(stop);
-  std::vector<projected> cache;
-  cache.reserve(relations.size());
-  for (std::size_t i = 0; i < relations.size(); ++i) {
-    const E::formula projection = projection_of[i] ? projections[*projection_of[i]] : f_false();
-    std::vector<E::formula> unprimed, primed;
-    for (const E::formula& c : E::to_conj_list(projection))
-      (E::primed_vars(c).empty() ? unprimed : primed).push_back(c);
-    E::formula guard = is_false(projection) ? f_false() : E::conj_list(unprimed);
-    // What the other thread may change is read from its relation before
-    // the projection: a variable it sets from its own locals keeps no
-    // constraint after it, and must not count as preserved.
-    cache.push_back(projected{guard, E::conj_list(primed), relations[i]});
-  }
-  for (std::size_t i = 0; i < p.selfloops.size(); ++i) {
-    num_transition& s = p.selfloops[i];
-    const projected& pr = cache[of_selfloop[i]];
-    s.info = new_trans_info_modifying(s.info.sloc, s.info.eloc, pr.guard, pr.relat, pr.modifies);
-  }
+  selfloop_update u = start_selfloop_update(p, t, 0);
+  finish_selfloop_update(p, u);
   return p;
 }
 

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace TrsConnect {
 
@@ -219,50 +222,107 @@ E::formula call_fenlow(const E::formula& f, const std::vector<E::tid>& threads) 
   return finish_projection(pr, TrsConnect::projectVars(pr.file));
 }
 
-std::vector<E::formula> call_fenlow_each(const std::vector<E::formula>& fs,
-                                         const std::vector<E::tid>& threads) {
-  std::vector<E::formula> out;
-  out.reserve(fs.size());
-  const int width = SolverRun::parallel_runs();
-  if (Debug::settings().debug || Debug::show_file_info || Debug::show_smt || width <= 1 ||
-      fs.size() <= 1) {
-    for (const E::formula& f : fs) out.push_back(call_fenlow(f, threads));
-    return out;
+// The state of a batch of projections: their files, made in order on the
+// calling thread, and the fenlow runs, which alone go on elsewhere.
+struct projection_batch::runs {
+  std::vector<E::formula> fs;
+  std::vector<E::tid> threads;
+  bool side_by_side = false;
+  std::vector<projection> prs;
+  std::exception_ptr stop;  // what ended the making of the files
+  std::vector<Process::Result> results;
+  std::vector<std::exception_ptr> errors;
+  std::thread background;
+
+  ~runs() { wait(); }
+
+  void run_all(int width) {
+    SolverRun::each_side_by_side(prs.size(), width, [this](std::size_t i) {
+      if (prs[i].file.empty()) return;
+      try {
+        results[i] = Process::run_read(TrsConnect::fenlow_command(prs[i].file));
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    });
   }
+
+  void wait() {
+    if (background.joinable()) background.join();
+  }
+};
+
+projection_batch::projection_batch(std::vector<E::formula> fs, std::vector<E::tid> threads,
+                                   int beside)
+    : runs_(std::make_unique<runs>()) {
+  runs& r = *runs_;
+  r.fs = std::move(fs);
+  r.threads = std::move(threads);
+  const int width = SolverRun::parallel_runs();
+  r.side_by_side = !(Debug::settings().debug || Debug::show_file_info || Debug::show_smt ||
+                     width <= 1 || r.fs.size() <= 1);
+  if (!r.side_by_side) return;
   // The files, in order; one that cannot be written ends the batch there,
   // after the projections before it.
-  std::vector<projection> prs;
-  prs.reserve(fs.size());
-  std::exception_ptr stop;
-  for (std::size_t i = 0; i < fs.size() && !stop; ++i) {
+  r.prs.reserve(r.fs.size());
+  for (std::size_t i = 0; i < r.fs.size() && !r.stop; ++i) {
     try {
-      prs.push_back(prepare_projection(fs[i], threads));
+      r.prs.push_back(prepare_projection(r.fs[i], r.threads));
     } catch (...) {
-      stop = std::current_exception();
+      r.stop = std::current_exception();
     }
   }
-  std::vector<Process::Result> results(prs.size());
-  std::vector<std::exception_ptr> errors(prs.size());
-  SolverRun::each_side_by_side(prs.size(), width, [&](std::size_t i) {
-    if (prs[i].file.empty()) return;
+  r.results.resize(r.prs.size());
+  r.errors.resize(r.prs.size());
+  // In the background, the runs together with those of the work beside
+  // them stay within the children that an interrupt ends. A thread that
+  // cannot be started leaves the runs to the calling one.
+  const int narrowed = std::min(width, SolverRun::kMaxParallelRuns - beside);
+  if (beside > 0 && narrowed >= 1) {
     try {
-      results[i] = Process::run_read(TrsConnect::fenlow_command(prs[i].file));
-    } catch (...) {
-      errors[i] = std::current_exception();
+      r.background = std::thread([&r, narrowed] { r.run_all(narrowed); });
+      return;
+    } catch (const std::system_error&) {
     }
-  });
+  }
+  r.run_all(width);
+}
+
+projection_batch::projection_batch(projection_batch&&) noexcept = default;
+projection_batch& projection_batch::operator=(projection_batch&&) noexcept = default;
+
+projection_batch::~projection_batch() = default;
+
+bool projection_batch::under_way() const {
+  return runs_->background.joinable();
+}
+
+std::vector<E::formula> projection_batch::finish() {
+  runs& r = *runs_;
+  std::vector<E::formula> out;
+  out.reserve(r.fs.size());
+  if (!r.side_by_side) {
+    for (const E::formula& f : r.fs) out.push_back(call_fenlow(f, r.threads));
+    return out;
+  }
+  r.wait();
   // The answers in order: the first failure is the one a run one after
   // another would have met.
-  for (std::size_t i = 0; i < prs.size(); ++i) {
-    if (prs[i].file.empty()) {
-      out.push_back(prs[i].given);
+  for (std::size_t i = 0; i < r.prs.size(); ++i) {
+    if (r.prs[i].file.empty()) {
+      out.push_back(r.prs[i].given);
       continue;
     }
-    if (errors[i]) std::rethrow_exception(errors[i]);
-    out.push_back(finish_projection(prs[i], TrsConnect::child_output(results[i], "fenlow")));
+    if (r.errors[i]) std::rethrow_exception(r.errors[i]);
+    out.push_back(finish_projection(r.prs[i], TrsConnect::child_output(r.results[i], "fenlow")));
   }
-  if (stop) std::rethrow_exception(stop);
+  if (r.stop) std::rethrow_exception(r.stop);
   return out;
+}
+
+std::vector<E::formula> call_fenlow_each(const std::vector<E::formula>& fs,
+                                         const std::vector<E::tid>& threads) {
+  return projection_batch(fs, threads, 0).finish();
 }
 
 }  // namespace Numprog

@@ -185,6 +185,20 @@ TEST(Channel, ChildOfAnIgnoringParentStillGetsDefaultSigpipe) {
   EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
 }
 
+TEST(Channel, ChildOfABlockingParentGetsItsSignals) {
+  // A signal the parent blocks (here in a child of the test, so that the
+  // test's own mask stays as it is) is not blocked in the command's shell.
+  const auto o = test_child::run([] {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    const Process::Result r = Process::run_read(Command("kill -TERM $$; echo survived"));
+    return r.status.signaled() && r.status.code == SIGTERM && r.out.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+}
+
 // The file's text; empty while it does not exist.
 std::string text_of(const std::string& file) {
   std::ifstream in(file);
