@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -99,6 +101,26 @@ Status status_of(int ws) {
   return {Status::Kind::Exited, code};
 }
 
+// Waits until the child has ended or `timeout_ms` has passed, without
+// reaping it. A child has closed its pipes just before it ends, so the wait
+// is mostly short: a descriptor of the process wakes the caller the moment
+// it ends, where a fixed pause would cost every run its whole length. Where
+// the kernel gives no such descriptor, a short pause.
+void wait_for_end(pid_t pid, int timeout_ms) noexcept {
+#ifdef SYS_pidfd_open
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p = {fd, POLLIN, 0};
+    while (poll(&p, 1, timeout_ms) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return;
+  }
+#endif
+  const timespec pause{0, std::min(timeout_ms, 10) * 1000 * 1000L};
+  nanosleep(&pause, nullptr);
+}
+
 void close_fd(int& fd) noexcept {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -148,11 +170,20 @@ bool read_some(int fd, std::string& out, std::size_t limit) {
 
 // The common start of both forms: fills in the pid and the two pipes to
 // read, or the NotStarted status.
+//
+// The child is made with posix_spawn, which shares this program's memory
+// until the exec instead of copying it: a copy would have to mark every
+// page of this (possibly many-threaded) program copy-on-write and flush the
+// other threads' mappings, so that children started side by side from
+// several threads would wait on each other. The child leads a new process
+// group, takes the default action for the signals this program may catch,
+// blocks none, and has the pipe ends as its standard streams; every other
+// descriptor of this program is close-on-exec.
 void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int& err_fd,
                  Status& status) {
-  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1}, report[2] = {-1, -1};
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   auto fail = [&](int e) {
-    for (int* p : {in, out, err, report}) {
+    for (int* p : {in, out, err}) {
       close_fd(p[0]);
       close_fd(p[1]);
     }
@@ -164,56 +195,44 @@ void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int
     in[0] = above_std(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (in[0] < 0) return fail(errno);
   }
-  if (!make_pipe(out) || !make_pipe(err) || !make_pipe(report)) return fail(errno);
+  if (!make_pipe(out) || !make_pipe(err)) return fail(errno);
 
-  // Everything the child needs is made before the fork: after it, the
-  // child only calls async-signal-safe functions.
   const char* argv[] = {"sh", "-c", cmd.text().c_str(), nullptr};
   char* no_env[] = {nullptr};
   char** envp = isolated ? no_env : environ;
 
-  const pid_t child = fork();
-  if (child < 0) return fail(errno);
-  if (child > 0) {
-    setpgid(child, child);  // also here, so that it holds before either side goes on
-    register_child(child);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  if (const int e = posix_spawn_file_actions_init(&actions)) return fail(e);
+  if (const int e = posix_spawnattr_init(&attr)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return fail(e);
   }
-  if (child == 0) {
-    setpgid(0, 0);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (dup2(in[0], 0) >= 0 && dup2(out[1], 1) >= 0 && dup2(err[1], 2) >= 0)
-      execve("/bin/sh", const_cast<char* const*>(argv), envp);
-    const int e = errno;
-    ssize_t ignored = write(report[1], &e, sizeof e);
-    (void)ignored;
-    _exit(127);
-  }
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
+  sigemptyset(&none);
+  int e = posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (e == 0)
+    e = posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (e == 0) e = posix_spawnattr_setpgroup(&attr, 0);
+  if (e == 0) e = posix_spawnattr_setsigdefault(&attr, &defaults);
+  if (e == 0) e = posix_spawnattr_setsigmask(&attr, &none);
+  pid_t child = -1;
+  if (e == 0)
+    e = posix_spawn(&child, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), envp);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (e != 0) return fail(e);
+  register_child(child);
 
   close_fd(in[0]);
   close_fd(in[1]);  // the child's standard input reads as ended at once
   close_fd(out[1]);
   close_fd(err[1]);
-  close_fd(report[1]);
-  // The report pipe closes on a successful exec; otherwise it carries the
-  // child's error number.
-  int child_errno = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &child_errno, sizeof child_errno);
-  } while (n < 0 && errno == EINTR);
-  close_fd(report[0]);
-  if (n == static_cast<ssize_t>(sizeof child_errno)) {
-    int ws;
-    while (waitpid(child, &ws, 0) < 0 && errno == EINTR) {
-    }
-    unregister_child(child);
-    return fail(child_errno);
-  }
   pid = child;
   out_fd = out[0];
   err_fd = err[0];
@@ -378,8 +397,7 @@ Status Channel::close() {
         stop_child();
         break;
       }
-      const timespec pause{0, 10 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
+      wait_for_end(pid_, poll_timeout());
       r = 0;
     }
     while (r <= 0) {
