@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "formula/interface.hpp"
 #include "support/child_run.hpp"
@@ -185,6 +188,28 @@ TEST(Channel, ChildOfAnIgnoringParentStillGetsDefaultSigpipe) {
   EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
 }
 
+TEST(Channel, ChildrenStartWithNoSignalBlockedAndTheDefaultActions) {
+  // A program that blocks or ignores the signals still starts children that
+  // a plain kill ends.
+  const auto o = test_child::run([] {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGQUIT, SIG_IGN);
+    int failures = 0;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      const auto r =
+          Process::run_isolated(Command("kill -").number(sig).fixed(" $$; echo survived"), 30);
+      if (!r.status.signaled() || r.status.code != sig || !r.out.empty()) ++failures;
+    }
+    return failures;
+  });
+  EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+}
+
 // The file's text; empty while it does not exist.
 std::string text_of(const std::string& file) {
   std::ifstream in(file);
@@ -241,6 +266,27 @@ TEST(RunIsolated, AChildThatOutlivesItsLimitIsStoppedWithItsGroup) {
   const auto quick = Process::run_isolated(Command("echo sat"), 30);
   EXPECT_TRUE(quick.status.succeeded());
   EXPECT_EQ(quick.out, "sat\n");
+  EXPECT_TRUE(no_child_left());
+}
+
+TEST(RunIsolated, AChildThatClosedItsPipesIsWaitedForOnlyUntilItEnds) {
+  // The child notes the time of its last act in a file, after closing its
+  // pipes; the run must return right after the child ends (in the median of
+  // several runs, well under the 10 ms that a polling wait would cost).
+  ScratchDir dir;
+  const std::string stamp = dir / "stamp";
+  std::vector<double> lags_ms;
+  for (int i = 0; i < 21; ++i) {
+    const auto r = Process::run_isolated(
+        Command("exec >&- 2>&-; sleep 0.02; date +%s%N > ").quoted(stamp), 30);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    ASSERT_TRUE(r.status.succeeded()) << r.status.describe();
+    const double ended = std::atof(text_of(stamp).c_str()) / 1e6;
+    lags_ms.push_back(static_cast<double>(now.tv_sec) * 1e3 + now.tv_nsec / 1e6 - ended);
+  }
+  std::sort(lags_ms.begin(), lags_ms.end());
+  EXPECT_LT(lags_ms[lags_ms.size() / 2], 3.0) << "median lag of the runs in ms";
   EXPECT_TRUE(no_child_left());
 }
 
