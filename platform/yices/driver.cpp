@@ -1,14 +1,18 @@
 #include "yices/driver.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <z3++.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -185,7 +189,37 @@ int run_query(std::string_view text, const std::string& source, const SolveOptio
   });
 }
 
+// Most of a small query's run is the solver's start-up, and most of that is
+// the kernel handing out the pages that the solver's context fills at once
+// (some 17 MB of tables). Served as 4 KiB pages that is one fault per page;
+// from a heap marked for transparent huge pages it is one per 2 MiB, which
+// about halves the run. So the heap is made the one place the memory comes
+// from (one arena, blocks up to 32 MiB from the heap and not from mappings
+// of their own, nothing given back before the end), it is grown once by a
+// generous margin, and that part is marked. Where the kernel or the
+// allocator do not play along (no huge pages, another allocator), nothing is
+// marked and the run is as before.
+void prepare_heap() {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  constexpr int kMargin = 64 << 20;
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, kMargin);
+  void* const first = sbrk(0);
+  void* volatile block = std::malloc(1 << 20);  // grows the heap by the margin
+  std::free(block);
+  void* const last = sbrk(0);
+  if (first == reinterpret_cast<void*>(-1) || last == reinterpret_cast<void*>(-1)) return;
+  const auto before = reinterpret_cast<uintptr_t>(first);
+  const auto after = reinterpret_cast<uintptr_t>(last);
+  const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1);
+  if (after > start + kHugePage)
+    madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
+}
+
 int yices_main(int argc, char** argv) {
+  prepare_heap();
   namespace CL = CommandLine;
   Output out;
   SolveOptions opt;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,6 +101,26 @@ Status status_of(int ws) {
   return {Status::Kind::Exited, code};
 }
 
+// Waits until the child has ended or `timeout_ms` has passed, without
+// reaping it. A child has closed its pipes just before it ends, so the wait
+// is mostly short: a descriptor of the process wakes the caller the moment
+// it ends, where a fixed pause would cost every run its whole length. Where
+// the kernel gives no such descriptor, a short pause.
+void wait_for_end(pid_t pid, int timeout_ms) noexcept {
+#ifdef SYS_pidfd_open
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p = {fd, POLLIN, 0};
+    while (poll(&p, 1, timeout_ms) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return;
+  }
+#endif
+  const timespec pause{0, std::min(timeout_ms, 10) * 1000 * 1000L};
+  nanosleep(&pause, nullptr);
+}
+
 void close_fd(int& fd) noexcept {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -149,6 +170,15 @@ bool read_some(int fd, std::string& out, std::size_t limit) {
 
 // The common start of both forms: fills in the pid and the two pipes to
 // read, or the NotStarted status.
+//
+// The child is made with posix_spawn, which shares this program's memory
+// until the exec instead of copying it: a copy would have to mark every
+// page of this (possibly many-threaded) program copy-on-write and flush the
+// other threads' mappings, so that children started side by side from
+// several threads would wait on each other. The child leads a new process
+// group, takes the default action for the signals this program may catch,
+// blocks none, and has the pipe ends as its standard streams; every other
+// descriptor of this program is close-on-exec.
 void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int& err_fd,
                  Status& status) {
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -167,14 +197,10 @@ void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int
   }
   if (!make_pipe(out) || !make_pipe(err)) return fail(errno);
 
-  // The child is spawned, not forked: a fork copies the page tables of this
-  // program for every child, and the forks of runs that go on side by side
-  // wait on each other for them. It leads a process group of its own, with
-  // the default action for the signals this program may catch and none
-  // blocked; a shell that cannot be started is reported by the spawn.
   const char* argv[] = {"sh", "-c", cmd.text().c_str(), nullptr};
   char* no_env[] = {nullptr};
   char** envp = isolated ? no_env : environ;
+
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   if (const int e = posix_spawn_file_actions_init(&actions)) return fail(e);
@@ -187,19 +213,20 @@ void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int
   for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
   sigemptyset(&none);
   int e = posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  if (!e) e = posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  if (!e) e = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  if (!e)
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (e == 0)
     e = posix_spawnattr_setflags(
         &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (!e) e = posix_spawnattr_setpgroup(&attr, 0);
-  if (!e) e = posix_spawnattr_setsigdefault(&attr, &defaults);
-  if (!e) e = posix_spawnattr_setsigmask(&attr, &none);
+  if (e == 0) e = posix_spawnattr_setpgroup(&attr, 0);
+  if (e == 0) e = posix_spawnattr_setsigdefault(&attr, &defaults);
+  if (e == 0) e = posix_spawnattr_setsigmask(&attr, &none);
   pid_t child = -1;
-  if (!e) e = posix_spawn(&child, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), envp);
+  if (e == 0)
+    e = posix_spawn(&child, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), envp);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (e) return fail(e);
+  if (e != 0) return fail(e);
   register_child(child);
 
   close_fd(in[0]);
@@ -370,8 +397,7 @@ Status Channel::close() {
         stop_child();
         break;
       }
-      const timespec pause{0, 10 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
+      wait_for_end(pid_, poll_timeout());
       r = 0;
     }
     while (r <= 0) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "formula/interface.hpp"
 #include "support/child_run.hpp"
@@ -185,16 +188,24 @@ TEST(Channel, ChildOfAnIgnoringParentStillGetsDefaultSigpipe) {
   EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
 }
 
-TEST(Channel, ChildOfABlockingParentGetsItsSignals) {
-  // A signal the parent blocks (here in a child of the test, so that the
-  // test's own mask stays as it is) is not blocked in the command's shell.
+TEST(Channel, ChildrenStartWithNoSignalBlockedAndTheDefaultActions) {
+  // A program that blocks or ignores the signals still starts children that
+  // a plain kill ends.
   const auto o = test_child::run([] {
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    sigprocmask(SIG_BLOCK, &term, nullptr);
-    const Process::Result r = Process::run_read(Command("kill -TERM $$; echo survived"));
-    return r.status.signaled() && r.status.code == SIGTERM && r.out.empty() ? 0 : 1;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGQUIT, SIG_IGN);
+    int failures = 0;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      const auto r =
+          Process::run_isolated(Command("kill -").number(sig).fixed(" $$; echo survived"), 30);
+      if (!r.status.signaled() || r.status.code != sig || !r.out.empty()) ++failures;
+    }
+    return failures;
   });
   EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
 }
