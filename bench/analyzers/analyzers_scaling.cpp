@@ -4,7 +4,11 @@
 // prints, per series, a table of the analysis time the program reports and
 // the peak memory of the process.
 //
-//   analyzers_scaling [--bin DIR] [--max-seconds N] [--quick]
+//   analyzers_scaling [--bin DIR] [--max-seconds N] [--quick] [--series N]
+//                     [--program serrow|pallix]
+//
+// --series N runs only the N-th series (from 1), --program only that
+// program's columns.
 //
 // A run that uses more than N seconds of CPU time (default 20) is stopped
 // and shown as "-"; the larger problems of that series are then skipped for
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
   std::string bin_dir = VORN_BIN_DIR;
   int max_seconds = 20;
   bool quick = false;
+  int only_series = 0;  // 0: all
+  std::string only_program;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bin" && i + 1 < argc) {
@@ -141,8 +147,15 @@ int main(int argc, char** argv) {
       max_seconds = std::atoi(argv[++i]);
     } else if (a == "--quick") {
       quick = true;
+    } else if (a == "--series" && i + 1 < argc) {
+      only_series = std::atoi(argv[++i]);
+    } else if (a == "--program" && i + 1 < argc) {
+      only_program = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--bin DIR] [--max-seconds N] [--quick]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--bin DIR] [--max-seconds N] [--quick] [--series N] "
+                   "[--program serrow|pallix]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -177,15 +190,20 @@ int main(int argc, char** argv) {
   constexpr int kColumns = sizeof(columns) / sizeof(columns[0]);
 
   std::printf("Analysis time in seconds / peak memory in MiB, per program and domain.\n");
-  for (const series& s : all) {
+  auto shown = [&](const column& c) { return only_program.empty() || only_program == c.program; };
+  for (size_t n = 0; n < all.size(); ++n) {
+    if (only_series != 0 && static_cast<size_t>(only_series) != n + 1) continue;
+    const series& s = all[n];
     std::printf("\nGrowing %s\n", s.name);
     std::printf("%5s %5s %5s", "locs", "vars", "trs");
-    for (const column& c : columns) std::printf(" | %6s %-6s  ", c.program, c.option);
+    for (const column& c : columns)
+      if (shown(c)) std::printf(" | %6s %-6s  ", c.program, c.option);
     std::printf("\n");
     std::vector<bool> given_up(kColumns, false);
     for (const shape& sh : s.shapes) {
       std::printf("%5d %5d %5d", sh.locations, sh.variables, sh.transitions);
       for (int c = 0; c < kColumns; ++c) {
+        if (!shown(columns[c])) continue;
         const bool serrow = std::strcmp(columns[c].program, "serrow") == 0;
         if (given_up[c]) {
           std::printf(" | %15s", "-");

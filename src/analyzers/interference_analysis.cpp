@@ -14,13 +14,15 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const S
       newValues(g_.locations.size()),
       new_cache_(g_.locations.size()),
       mirror_joins_(g_.locations.size()),
+      moves_(g_.locations.size(), 0),
       // Boxes and octagons have one closed form whatever the order of the
       // joins that built them; the constraints that the library gives for a
       // polyhedron or an affine hull may depend on that order (a different
-      // basis of the same equalities), so those are joined in the order of
-      // the fold, one by one.
-      group_mirror_images_(d.kind() == PplAbstractDomain::Kind::Intervals ||
-                           d.kind() == PplAbstractDomain::Kind::Octagons) {
+      // basis of the same equalities), so a value of those that is stored is
+      // joined again in the order of the fold, one by one. Without mirror
+      // transitions processLocation is that fold.
+      fold_in_order_(!s.lazyMode && d.kind() != PplAbstractDomain::Kind::Intervals &&
+                     d.kind() != PplAbstractDomain::Kind::Octagons) {
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});
@@ -39,22 +41,10 @@ value AbstractInterpretation::processLocation(int i) {
     c.at = ++clock;
     return c.v;
   }
-  if (!group_mirror_images_) {
-    const stamp newest = std::max({newest_source(i), stamps[i], mirrors_changed_at});
-    cached& c = new_cache_[i];
-    if (c.fresh(newest)) return c.v;
-    std::vector<const value*> parts = incoming_images(i);
-    const value& v = values[i];
-    if (v.valid() && !d_.is_empty(v))
-      for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
-        if (mirrors_[k].present) parts.push_back(&mirror_image(i, k).v);
-    c.v = d_.join_all(initial_or_bottom(i), parts);
-    c.at = ++clock;
-    return c.v;
-  }
   // The join of the mirror images is kept apart, so that a change of one
   // mirror transition costs one join at each location, not one per mirror
-  // transition. The join is exact, so the grouping gives the same states.
+  // transition. The join is exact, so the grouping gives the same states
+  // as the fold (folded_in_order).
   const value& mirrored = transferAcrossMirrorTransitions(i);
   const stamp mirrored_at = mirror_joins_[i].at;
   cached& c = new_cache_[i];
@@ -62,6 +52,19 @@ value AbstractInterpretation::processLocation(int i) {
   c.v = d_.join(join_incoming(i), mirrored);
   c.at = ++clock;
   return c.v;
+}
+
+// The join of i's initial value, the images through its incoming transitions
+// and the images through the present mirror transitions, folded from the
+// left in that order: the states of processLocation(i), in the constraint
+// form that this order gives.
+value AbstractInterpretation::folded_in_order(int i) {
+  std::vector<const value*> parts = incoming_images(i);
+  const value& v = values[i];
+  if (v.valid() && !d_.is_empty(v))
+    for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
+      if (mirrors_[k].present) parts.push_back(&mirror_image(i, k).v);
+  return d_.join_all(initial_or_bottom(i), parts);
 }
 
 // The join of the images of i's own value through every mirror transition,
@@ -102,32 +105,40 @@ cached& AbstractInterpretation::mirror_image(int i, int slot) {
   return c;
 }
 
+// Every new value is computed from the values at the start of the
+// iteration, and so is the fold of a value that will be stored; only then
+// are the values updated.
 void AbstractInterpretation::iterNew(phase p) {
-  for (int i = 0; i < g_.size(); ++i) newValues[i] = processLocation(i);
+  for (int i = 0; i < g_.size(); ++i) {
+    newValues[i] = processLocation(i);
+    const value& old = value_at(i);
+    const value& nw = newValues[i];
+    moves_[i] = !same(nw, old) && !(p == phase::widening ? d_.leq(nw, old) : d_.leq(old, nw));
+    if (moves_[i] && fold_in_order_) newValues[i] = folded_in_order(i);
+  }
   changed = false;
-  for (int i = 0; i < g_.size(); ++i) p == phase::widening ? hWiden(i) : hNarrow(i);
+  for (int i = 0; i < g_.size(); ++i)
+    if (moves_[i]) p == phase::widening ? hWiden(i) : hNarrow(i);
 }
 
 // Stored values grow: a new value is either included in the old one, or is
 // the image of values that include the earlier ones (the domain operations
 // are monotone), or is widened, and widening includes both its arguments.
+// Called for a new value that is not included in the old one.
 void AbstractInterpretation::hWiden(int i) {
   const value& old = value_at(i);
   const value& nw = newValues[i];
-  if (same(nw, old) || d_.leq(nw, old)) return;
   changed = true;
   value v = g_.locations[i]->widen && iteration > delay ? d_.widen(old, nw) : nw;
   replaceAbstractValueAtLoc(i, std::move(v));
 }
 
 // Stored values shrink: narrowing starts at a post-fixpoint, and the images
-// of smaller values are smaller.
+// of smaller values are smaller. Called for a new value that does not
+// include the old one.
 void AbstractInterpretation::hNarrow(int i) {
-  const value& old = value_at(i);
-  const value& nw = newValues[i];
-  if (same(nw, old) || d_.leq(old, nw)) return;
   changed = true;
-  replaceAbstractValueAtLoc(i, d_.narrow(old, nw));
+  replaceAbstractValueAtLoc(i, d_.narrow(value_at(i), newValues[i]));
 }
 
 void AbstractInterpretation::initForAnalysisPass() {

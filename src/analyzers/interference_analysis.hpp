@@ -51,6 +51,7 @@ class AbstractInterpretation : public engine_base {
   };
 
   value processLocation(int i);
+  value folded_in_order(int i);
   const value& transferAcrossMirrorTransitions(int i);
   void iterNew(phase p);
   void hWiden(int i);
@@ -75,9 +76,15 @@ class AbstractInterpretation : public engine_base {
   std::vector<cached> new_cache_;      // per location
   std::vector<cached> mirror_joins_;   // per location: the join of its mirror images
   std::vector<cached> mirror_images_;  // per location and slot
-  // Whether the mirror images are joined apart (mirror_joins_) and then
-  // into the join of the incoming images, or folded after those one by one.
-  bool group_mirror_images_;
+  // Per location, in the current iteration: whether the new value is stored
+  // (it is not included in the old one while widening, does not include it
+  // while narrowing).
+  std::vector<char> moves_;
+  // Whether a value to be stored is computed again as folded_in_order gives
+  // it: the constraint form of the domain's values depends on the order of
+  // the joins. The mirror images are always joined apart (mirror_joins_)
+  // and then into the join of the incoming images.
+  bool fold_in_order_;
 };
 
 }  // namespace Analysis::Interference
