@@ -92,6 +92,12 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
   }
   if (grows && images.empty()) return m.v;
   m.v = d_.join_all(grows ? m.v : bot_, images);
+  // The library keeps a polyhedron's generators as the joins left them, and
+  // this join is joined into again at every change of a mirror transition:
+  // unminimised, it would carry every image's generators into each copy.
+  // Asking for its minimal constraint form minimises it in place; its states
+  // stay the same, and it is never stored nor printed.
+  if (d_.kind() == PplAbstractDomain::Kind::Polyhedra) (void)d_.size(m.v);
   m.at = ++clock;
   return m.v;
 }
