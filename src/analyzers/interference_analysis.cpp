@@ -26,7 +26,12 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const S
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});
-  if (!opts_.lazyMode) mirror_images_.resize(g_.locations.size() * mirrors_.size());
+  // The images are kept for the fold of a stored value, which needs them
+  // all again. Without it, the join of the mirror images recomputes every
+  // image only when the location's value changed (or a mirror transition
+  // lost states), and then every one is new: kept, they would only take
+  // room for each location and mirror transition.
+  if (fold_in_order_) mirror_images_.resize(g_.locations.size() * mirrors_.size());
   seed_initial_values([](int) {});
 }
 
@@ -60,10 +65,12 @@ value AbstractInterpretation::processLocation(int i) {
 // form that this order gives.
 value AbstractInterpretation::folded_in_order(int i) {
   std::vector<const value*> parts = incoming_images(i);
+  std::vector<value> held;
+  held.reserve(mirrors_.size());
   const value& v = values[i];
   if (v.valid() && !d_.is_empty(v))
     for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
-      if (mirrors_[k].present) parts.push_back(&mirror_image(i, k).v);
+      if (mirrors_[k].present) parts.push_back(&mirror_image(i, k, held));
   return d_.join_all(initial_or_bottom(i), parts);
 }
 
@@ -85,10 +92,12 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
     return m.v;
   }
   const bool grows = m.fresh(std::max(stamps[i], mirrors_shrank_at)) && !d_.is_empty(m.v);
+  std::vector<value> held;  // the images that mirror_images_ does not keep
+  held.reserve(mirrors_.size());
   std::vector<const value*> images;
   for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k) {
     const mirror_slot& s = mirrors_[k];
-    if (s.present && !(grows && m.fresh(s.changed_at))) images.push_back(&mirror_image(i, k).v);
+    if (s.present && !(grows && m.fresh(s.changed_at))) images.push_back(&mirror_image(i, k, held));
   }
   if (grows && images.empty()) return m.v;
   m.v = d_.join_all(grows ? m.v : bot_, images);
@@ -102,13 +111,17 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
   return m.v;
 }
 
-cached& AbstractInterpretation::mirror_image(int i, int slot) {
-  cached& c = mirror_images_[static_cast<size_t>(i) * mirrors_.size() + slot];
+const value& AbstractInterpretation::mirror_image(int i, int slot, std::vector<value>& held) {
   const mirror_slot& s = mirrors_[slot];
-  if (c.fresh(std::max(stamps[i], s.changed_at))) return c;
+  if (mirror_images_.empty()) {
+    held.push_back(d_.transferMirrorUpdateNew(s.relation.v, values[i]));
+    return held.back();
+  }
+  cached& c = mirror_images_[static_cast<size_t>(i) * mirrors_.size() + slot];
+  if (c.fresh(std::max(stamps[i], s.changed_at))) return c.v;
   c.v = d_.transferMirrorUpdateNew(s.relation.v, values[i]);
   c.at = ++clock;
-  return c;
+  return c.v;
 }
 
 // Every new value is computed from the values at the start of the

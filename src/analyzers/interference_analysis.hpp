@@ -62,7 +62,10 @@ class AbstractInterpretation : public engine_base {
   void buildMirrorForInterferenceAbstr();
   void set_mirror(mirror_slot& s, const value& r);
   void clear_mirrors();
-  cached& mirror_image(int i, int slot);
+  // The image of i's value through the slot's mirror transition: the one
+  // kept in mirror_images_, or else a new one added to held (which must
+  // have room for it, so that the images before it stay in place).
+  const value& mirror_image(int i, int slot, std::vector<value>& held);
 
   int delay;
   bool changed = true;
@@ -75,7 +78,7 @@ class AbstractInterpretation : public engine_base {
   stamp mirrors_shrank_at = 1;
   std::vector<cached> new_cache_;      // per location
   std::vector<cached> mirror_joins_;   // per location: the join of its mirror images
-  std::vector<cached> mirror_images_;  // per location and slot
+  std::vector<cached> mirror_images_;  // per location and slot, for the fold
   // Per location, in the current iteration: whether the new value is stored
   // (it is not included in the old one while widening, does not include it
   // while narrowing).
