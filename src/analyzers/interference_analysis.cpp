@@ -92,6 +92,13 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
     return m.v;
   }
   const bool grows = m.fresh(std::max(stamps[i], mirrors_shrank_at)) && !d_.is_empty(m.v);
+  // A stored polyhedron holds the generators of every value joined into it.
+  // Each image would convert its own copy of them to constraints again;
+  // asking for the minimal constraint form converts and minimises the value
+  // itself in place (its states and its printed form stay the same). A new
+  // value is never joined into an earlier result, so this is done once per
+  // value, before its first images.
+  if (!grows && d_.kind() == PplAbstractDomain::Kind::Polyhedra) (void)d_.size(v);
   std::vector<value> held;  // the images that mirror_images_ does not keep
   held.reserve(mirrors_.size());
   std::vector<const value*> images;
@@ -119,11 +126,6 @@ const value& AbstractInterpretation::mirror_image(int i, int slot, std::vector<v
   }
   cached& c = mirror_images_[static_cast<size_t>(i) * mirrors_.size() + slot];
   if (c.fresh(std::max(stamps[i], s.changed_at))) return c.v;
-  // A stored polyhedron holds the generators of every value joined into it.
-  // Each image would convert its own copy of them to constraints again;
-  // asking for the minimal constraint form converts and minimises the value
-  // itself, once, in place (its states and its printed form stay the same).
-  if (d_.kind() == PplAbstractDomain::Kind::Polyhedra) (void)d_.size(values[i]);
   c.v = d_.transferMirrorUpdateNew(s.relation.v, values[i]);
   c.at = ++clock;
   return c.v;
