@@ -4,11 +4,14 @@
 // prints, per series, a table of the analysis time the program reports and
 // the peak memory of the process.
 //
-//   analyzers_scaling [--bin DIR] [--max-seconds N] [--quick]
+//   analyzers_scaling [--bin DIR] [--max-seconds N] [--quick] [--series N]
+//                     [--program serrow|pallix]
 //   analyzers_scaling --ring L [--shared-local]
 //
-// The second form prints the ring of L locations of the "locations in
-// steps" series (3 variables, 2 L transitions) as a problem text and ends.
+// --series N runs only the N-th series (from 1), --program only that
+// program's columns. The second form prints the ring of L locations of the
+// "locations in steps" series (3 variables, 2 L transitions) as a problem
+// text and ends.
 //
 // A run that uses more than N seconds of CPU time (default 20) is stopped
 // and shown as "-"; the larger problems of that series are then skipped for
@@ -139,6 +142,8 @@ int main(int argc, char** argv) {
   bool quick = false;
   int ring = 0;
   bool shared_local = false;
+  int only_series = 0;  // 0: all
+  std::string only_program;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bin" && i + 1 < argc) {
@@ -151,9 +156,14 @@ int main(int argc, char** argv) {
       ring = std::atoi(argv[++i]);
     } else if (a == "--shared-local") {
       shared_local = true;
+    } else if (a == "--series" && i + 1 < argc) {
+      only_series = std::atoi(argv[++i]);
+    } else if (a == "--program" && i + 1 < argc) {
+      only_program = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--bin DIR] [--max-seconds N] [--quick]\n"
+                   "usage: %s [--bin DIR] [--max-seconds N] [--quick] [--series N] "
+                   "[--program serrow|pallix]\n"
                    "       %s --ring L [--shared-local]\n",
                    argv[0], argv[0]);
       return 2;
@@ -194,15 +204,20 @@ int main(int argc, char** argv) {
   constexpr int kColumns = sizeof(columns) / sizeof(columns[0]);
 
   std::printf("Analysis time in seconds / peak memory in MiB, per program and domain.\n");
-  for (const series& s : all) {
+  auto shown = [&](const column& c) { return only_program.empty() || only_program == c.program; };
+  for (size_t n = 0; n < all.size(); ++n) {
+    if (only_series != 0 && static_cast<size_t>(only_series) != n + 1) continue;
+    const series& s = all[n];
     std::printf("\nGrowing %s\n", s.name);
     std::printf("%5s %5s %5s", "locs", "vars", "trs");
-    for (const column& c : columns) std::printf(" | %6s %-6s  ", c.program, c.option);
+    for (const column& c : columns)
+      if (shown(c)) std::printf(" | %6s %-6s  ", c.program, c.option);
     std::printf("\n");
     std::vector<bool> given_up(kColumns, false);
     for (const shape& sh : s.shapes) {
       std::printf("%5d %5d %5d", sh.locations, sh.variables, sh.transitions);
       for (int c = 0; c < kColumns; ++c) {
+        if (!shown(columns[c])) continue;
         const bool serrow = std::strcmp(columns[c].program, "serrow") == 0;
         if (given_up[c]) {
           std::printf(" | %15s", "-");

@@ -14,17 +14,24 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const S
       newValues(g_.locations.size()),
       new_cache_(g_.locations.size()),
       mirror_joins_(g_.locations.size()),
+      moves_(g_.locations.size(), 0),
       // Boxes and octagons have one closed form whatever the order of the
       // joins that built them; the constraints that the library gives for a
       // polyhedron or an affine hull may depend on that order (a different
-      // basis of the same equalities), so those are joined in the order of
-      // the fold, one by one.
-      group_mirror_images_(d.kind() == PplAbstractDomain::Kind::Intervals ||
-                           d.kind() == PplAbstractDomain::Kind::Octagons) {
+      // basis of the same equalities), so a value of those that is stored is
+      // joined again in the order of the fold, one by one. Without mirror
+      // transitions processLocation is that fold.
+      fold_in_order_(!s.lazyMode && d.kind() != PplAbstractDomain::Kind::Intervals &&
+                     d.kind() != PplAbstractDomain::Kind::Octagons) {
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});
-  if (!opts_.lazyMode) mirror_images_.resize(g_.locations.size() * mirrors_.size());
+  // The images are kept for the fold of a stored value, which needs them
+  // all again. Without it, the join of the mirror images recomputes every
+  // image only when the location's value changed (or a mirror transition
+  // lost states), and then every one is new: kept, they would only take
+  // room for each location and mirror transition.
+  if (fold_in_order_) mirror_images_.resize(g_.locations.size() * mirrors_.size());
   seed_initial_values([](int) {});
 }
 
@@ -39,22 +46,10 @@ value AbstractInterpretation::processLocation(int i) {
     c.at = ++clock;
     return c.v;
   }
-  if (!group_mirror_images_) {
-    const stamp newest = std::max({newest_source(i), stamps[i], mirrors_changed_at});
-    cached& c = new_cache_[i];
-    if (c.fresh(newest)) return c.v;
-    std::vector<const value*> parts = incoming_images(i);
-    const value& v = values[i];
-    if (v.valid() && !d_.is_empty(v))
-      for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
-        if (mirrors_[k].present) parts.push_back(&mirror_image(i, k).v);
-    c.v = d_.join_all(initial_or_bottom(i), parts);
-    c.at = ++clock;
-    return c.v;
-  }
   // The join of the mirror images is kept apart, so that a change of one
   // mirror transition costs one join at each location, not one per mirror
-  // transition. The join is exact, so the grouping gives the same states.
+  // transition. The join is exact, so the grouping gives the same states
+  // as the fold (folded_in_order).
   const value& mirrored = transferAcrossMirrorTransitions(i);
   const stamp mirrored_at = mirror_joins_[i].at;
   cached& c = new_cache_[i];
@@ -62,6 +57,21 @@ value AbstractInterpretation::processLocation(int i) {
   c.v = d_.join(join_incoming(i), mirrored);
   c.at = ++clock;
   return c.v;
+}
+
+// The join of i's initial value, the images through its incoming transitions
+// and the images through the present mirror transitions, folded from the
+// left in that order: the states of processLocation(i), in the constraint
+// form that this order gives.
+value AbstractInterpretation::folded_in_order(int i) {
+  std::vector<const value*> parts = incoming_images(i);
+  std::vector<value> held;
+  held.reserve(mirrors_.size());
+  const value& v = values[i];
+  if (v.valid() && !d_.is_empty(v))
+    for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
+      if (mirrors_[k].present) parts.push_back(&mirror_image(i, k, held));
+  return d_.join_all(initial_or_bottom(i), parts);
 }
 
 // The join of the images of i's own value through every mirror transition,
@@ -82,52 +92,79 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
     return m.v;
   }
   const bool grows = m.fresh(std::max(stamps[i], mirrors_shrank_at)) && !d_.is_empty(m.v);
+  // A stored polyhedron holds the generators of every value joined into it.
+  // Each image would convert its own copy of them to constraints again;
+  // asking for the minimal constraint form converts and minimises the value
+  // itself in place (its states and its printed form stay the same). A new
+  // value is never joined into an earlier result, so this is done once per
+  // value, before its first images.
+  if (!grows && d_.kind() == PplAbstractDomain::Kind::Polyhedra) (void)d_.size(v);
+  std::vector<value> held;  // the images that mirror_images_ does not keep
+  held.reserve(mirrors_.size());
   std::vector<const value*> images;
   for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k) {
     const mirror_slot& s = mirrors_[k];
-    if (s.present && !(grows && m.fresh(s.changed_at))) images.push_back(&mirror_image(i, k).v);
+    if (s.present && !(grows && m.fresh(s.changed_at))) images.push_back(&mirror_image(i, k, held));
   }
   if (grows && images.empty()) return m.v;
   m.v = d_.join_all(grows ? m.v : bot_, images);
+  // The library keeps a polyhedron's generators as the joins left them, and
+  // this join is joined into again at every change of a mirror transition:
+  // unminimised, it would carry every image's generators into each copy.
+  // Asking for its minimal constraint form minimises it in place; its states
+  // stay the same, and it is never stored nor printed.
+  if (d_.kind() == PplAbstractDomain::Kind::Polyhedra) (void)d_.size(m.v);
   m.at = ++clock;
   return m.v;
 }
 
-cached& AbstractInterpretation::mirror_image(int i, int slot) {
-  cached& c = mirror_images_[static_cast<size_t>(i) * mirrors_.size() + slot];
+const value& AbstractInterpretation::mirror_image(int i, int slot, std::vector<value>& held) {
   const mirror_slot& s = mirrors_[slot];
-  if (c.fresh(std::max(stamps[i], s.changed_at))) return c;
+  if (mirror_images_.empty()) {
+    held.push_back(d_.transferMirrorUpdateNew(s.relation.v, values[i]));
+    return held.back();
+  }
+  cached& c = mirror_images_[static_cast<size_t>(i) * mirrors_.size() + slot];
+  if (c.fresh(std::max(stamps[i], s.changed_at))) return c.v;
   c.v = d_.transferMirrorUpdateNew(s.relation.v, values[i]);
   c.at = ++clock;
-  return c;
+  return c.v;
 }
 
+// Every new value is computed from the values at the start of the
+// iteration, and so is the fold of a value that will be stored; only then
+// are the values updated.
 void AbstractInterpretation::iterNew(phase p) {
-  for (int i = 0; i < g_.size(); ++i) newValues[i] = processLocation(i);
+  for (int i = 0; i < g_.size(); ++i) {
+    newValues[i] = processLocation(i);
+    const value& old = value_at(i);
+    const value& nw = newValues[i];
+    moves_[i] = !same(nw, old) && !(p == phase::widening ? d_.leq(nw, old) : d_.leq(old, nw));
+    if (moves_[i] && fold_in_order_) newValues[i] = folded_in_order(i);
+  }
   changed = false;
-  for (int i = 0; i < g_.size(); ++i) p == phase::widening ? hWiden(i) : hNarrow(i);
+  for (int i = 0; i < g_.size(); ++i)
+    if (moves_[i]) p == phase::widening ? hWiden(i) : hNarrow(i);
 }
 
 // Stored values grow: a new value is either included in the old one, or is
 // the image of values that include the earlier ones (the domain operations
 // are monotone), or is widened, and widening includes both its arguments.
+// Called for a new value that is not included in the old one.
 void AbstractInterpretation::hWiden(int i) {
   const value& old = value_at(i);
   const value& nw = newValues[i];
-  if (same(nw, old) || d_.leq(nw, old)) return;
   changed = true;
   value v = g_.locations[i]->widen && iteration > delay ? d_.widen(old, nw) : nw;
   replaceAbstractValueAtLoc(i, std::move(v));
 }
 
 // Stored values shrink: narrowing starts at a post-fixpoint, and the images
-// of smaller values are smaller.
+// of smaller values are smaller. Called for a new value that does not
+// include the old one.
 void AbstractInterpretation::hNarrow(int i) {
-  const value& old = value_at(i);
-  const value& nw = newValues[i];
-  if (same(nw, old) || d_.leq(old, nw)) return;
   changed = true;
-  replaceAbstractValueAtLoc(i, d_.narrow(old, nw));
+  replaceAbstractValueAtLoc(i, d_.narrow(value_at(i), newValues[i]));
 }
 
 void AbstractInterpretation::initForAnalysisPass() {

@@ -51,6 +51,7 @@ class AbstractInterpretation : public engine_base {
   };
 
   value processLocation(int i);
+  value folded_in_order(int i);
   const value& transferAcrossMirrorTransitions(int i);
   void iterNew(phase p);
   void hWiden(int i);
@@ -61,7 +62,10 @@ class AbstractInterpretation : public engine_base {
   void buildMirrorForInterferenceAbstr();
   void set_mirror(mirror_slot& s, const value& r);
   void clear_mirrors();
-  cached& mirror_image(int i, int slot);
+  // The image of i's value through the slot's mirror transition: the one
+  // kept in mirror_images_, or else a new one added to held (which must
+  // have room for it, so that the images before it stay in place).
+  const value& mirror_image(int i, int slot, std::vector<value>& held);
 
   int delay;
   bool changed = true;
@@ -74,10 +78,16 @@ class AbstractInterpretation : public engine_base {
   stamp mirrors_shrank_at = 1;
   std::vector<cached> new_cache_;      // per location
   std::vector<cached> mirror_joins_;   // per location: the join of its mirror images
-  std::vector<cached> mirror_images_;  // per location and slot
-  // Whether the mirror images are joined apart (mirror_joins_) and then
-  // into the join of the incoming images, or folded after those one by one.
-  bool group_mirror_images_;
+  std::vector<cached> mirror_images_;  // per location and slot, for the fold
+  // Per location, in the current iteration: whether the new value is stored
+  // (it is not included in the old one while widening, does not include it
+  // while narrowing).
+  std::vector<char> moves_;
+  // Whether a value to be stored is computed again as folded_in_order gives
+  // it: the constraint form of the domain's values depends on the order of
+  // the joins. The mirror images are always joined apart (mirror_joins_)
+  // and then into the join of the incoming images.
+  bool fold_in_order_;
 };
 
 }  // namespace Analysis::Interference

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "analyzers/mirror.hpp"
 #include "analyzers/trs_text.hpp"
 
 namespace {
@@ -169,5 +171,149 @@ TEST(InterferenceAnalysis, AssertionsAreCheckedAgainstTheValue) {
   EXPECT_TRUE(st.checkTargetForLoc(test_text::location_named("C")));  // no state at C
   EXPECT_TRUE(st.checkTargetForLoc(test_text::location_named("D")));  // no assertion
 }
+
+// The eager engine without any reuse: every iteration folds, at every
+// location, its initial value, the images through its incoming transitions
+// and the images of its own value through every mirror transition, each
+// built anew from the values at the start of the iteration, starting from
+// bottom everywhere and no mirror transition. Returns the
+// value of every location (in System's order) and the two iteration counts.
+struct plain_result {
+  std::vector<PplAbstractDomain::value> values;
+  int widening = 0, narrowing = 0;
+};
+
+plain_result plain_eager(PplAbstractDomain::AD& d, int delay) {
+  using PplAbstractDomain::value;
+  d.domain_init(System::num_variables());
+  std::vector<const Locs::location*> locs;
+  System::forEachLocation([&](Locs::location& l) { locs.push_back(&l); });
+  std::vector<const Trs::transition*> interfering;
+  System::forEachTransition([&](const Trs::transition& t) {
+    if (Mirror::isInterferingTransition(t)) interfering.push_back(&t);
+  });
+  auto index = [&](int id) {
+    for (size_t i = 0; i < locs.size(); ++i)
+      if (locs[i]->id == id) return i;
+    ADD_FAILURE() << "no location " << id;
+    return size_t{0};
+  };
+  const size_t n = locs.size();
+  std::vector<value> init(n, d.bot()), vals(n, d.bot());
+  for (size_t i = 0; i < n; ++i)
+    if (!Cpoly::is_empty(locs[i]->init)) init[i] = d.abstract(locs[i]->init);
+  std::vector<value> mirrors;
+  auto rebuild = [&] {
+    mirrors.clear();
+    for (const Trs::transition* t : interfering) {
+      const value& src = vals[index(t->pre)];
+      if (d.is_empty(src)) continue;
+      const value r = d.buildMirrorTrs(src, *t);
+      if (!d.is_empty(r)) mirrors.push_back(r);
+    }
+  };
+  auto iterate = [&](bool widening, int iteration) {
+    std::vector<value> next(n);
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<value> parts;
+      for (int id : locs[i]->incoming) {
+        const Trs::transition& t = System::getTransitionByName(id);
+        const value& src = vals[index(t.pre)];
+        value img = d.is_empty(src) ? d.bot() : d.transferUpdate(t, src);
+        if (locs[i]->inv) img = d.intersect(*locs[i]->inv, img);
+        parts.push_back(img);
+      }
+      if (!d.is_empty(vals[i]))
+        for (const value& r : mirrors) parts.push_back(d.transferMirrorUpdateNew(r, vals[i]));
+      std::vector<const value*> ptrs;
+      for (const value& p : parts) ptrs.push_back(&p);
+      next[i] = d.join_all(init[i], ptrs);
+    }
+    bool changed = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (widening ? d.leq(next[i], vals[i]) : d.leq(vals[i], next[i])) continue;
+      changed = true;
+      vals[i] = widening && iteration > delay ? d.widen(vals[i], next[i]) : next[i];
+    }
+    return changed;
+  };
+  plain_result r;
+  bool changed = true;
+  while (changed) {
+    changed = iterate(true, r.widening);
+    ++r.widening;
+    if (changed) rebuild();
+  }
+  rebuild();
+  changed = true;
+  while (changed && r.narrowing <= 20) {
+    changed = iterate(false, r.narrowing);
+    ++r.narrowing;
+    if (changed && r.narrowing <= 20) rebuild();
+  }
+  r.values = vals;
+  return r;
+}
+
+// A ring of locations with chords over two shared variables and a local
+// one: every transition bounds one variable and counts it up, and every
+// third one copies it into the next variable too.
+std::string shared_ring(int locations) {
+  const char* names[] = {"g", "h", "l"};
+  std::string text = "problem ring shared g, h local l\n";
+  for (int i = 0; i < locations; ++i)
+    text += "loc L" + std::to_string(i) + (i == 0 ? " [ init g = 0 & h = 0 & l = 0 ]\n" : " [ ]\n");
+  for (int t = 0; t < 2 * locations; ++t) {
+    const int src = t % locations, dst = (src + 1 + t / locations) % locations;
+    const int a = t % 3, b = (t + 1) % 3;
+    const bool two = t % 3 == 2;
+    std::string pres;
+    for (int v = 0; v < 3; ++v)
+      if (v != a && !(two && v == b)) pres += std::string(pres.empty() ? "" : ", ") + names[v];
+    text += "trs t" + std::to_string(t) + " [ L" + std::to_string(src) + ", L" +
+            std::to_string(dst) + ", " + names[a] + " <= " + std::to_string(10 + t % 7) + ", " +
+            names[a] + "' = " + names[a] + " + 1" +
+            (two ? std::string(" & ") + names[b] + "' = " + names[a] : std::string()) +
+            ", preserve { " + pres + " } ]\n";
+  }
+  return text + "end\n";
+}
+
+struct reuse_case {
+  const char* name;
+  PplAbstractDomain::AD& (*domain)();
+};
+
+class ReusedResults : public testing::TestWithParam<reuse_case> {};
+
+// Whatever the engine reuses (images, joins of mirror images, relations)
+// gives the states and iteration counts of the plain computation.
+TEST_P(ReusedResults, AgreeWithThePlainComputation) {
+  PplAbstractDomain::AD& d = GetParam().domain();
+  for (const std::string& text : {std::string(kAddSeven), shared_ring(6), shared_ring(13)}) {
+    for (int delay : {2, 8}) {
+      load(text.c_str());
+      Analysis::settings().wideningDelay = delay;
+      AbstractInterpretation st(d);
+      const std::string lines = run(st);
+      const plain_result want = plain_eager(d, Analysis::settings().wideningDelay);
+      EXPECT_EQ(lines, pass_lines(want.widening, want.narrowing)) << text;
+      int i = 0;
+      System::forEachLocation([&](Locs::location& l) {
+        EXPECT_TRUE(d.eq(st.getAbstractElementForLoc(l), want.values[i])) << l.name << "\n" << text;
+        ++i;
+      });
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InterferenceAnalysis, ReusedResults,
+                         testing::Values(reuse_case{"intervals", &PplAbstractDomain::intervals},
+                                         reuse_case{"octagons", &PplAbstractDomain::octagons},
+                                         reuse_case{"polyhedra", &PplAbstractDomain::polyhedra},
+                                         reuse_case{"equalities", &PplAbstractDomain::equalities}),
+                         [](const testing::TestParamInfo<reuse_case>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
