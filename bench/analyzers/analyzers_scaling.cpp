@@ -5,10 +5,16 @@
 // the peak memory of the process.
 //
 //   analyzers_scaling [--bin DIR] [--max-seconds N] [--quick]
+//   analyzers_scaling --write-problems DIR [--quick]
 //
 // A run that uses more than N seconds of CPU time (default 20) is stopped
 // and shown as "-"; the larger problems of that series are then skipped for
 // that program and domain.
+//
+// With --write-problems, nothing is run: every problem of every series is
+// written into DIR (which must exist) as <series>-<locs>-<vars>-<trs>.serrow.trs
+// (the shared-local form serrow reads) and .pallix.trs, for profiling one
+// problem at a time.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +36,7 @@ struct shape {
 };
 
 struct series {
+  const char* tag;  // in the names of written problem files
   const char* name;
   std::vector<shape> shapes;
 };
@@ -133,6 +140,7 @@ int main(int argc, char** argv) {
   std::string bin_dir = VORN_BIN_DIR;
   int max_seconds = 20;
   bool quick = false;
+  std::string write_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bin" && i + 1 < argc) {
@@ -141,10 +149,52 @@ int main(int argc, char** argv) {
       max_seconds = std::atoi(argv[++i]);
     } else if (a == "--quick") {
       quick = true;
+    } else if (a == "--write-problems" && i + 1 < argc) {
+      write_dir = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--bin DIR] [--max-seconds N] [--quick]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--bin DIR] [--max-seconds N] [--quick]\n"
+                   "       %s --write-problems DIR [--quick]\n",
+                   argv[0], argv[0]);
       return 2;
     }
+  }
+
+  const int k = quick ? 3 : 6;
+  std::vector<series> all = {
+      {"locations", "locations (3 variables, 2 transitions per location)", {}},
+      {"variables", "variables (4 locations, 8 transitions)", {}},
+      {"transitions", "transitions (4 locations, 3 variables)", {}},
+      {"steps", "locations in steps (3 variables, 2 transitions per location)", {}}};
+  for (int i = 1; i <= k; ++i) {
+    all[0].shapes.push_back({8 << (i - 1), 3, 16 << (i - 1)});
+    all[1].shapes.push_back({4, 2 * i, 8});
+    all[2].shapes.push_back({4, 3, 8 << (i - 1)});
+  }
+  // Rings of 70 to 100 locations: whether a value reaches the widening delay
+  // before it has gone round the ring depends on the size, so a run time
+  // that jumps between neighbouring sizes shows up here.
+  for (int l = 70; l <= (quick ? 80 : 100); l += quick ? 10 : 2)
+    all[3].shapes.push_back({l, 3, 2 * l});
+
+  if (!write_dir.empty()) {
+    for (const series& s : all) {
+      for (const shape& sh : s.shapes) {
+        const std::string stem = write_dir + "/" + s.tag + "-" + std::to_string(sh.locations) +
+                                 "-" + std::to_string(sh.variables) + "-" +
+                                 std::to_string(sh.transitions);
+        for (const bool serrow : {true, false}) {
+          const std::string file = stem + (serrow ? ".serrow.trs" : ".pallix.trs");
+          std::ofstream f(file);
+          f << problem_text(sh, serrow);
+          if (!f.flush()) {
+            std::fprintf(stderr, "%s: cannot write\n", file.c_str());
+            return 1;
+          }
+        }
+      }
+    }
+    return 0;
   }
 
   char dir_template[] = "/tmp/vorn_scaling_XXXXXX";
@@ -156,21 +206,6 @@ int main(int argc, char** argv) {
   const std::string problem_file = std::string(dir) + "/problem.trs";
   const std::string out_file = std::string(dir) + "/out.txt";
 
-  const int k = quick ? 3 : 6;
-  std::vector<series> all = {{"locations (3 variables, 2 transitions per location)", {}},
-                             {"variables (4 locations, 8 transitions)", {}},
-                             {"transitions (4 locations, 3 variables)", {}},
-                             {"locations in steps (3 variables, 2 transitions per location)", {}}};
-  for (int i = 1; i <= k; ++i) {
-    all[0].shapes.push_back({8 << (i - 1), 3, 16 << (i - 1)});
-    all[1].shapes.push_back({4, 2 * i, 8});
-    all[2].shapes.push_back({4, 3, 8 << (i - 1)});
-  }
-  // Rings of 70 to 100 locations: whether a value reaches the widening delay
-  // before it has gone round the ring depends on the size, so a run time
-  // that jumps between neighbouring sizes shows up here.
-  for (int l = 70; l <= (quick ? 80 : 100); l += quick ? 10 : 2)
-    all[3].shapes.push_back({l, 3, 2 * l});
   const column columns[] = {{"serrow", "-intvl"}, {"serrow", "-oct"},   {"serrow", "-poly"},
                             {"serrow", "-eq"},    {"pallix", "-intvl"}, {"pallix", "-oct"},
                             {"pallix", "-poly"},  {"pallix", "-eq"}};
