@@ -1,5 +1,6 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -24,6 +25,9 @@ using carray = PplUtils::constraint_array::rep;
 // not interval constraints; propagation stops earlier once a round changes
 // nothing. Each round is monotone, so the meet is too.
 constexpr int kBoxPropagationRounds = 8;
+
+// The most relations whose last image through them a box instance keeps.
+constexpr size_t kMaxLastImages = 4096;
 
 // The homogeneous part a of a constraint a.x + b >= 0.
 PPL::Linear_Expression homogeneous_part(const PPL::Constraint& c) {
@@ -84,10 +88,36 @@ void normalise(Kind k, T& x) {
 template <class T>
 value make(Kind k, T& x) {
   normalise(k, x);
+  const int dim = static_cast<int>(x.space_dimension());
+  // A box knows whether it is empty at little cost; for polyhedra and
+  // octagons the test may need the work it would do on demand anyway.
+  value::emptiness e = value::emptiness::unknown;
+  if constexpr (std::is_same_v<T, Rational_Box>)
+    e = x.is_empty() ? value::emptiness::empty : value::emptiness::nonempty;
   auto r = std::make_shared<value::rep>();
   r->kind = k;
   r->v.template emplace<T>().m_swap(x);
-  return value(std::shared_ptr<const value::rep>(std::move(r)));
+  return value(std::shared_ptr<const value::rep>(std::move(r)), k, dim, e);
+}
+
+// The value of x computed from the operands ops, x left in an unspecified
+// state. A box that comes out equal to an operand, or empty, is not stored
+// again: its result is that operand's handle, or bot, the instance's shared
+// bottom. Boxes compare at little cost, and the engines keep many results
+// (one per location and mirror transition), most of them repeats.
+template <class T>
+value make_box_shared(Kind k, T& x, const value& bot, std::initializer_list<const value*> ops) {
+  if constexpr (std::is_same_v<T, Rational_Box>) {
+    if (x.is_empty()) return bot;
+    for (const value* a : ops)
+      if (a->dimension() == static_cast<int>(x.space_dimension()) &&
+          a->known_emptiness() == value::emptiness::nonempty && std::get<T>(a->get().v) == x)
+        return *a;
+  } else {
+    (void)bot;
+    (void)ops;
+  }
+  return make(k, x);
 }
 
 template <class T>
@@ -274,18 +304,12 @@ PPL::Constraint_System minimal_constraints(const T& x) {
 
 }  // namespace
 
-int value::dimension() const {
-  return static_cast<int>(std::visit([](const auto& x) { return x.space_dimension(); }, rep_->v));
-}
-
-Kind value::kind() const {
-  return rep_->kind;
-}
-
 void AD::domain_init(int n) {
   if (n < 0) throw Internal_error(Glbdefs::strprintf("domain_init with %d dimensions", n));
   PPL::restore_pre_PPL_rounding();
   n_ = n;
+  bot_ = make_degenerate(kind_, n_, PPL::EMPTY);
+  last_image_.clear();
 }
 
 void AD::check_init() const {
@@ -303,7 +327,7 @@ void AD::check(const value& a, int dim) const {
 
 value AD::bot() const {
   check_init();
-  return make_degenerate(kind_, n_, PPL::EMPTY);
+  return bot_;
 }
 
 value AD::top() const {
@@ -349,7 +373,7 @@ value AD::join(const value& a, const value& b) const {
     using T = std::decay_t<decltype(x)>;
     T r = x;
     r.upper_bound_assign(as<T>(b));
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a, &b});
   });
 }
 
@@ -372,7 +396,7 @@ value AD::join_all(const value& a, const std::vector<const value*>& bs) const {
       r.upper_bound_assign(as<T>(*bs[k]));
       normalise(kind_, r);
     }
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {acc});
   });
 }
 
@@ -388,7 +412,7 @@ value AD::widen(const value& old, const value& nw) const {
       normalise(kind_, r);
     }
     widening(r, x, kind_ == Kind::Equalities);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&old, &nw});
   });
 }
 
@@ -410,7 +434,7 @@ value AD::forget(const std::vector<int>& dims, const value& a) const {
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
     r.unconstrain(vs);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a});
   });
 }
 
@@ -423,7 +447,7 @@ value AD::intersect(const PplUtils::constraint_array& c, const value& a) const {
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
     meet_in(kind_, r, c.get());
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a});
   });
 }
 
@@ -439,7 +463,7 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
     meet_in(kind_, r, f.guard.get());
     if (r.is_empty()) return bot();
     if (!f.preserves_all) image(kind_, r, f, n_);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a});
   });
 }
 
@@ -453,7 +477,7 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
     r.intersection_assign(as<T>(g));
     if (r.is_empty()) return bot();
     image(kind_, r, f, n_);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a, &g});
   });
 }
 
@@ -466,7 +490,23 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
     r.intersection_assign(as<T>(rel));
     r.remove_space_dimensions(dimensions_below(n_));
-    return make(kind_, r);
+    if constexpr (std::is_same_v<T, Rational_Box>) {
+      // A stale entry (of a relation since freed, whose address a new one
+      // may take) is only compared with. Relations are rebuilt as the
+      // values grow, so the table is emptied now and then.
+      if (last_image_.size() >= kMaxLastImages && last_image_.count(&rel.get()) == 0)
+        last_image_.clear();
+      value& last = last_image_[&rel.get()];
+      if (last.valid()) {
+        value v = make_box_shared(kind_, r, bot_, {&a, &last});
+        last = v;
+        return v;
+      }
+      last = make_box_shared(kind_, r, bot_, {&a});
+      return last;
+    } else {
+      return make_box_shared(kind_, r, bot_, {&a});
+    }
   });
 }
 
@@ -502,6 +542,8 @@ bool AD::eq(const value& a, const value& b) const {
 
 bool AD::is_empty(const value& a) const {
   check(a, -1);
+  if (a.known_emptiness() != value::emptiness::unknown)
+    return a.known_emptiness() == value::emptiness::empty;
   return visit(a, [](const auto& x) { return x.is_empty(); });
 }
 
