@@ -414,6 +414,57 @@ TEST(PplAbstractDomain, MirrorImage) {
   }
 }
 
+// A box relation holds no link between its unprimed and primed dimensions:
+// the image of a box through it is its primed part, or bottom when the box
+// misses its unprimed part. Every case against the states written out.
+TEST(PplAbstractDomain, BoxMirrorImages) {
+  const fixture f(Kind::Intervals);
+  const value r = f.relation("x >= 0 & x <= 1 & y >= 2 & xp >= 5 & xp <= 6");
+  struct mirror_case {
+    const char* from;   // the value put through r
+    const char* image;  // its image, as states; nullptr: bottom
+  };
+  const mirror_case cases[] = {
+      {"x >= 0 & x <= 1 & y == 2", "x >= 5 & x <= 6"},
+      {"x >= 1 & x <= 3", "x >= 5 & x <= 6"},  // meets the source in x = 1 only
+      {"y >= 7", "x >= 5 & x <= 6"},
+      {"x >= 2", nullptr},            // misses the source in x
+      {"x <= 1 & y <= 1", nullptr},   // misses it in y
+      {"x >= 0 & x <= -1", nullptr},  // bottom itself
+  };
+  for (const mirror_case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const value img = f.d.transferMirrorUpdateNew(r, f.of(c.from));
+    if (c.image == nullptr) {
+      EXPECT_TRUE(f.d.is_empty(img));
+    } else {
+      EXPECT_FALSE(f.d.is_empty(img));
+      EXPECT_TRUE(f.d.eq(img, f.of(c.image))) << f.text(img);
+    }
+  }
+  EXPECT_TRUE(f.d.is_empty(f.d.transferMirrorUpdateNew(f.rel.bot(), f.d.top())));
+  // An unbounded primed part: y' is left free.
+  const value free_y = f.relation("x <= 0 & xp == 1");
+  EXPECT_TRUE(f.d.eq(f.d.transferMirrorUpdateNew(free_y, f.of("x == 0 & y == 4")), f.of("x == 1")));
+}
+
+// Relations built one after the other, each used once and dropped, many
+// more than the box domain keeps parts for: every image is that of its own
+// relation, also when a new relation takes the place of a freed one.
+TEST(PplAbstractDomain, BoxMirrorImagesOfManyRelations) {
+  const fixture f(Kind::Intervals);
+  const value from = f.of("x >= 0 & y >= 0");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string b = std::to_string(i);
+    const value img = f.d.transferMirrorUpdateNew(
+        f.relation("x >= " + b + " & xp == " + b + " & yp == " + std::to_string(i + 1)), from);
+    if (!f.d.eq(img, f.of("x == " + b + " & y == " + std::to_string(i + 1)))) {
+      ADD_FAILURE() << "relation " << i << ": " << f.text(img);
+      break;
+    }
+  }
+}
+
 // A box in 20 dimensions has 2^20 vertices: equalities and octagons work on
 // it without them (a polyhedron would need them all).
 TEST(PplAbstractDomain, ManyBoundedVariablesNeedNoVertices) {
