@@ -30,7 +30,8 @@ printf '%-26s ' problem
 python3 "$here/ppl_share.py" --header
 for s in "${series[@]}"; do
   # In the order of the benchmark's table: by locations, then variables, then transitions.
-  for f in $(ls "$work"/"$s"-*."$prog".trs | sort -t- -k2,2n -k3,3n -k4,4n); do
+  for f in $(cd "$work" && ls "$s"-*."$prog".trs | sort -t- -k2,2n -k3,3n -k4,4n); do
+    f=$work/$f
     name=$(basename "$f" ".$prog.trs")
     lines=()
     for ((r = 0; r < repeat; r++)); do

@@ -26,9 +26,6 @@ using carray = PplUtils::constraint_array::rep;
 // nothing. Each round is monotone, so the meet is too.
 constexpr int kBoxPropagationRounds = 8;
 
-// The most relations whose parts a box instance keeps.
-constexpr size_t kMaxBoxRelations = 4096;
-
 // The homogeneous part a of a constraint a.x + b >= 0.
 PPL::Linear_Expression homogeneous_part(const PPL::Constraint& c) {
   PPL::Linear_Expression a;
@@ -309,7 +306,6 @@ void AD::domain_init(int n) {
   PPL::restore_pre_PPL_rounding();
   n_ = n;
   bot_ = make_degenerate(kind_, n_, PPL::EMPTY);
-  box_relations_.clear();
 }
 
 void AD::check_init() const {
@@ -481,22 +477,6 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
   });
 }
 
-const AD::box_relation_parts& AD::parts_of(const relation& r) const {
-  const auto at = box_relations_.find(&r.get());
-  if (at != box_relations_.end()) return at->second;
-  // Relations are rebuilt as the values grow: the table is emptied now and
-  // then rather than holding every one built.
-  if (box_relations_.size() >= kMaxBoxRelations) box_relations_.clear();
-  const Rational_Box& b = as<Rational_Box>(r);
-  Rational_Box source = b;
-  source.remove_higher_space_dimensions(static_cast<PPL::dimension_type>(n_));
-  Rational_Box target = b;
-  target.remove_space_dimensions(dimensions_below(n_));
-  box_relation_parts p{r, make_box_shared(kind_, source, bot_, {}),
-                       make_box_shared(kind_, target, bot_, {})};
-  return box_relations_.emplace(&r.get(), std::move(p)).first->second;
-}
-
 value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
   check(a, n_);
   check(rel, 2 * n_);
@@ -506,9 +486,18 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
       // The meet of a box over the unprimed dimensions with a box over all
       // is taken dimension by dimension: it is empty when a misses the
       // relation's source box, else its primed part is the target box.
-      const box_relation_parts& p = parts_of(rel);
-      if (is_empty(p.source) || x.is_disjoint_from(as<T>(p.source))) return bot_;
-      return p.target;
+      const value::rep& r = rel.get();
+      if (!r.box_parts) {
+        T source = as<T>(rel);
+        source.remove_higher_space_dimensions(static_cast<PPL::dimension_type>(n_));
+        T target = as<T>(rel);
+        target.remove_space_dimensions(dimensions_below(n_));
+        r.box_parts = std::make_unique<const std::pair<value, value>>(
+            make_box_shared(kind_, source, bot_, {}), make_box_shared(kind_, target, bot_, {}));
+      }
+      const auto& [source, target] = *r.box_parts;
+      if (is_empty(source) || x.is_disjoint_from(as<T>(source))) return bot_;
+      return target;
     }
     T r = x;
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));

@@ -18,7 +18,6 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -151,16 +150,6 @@ class AD {
   Kind kind_;
   int n_ = -1;
   value bot_;  // over n_ dimensions: every bottom result shares it
-  // Boxes: a relation's box splits into the box of its source states (the
-  // unprimed dimensions) and that of its target states (the primed ones),
-  // and the image of a value through it is the target box, unless the value
-  // misses the source box (then bottom). So both are kept per relation, which
-  // the entry holds so that its address stays its own.
-  struct box_relation_parts {
-    value relation, source, target;
-  };
-  const box_relation_parts& parts_of(const relation& r) const;
-  mutable std::unordered_map<const value::rep*, box_relation_parts> box_relations_;
 };
 
 // The four instances of the run.

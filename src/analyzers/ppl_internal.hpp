@@ -9,6 +9,8 @@
 #include <ppl.hh>
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <variant>
 
 #include "analyzers/cpoly.hpp"
@@ -33,6 +35,9 @@ struct PplUtils::constraint_array::rep {
 struct PplAbstractDomain::value::rep {
   PplAbstractDomain::Kind kind;
   std::variant<PPL::C_Polyhedron, PPL::Rational_Box, Octagon> v;
+  // A box relation's source box (its unprimed dimensions) and target box
+  // (its primed ones), made the first time a value is put through it.
+  mutable std::unique_ptr<const std::pair<value, value>> box_parts;
 };
 
 namespace PplUtils {
