@@ -367,6 +367,12 @@ value AD::join(const value& a, const value& b) const {
   if (is_empty(a)) return b;
   return visit(a, [&](const auto& x) {
     using T = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<T, Rational_Box>) {
+      // The hull of two boxes is their least upper bound: when one holds
+      // the other, it is the result, with no copy made.
+      if (x.contains(as<T>(b))) return a;
+      if (as<T>(b).contains(x)) return b;
+    }
     T r = x;
     r.upper_bound_assign(as<T>(b));
     return make_box_shared(kind_, r, bot_, {&a, &b});
@@ -384,6 +390,20 @@ value AD::join_all(const value& a, const std::vector<const value*>& bs) const {
   for (; k < bs.size() && is_empty(*bs[k]); ++k) {
   }
   if (k == bs.size()) return *acc;
+  if (kind_ == Kind::Intervals) {
+    // Box hulls are least upper bounds, so their fold does not depend on
+    // the order: operands that the running result holds are passed over,
+    // and one that holds it takes its place, until one does neither.
+    for (; k < bs.size(); ++k) {
+      if (is_empty(*bs[k])) continue;
+      const Rational_Box& x = as<Rational_Box>(*acc);
+      const Rational_Box& y = as<Rational_Box>(*bs[k]);
+      if (x.contains(y)) continue;
+      if (!y.contains(x)) break;
+      acc = bs[k];
+    }
+    if (k == bs.size()) return *acc;
+  }
   return visit(*acc, [&](const auto& x) {
     using T = std::decay_t<decltype(x)>;
     T r = x;
@@ -485,19 +505,21 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
     if constexpr (std::is_same_v<T, Rational_Box>) {
       // The meet of a box over the unprimed dimensions with a box over all
       // is taken dimension by dimension: it is empty when a misses the
-      // relation's source box, else its primed part is the target box.
-      const value::rep& r = rel.get();
-      if (!r.box_parts) {
-        T source = as<T>(rel);
-        source.remove_higher_space_dimensions(static_cast<PPL::dimension_type>(n_));
-        T target = as<T>(rel);
-        target.remove_space_dimensions(dimensions_below(n_));
-        r.box_parts = std::make_unique<const std::pair<value, value>>(
-            make_box_shared(kind_, source, bot_, {}), make_box_shared(kind_, target, bot_, {}));
+      // relation in one of the unprimed dimensions, else its primed part is
+      // the relation's, whatever a is.
+      const T& b = as<T>(rel);
+      if (is_empty(a) || is_empty(rel)) return bot_;
+      for (int j = 0; j < n_; ++j) {
+        const PPL::Variable v(static_cast<PPL::dimension_type>(j));
+        if (x.get_interval(v).is_disjoint_from(b.get_interval(v))) return bot_;
       }
-      const auto& [source, target] = *r.box_parts;
-      if (is_empty(source) || x.is_disjoint_from(as<T>(source))) return bot_;
-      return target;
+      const value::rep& r = rel.get();
+      if (!r.box_target) {
+        T target = b;
+        target.remove_space_dimensions(dimensions_below(n_));
+        r.box_target = std::make_unique<const value>(make_box_shared(kind_, target, bot_, {}));
+      }
+      return *r.box_target;
     }
     T r = x;
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <utility>
 #include <variant>
 
 #include "analyzers/cpoly.hpp"
@@ -35,9 +34,9 @@ struct PplUtils::constraint_array::rep {
 struct PplAbstractDomain::value::rep {
   PplAbstractDomain::Kind kind;
   std::variant<PPL::C_Polyhedron, PPL::Rational_Box, Octagon> v;
-  // A box relation's source box (its unprimed dimensions) and target box
-  // (its primed ones), made the first time a value is put through it.
-  mutable std::unique_ptr<const std::pair<value, value>> box_parts;
+  // A box relation's target box (its primed dimensions), made the first
+  // time a value is put through it.
+  mutable std::unique_ptr<const value> box_target;
 };
 
 namespace PplUtils {
