@@ -22,6 +22,10 @@ token stream), setting up the system (System, PplizedSystem, Linexp, Cpoly,
 Coeff), or the rest (engines, domain wrappers, printing).
 The run is what happens under BraskMain::braskmain; samples outside it
 (exec, the dynamic loader, exit) are shown but not counted in the shares.
+The last column is the library's share of the analysis alone, the span the
+program reports as "Time for analysis" (PplizedSystem::pplizeSystem and
+BraskMain::dispatch: setting up the system, the analyses, the printing of
+their results), which leaves reading the problem out.
 
   ppl_share.py SCRIPT_OUTPUT   (prints one line: the counts and shares)
   ppl_share.py --header
@@ -58,44 +62,58 @@ def is_library(name, dso):
 
 
 def classify(frames):
-    """frames: (name, dso) from the leaf outwards. Returns (in_run, class)."""
+    """frames: (name, dso) from the leaf outwards. Returns (in_run,
+    in_analysis, class)."""
     outer = list(reversed(frames))
     in_run = any(n.startswith("BraskMain::braskmain") for n, _ in outer)
+    in_analysis = in_run and any(
+        n.startswith("BraskMain::dispatch") or n.startswith("PplizedSystem::pplizeSystem")
+        for n, _ in outer)
+    return (in_run, in_analysis, sample_class(outer))
+
+
+def sample_class(outer):
+    """outer: the frames (name, dso) from the outermost one."""
     for name, dso in outer:
         if not is_library(name, dso):
             continue
         head = name.split("<", 1)[0] if name.startswith("std::") else name
         if "::~" in name.split("(")[0] or head.startswith("std::destroy") or \
                 head.startswith("std::_Destroy") or "_M_erase_at_end" in name:
-            return in_run, "free"
+            return "free"
         if CTOR.match(name) or "uninit_copy" in name:
-            return in_run, "copy"
-        return in_run, "ppl"
+            return "copy"
+        return "ppl"
     names = " ".join(n for n, _ in outer)
     if re.search(r"Trs_parsr|Trs_lexer|Tokstream|yylex|yyparse|BraskMain::parse_file", names):
-        return in_run, "parse"
+        return "parse"
     if re.search(r"PplizedSystem::|System::|Linexp::|Cpoly::|Coeff::", names):
-        return in_run, "setup"
-    return in_run, "ours"
+        return "setup"
+    return "ours"
 
 
 def main():
     if sys.argv[1:] == ["--header"]:
-        print("%-8s %7s  %6s %6s %6s %6s %6s %6s" % ("samples", "outside", *CLASSES))
+        print("%-8s %7s  %6s %6s %6s %6s %6s %6s  %s" % ("samples", "outside", *CLASSES,
+                                                         "ppl/analysis"))
         return
     counts = {c: 0 for c in CLASSES}
     outside = 0
+    analysis = analysis_ppl = 0
     frames = []
 
     def flush():
-        nonlocal outside
+        nonlocal outside, analysis, analysis_ppl
         if not frames:
             return
-        in_run, c = classify(frames)
+        in_run, in_analysis, c = classify(frames)
         if in_run:
             counts[c] += 1
         else:
             outside += 1
+        if in_analysis:
+            analysis += 1
+            analysis_ppl += c == "ppl"
         frames.clear()
 
     with open(sys.argv[1], errors="replace") as f:
@@ -110,7 +128,8 @@ def main():
         print("%-8d %7d  (no samples in the run)" % (0, outside))
         return
     print("%-8d %7d  " % (total, outside) +
-          " ".join("%5.1f%%" % (100.0 * counts[c] / total) for c in CLASSES))
+          " ".join("%5.1f%%" % (100.0 * counts[c] / total) for c in CLASSES) +
+          "  %5.1f%%" % (100.0 * analysis_ppl / max(analysis, 1)))
 
 
 if __name__ == "__main__":
