@@ -11,7 +11,8 @@
 # transitions variables). BUILD_DIR must hold bin/ and
 # bench/analyzers_scaling (configure with -DVORN_BENCH=ON; measure a
 # release build). Each problem is run REPEAT times (default 3) and the run
-# with the median share is shown.
+# with the median share is shown. BIN=DIR runs the programs of DIR instead
+# of BUILD_DIR/bin (to compare two builds on the same problems).
 set -euo pipefail
 build=$(cd "${1:?usage: ppl_share.sh BUILD_DIR [PROGRAM [DOMAIN [SERIES...]]]}" && pwd)
 prog=${2:-serrow}
@@ -20,6 +21,7 @@ shift $(($# < 3 ? $# : 3))
 series=("$@")
 [ ${#series[@]} -gt 0 ] || series=(locations transitions variables)
 repeat=${REPEAT:-3}
+bin=$(cd "${BIN:-$build/bin}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-ppl-share.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +38,7 @@ for s in "${series[@]}"; do
     lines=()
     for ((r = 0; r < repeat; r++)); do
       perf record -q -o "$work/perf.data" -F 10000 --call-graph dwarf,16384 \
-        "$build/bin/$prog" "$domain" "$f" >/dev/null 2>"$work/perf.err" || {
+        "$bin/$prog" "$domain" "$f" >/dev/null 2>"$work/perf.err" || {
         cat "$work/perf.err" >&2
         exit 1
       }
