@@ -200,6 +200,27 @@ TEST(PplAbstractDomain, Join) {
   }
 }
 
+// The join of two values of which one holds the other is the larger one,
+// whichever comes first.
+TEST(PplAbstractDomain, JoinOfNestedValues) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"x >= 0 & x <= 3 & y == 0", "x == 1 & y == 0"},
+      {"x + y <= 4 & x >= 0 & y >= 0", "x == 1 & y == 1"},
+      {"x >= 0", "x >= 0"},
+  };
+  for (Kind k : kAll) {
+    SCOPED_TRACE(kind_name(k));
+    const fixture f(k);
+    for (const auto& [big, small] : cases) {
+      SCOPED_TRACE(big + " | " + small);
+      const value b = f.of(big), s = f.of(small);
+      EXPECT_EQ(f.text(f.d.join(b, s)), f.text(b));
+      EXPECT_EQ(f.text(f.d.join(s, b)), f.text(b));
+      EXPECT_EQ(f.text(f.d.join_all(s, {&b, &s})), f.text(b));
+    }
+  }
+}
+
 // The in-place fold gives the text of joining one step at a time, with
 // bottom operands anywhere, and leaves every operand as it was.
 TEST(PplAbstractDomain, JoinAllIsTheFoldOfJoin) {
@@ -209,6 +230,10 @@ TEST(PplAbstractDomain, JoinAllIsTheFoldOfJoin) {
       {"x >= 0 & x <= 1"},
       {"false", "false"},
       {"x - y == 1 & x <= 4", "false", "x - y == 1 & x >= 9", "x == y & y == 5"},
+      // Operands that the running result holds, one that holds it, then
+      // one that does neither.
+      {"x == 1 & y == 1", "x == 1 & y == 1", "x >= 0 & x <= 2 & y == 1", "x == 2 & y == 1",
+       "x == 5 & y == 0", "x == 1 & y == 1"},
   };
   for (Kind k : kAll) {
     SCOPED_TRACE(kind_name(k));
