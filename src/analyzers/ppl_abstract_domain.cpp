@@ -100,15 +100,17 @@ value make(Kind k, T& x) {
 // The value of x computed from the operands ops, x left in an unspecified
 // state. A box that comes out equal to an operand, or empty, is not stored
 // again: its result is that operand's handle, or bot, the instance's shared
-// bottom. Boxes compare at little cost, and the engines keep many results
-// (one per location and mirror transition), most of them repeats.
+// bottom (when x has bot's dimensions: a relation has twice as many).
+// Boxes compare at little cost, and the engines keep many results (one per
+// location and mirror transition), most of them repeats.
 template <class T>
 value make_box_shared(Kind k, T& x, const value& bot, std::initializer_list<const value*> ops) {
   if constexpr (std::is_same_v<T, Rational_Box>) {
-    if (x.is_empty()) return bot;
+    const int dim = static_cast<int>(x.space_dimension());
+    if (x.is_empty() && bot.dimension() == dim) return bot;
     for (const value* a : ops)
-      if (a->dimension() == static_cast<int>(x.space_dimension()) &&
-          a->known_emptiness() == value::emptiness::nonempty && std::get<T>(a->get().v) == x)
+      if (a->dimension() == dim && a->known_emptiness() == value::emptiness::nonempty &&
+          std::get<T>(a->get().v) == x)
         return *a;
   } else {
     (void)bot;

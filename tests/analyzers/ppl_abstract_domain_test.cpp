@@ -473,6 +473,24 @@ TEST(PplAbstractDomain, BoxMirrorImages) {
   EXPECT_TRUE(f.d.eq(f.d.transferMirrorUpdateNew(free_y, f.of("x == 0 & y == 4")), f.of("x == 1")));
 }
 
+// An instance over n dimensions works on relations over 2n as well: every
+// result, bottom too, is over the relation's dimensions.
+TEST(PplAbstractDomain, ResultsOnRelationsKeepTheirDimensions) {
+  for (Kind k : kAll) {
+    SCOPED_TRACE(kind_name(k));
+    const fixture f(k);
+    const value r = f.relation("x == 0 & xp == 1");
+    const value none = f.d.intersect(test_text::conj(xy, 4, "xp >= 2"), r);
+    EXPECT_EQ(none.dimension(), 4);
+    EXPECT_TRUE(f.d.is_empty(none));
+    EXPECT_TRUE(f.rel.eq(none, f.rel.bot()));
+    EXPECT_EQ(f.d.join(none, none).dimension(), 4);
+    EXPECT_EQ(f.d.join(r, none).dimension(), 4);
+    EXPECT_EQ(f.d.forget({0}, none).dimension(), 4);
+    EXPECT_EQ(f.d.widen(r, r).dimension(), 4);
+  }
+}
+
 // Relations built one after the other, each used once and dropped, many
 // more than the box domain keeps parts for: every image is that of its own
 // relation, also when a new relation takes the place of a freed one.
