@@ -7,15 +7,22 @@
 //   analyzers_scaling [--bin DIR] [--max-seconds N] [--quick] [--series N]
 //                     [--program serrow|pallix]
 //   analyzers_scaling --ring L [--shared-local]
+//   analyzers_scaling --write-problems DIR [--quick]
 //
 // --series N runs only the N-th series (from 1), --program only that
 // program's columns. The second form prints the ring of L locations of the
 // "locations in steps" series (3 variables, 2 L transitions) as a problem
-// text and ends.
+// text and ends. The third writes every problem of the series into DIR and
+// runs nothing.
 //
 // A run that uses more than N seconds of CPU time (default 20) is stopped
 // and shown as "-"; the larger problems of that series are then skipped for
 // that program and domain.
+//
+// With --write-problems, nothing is run: every problem of every series is
+// written into DIR (which must exist) as <series>-<locs>-<vars>-<trs>.serrow.trs
+// (the shared-local form serrow reads) and .pallix.trs, for profiling one
+// problem at a time.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +44,7 @@ struct shape {
 };
 
 struct series {
+  const char* tag;  // in the names of written problem files
   const char* name;
   std::vector<shape> shapes;
 };
@@ -144,6 +152,7 @@ int main(int argc, char** argv) {
   bool shared_local = false;
   int only_series = 0;  // 0: all
   std::string only_program;
+  std::string write_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bin" && i + 1 < argc) {
@@ -160,17 +169,57 @@ int main(int argc, char** argv) {
       only_series = std::atoi(argv[++i]);
     } else if (a == "--program" && i + 1 < argc) {
       only_program = argv[++i];
+    } else if (a == "--write-problems" && i + 1 < argc) {
+      write_dir = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--bin DIR] [--max-seconds N] [--quick] [--series N] "
                    "[--program serrow|pallix]\n"
-                   "       %s --ring L [--shared-local]\n",
-                   argv[0], argv[0]);
+                   "       %s --ring L [--shared-local]\n"
+                   "       %s --write-problems DIR [--quick]\n",
+                   argv[0], argv[0], argv[0]);
       return 2;
     }
   }
   if (ring > 0) {
     std::fputs(problem_text({ring, 3, 2 * ring}, shared_local).c_str(), stdout);
+    return 0;
+  }
+
+  const int k = quick ? 3 : 6;
+  std::vector<series> all = {
+      {"locations", "locations (3 variables, 2 transitions per location)", {}},
+      {"variables", "variables (4 locations, 8 transitions)", {}},
+      {"transitions", "transitions (4 locations, 3 variables)", {}},
+      {"steps", "locations in steps (3 variables, 2 transitions per location)", {}}};
+  for (int i = 1; i <= k; ++i) {
+    all[0].shapes.push_back({8 << (i - 1), 3, 16 << (i - 1)});
+    all[1].shapes.push_back({4, 2 * i, 8});
+    all[2].shapes.push_back({4, 3, 8 << (i - 1)});
+  }
+  // Rings of 70 to 100 locations: whether a value reaches the widening delay
+  // before it has gone round the ring depends on the size, so a run time
+  // that jumps between neighbouring sizes shows up here.
+  for (int l = 70; l <= (quick ? 80 : 100); l += quick ? 10 : 2)
+    all[3].shapes.push_back({l, 3, 2 * l});
+
+  if (!write_dir.empty()) {
+    for (const series& s : all) {
+      for (const shape& sh : s.shapes) {
+        const std::string stem = write_dir + "/" + s.tag + "-" + std::to_string(sh.locations) +
+                                 "-" + std::to_string(sh.variables) + "-" +
+                                 std::to_string(sh.transitions);
+        for (const bool serrow : {true, false}) {
+          const std::string file = stem + (serrow ? ".serrow.trs" : ".pallix.trs");
+          std::ofstream f(file);
+          f << problem_text(sh, serrow);
+          if (!f.flush()) {
+            std::fprintf(stderr, "%s: cannot write\n", file.c_str());
+            return 1;
+          }
+        }
+      }
+    }
     return 0;
   }
 
@@ -183,21 +232,6 @@ int main(int argc, char** argv) {
   const std::string problem_file = std::string(dir) + "/problem.trs";
   const std::string out_file = std::string(dir) + "/out.txt";
 
-  const int k = quick ? 3 : 6;
-  std::vector<series> all = {{"locations (3 variables, 2 transitions per location)", {}},
-                             {"variables (4 locations, 8 transitions)", {}},
-                             {"transitions (4 locations, 3 variables)", {}},
-                             {"locations in steps (3 variables, 2 transitions per location)", {}}};
-  for (int i = 1; i <= k; ++i) {
-    all[0].shapes.push_back({8 << (i - 1), 3, 16 << (i - 1)});
-    all[1].shapes.push_back({4, 2 * i, 8});
-    all[2].shapes.push_back({4, 3, 8 << (i - 1)});
-  }
-  // Rings of 70 to 100 locations: whether a value reaches the widening delay
-  // before it has gone round the ring depends on the size, so a run time
-  // that jumps between neighbouring sizes shows up here.
-  for (int l = 70; l <= (quick ? 80 : 100); l += quick ? 10 : 2)
-    all[3].shapes.push_back({l, 3, 2 * l});
   const column columns[] = {{"serrow", "-intvl"}, {"serrow", "-oct"},   {"serrow", "-poly"},
                             {"serrow", "-eq"},    {"pallix", "-intvl"}, {"pallix", "-oct"},
                             {"pallix", "-poly"},  {"pallix", "-eq"}};

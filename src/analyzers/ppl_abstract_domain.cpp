@@ -1,5 +1,6 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -84,10 +85,38 @@ void normalise(Kind k, T& x) {
 template <class T>
 value make(Kind k, T& x) {
   normalise(k, x);
+  const int dim = static_cast<int>(x.space_dimension());
+  // A box knows whether it is empty at little cost; for polyhedra and
+  // octagons the test may need the work it would do on demand anyway.
+  value::emptiness e = value::emptiness::unknown;
+  if constexpr (std::is_same_v<T, Rational_Box>)
+    e = x.is_empty() ? value::emptiness::empty : value::emptiness::nonempty;
   auto r = std::make_shared<value::rep>();
   r->kind = k;
   r->v.template emplace<T>().m_swap(x);
-  return value(std::shared_ptr<const value::rep>(std::move(r)));
+  return value(std::shared_ptr<const value::rep>(std::move(r)), k, dim, e);
+}
+
+// The value of x computed from the operands ops, x left in an unspecified
+// state. A box that comes out equal to an operand, or empty, is not stored
+// again: its result is that operand's handle, or bot, the instance's shared
+// bottom (when x has bot's dimensions: a relation has twice as many).
+// Boxes compare at little cost, and the engines keep many results (one per
+// location and mirror transition), most of them repeats.
+template <class T>
+value make_box_shared(Kind k, T& x, const value& bot, std::initializer_list<const value*> ops) {
+  if constexpr (std::is_same_v<T, Rational_Box>) {
+    const int dim = static_cast<int>(x.space_dimension());
+    if (x.is_empty() && bot.dimension() == dim) return bot;
+    for (const value* a : ops)
+      if (a->dimension() == dim && a->known_emptiness() == value::emptiness::nonempty &&
+          std::get<T>(a->get().v) == x)
+        return *a;
+  } else {
+    (void)bot;
+    (void)ops;
+  }
+  return make(k, x);
 }
 
 template <class T>
@@ -274,18 +303,11 @@ PPL::Constraint_System minimal_constraints(const T& x) {
 
 }  // namespace
 
-int value::dimension() const {
-  return static_cast<int>(std::visit([](const auto& x) { return x.space_dimension(); }, rep_->v));
-}
-
-Kind value::kind() const {
-  return rep_->kind;
-}
-
 void AD::domain_init(int n) {
   if (n < 0) throw Internal_error(Glbdefs::strprintf("domain_init with %d dimensions", n));
   PPL::restore_pre_PPL_rounding();
   n_ = n;
+  bot_ = make_degenerate(kind_, n_, PPL::EMPTY);
 }
 
 void AD::check_init() const {
@@ -303,7 +325,7 @@ void AD::check(const value& a, int dim) const {
 
 value AD::bot() const {
   check_init();
-  return make_degenerate(kind_, n_, PPL::EMPTY);
+  return bot_;
 }
 
 value AD::top() const {
@@ -347,9 +369,15 @@ value AD::join(const value& a, const value& b) const {
   if (is_empty(a)) return b;
   return visit(a, [&](const auto& x) {
     using T = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<T, Rational_Box>) {
+      // The hull of two boxes is their least upper bound: when one holds
+      // the other, it is the result, with no copy made.
+      if (x.contains(as<T>(b))) return a;
+      if (as<T>(b).contains(x)) return b;
+    }
     T r = x;
     r.upper_bound_assign(as<T>(b));
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a, &b});
   });
 }
 
@@ -364,6 +392,20 @@ value AD::join_all(const value& a, const std::vector<const value*>& bs) const {
   for (; k < bs.size() && is_empty(*bs[k]); ++k) {
   }
   if (k == bs.size()) return *acc;
+  if (kind_ == Kind::Intervals) {
+    // Box hulls are least upper bounds, so their fold does not depend on
+    // the order: operands that the running result holds are passed over,
+    // and one that holds it takes its place, until one does neither.
+    for (; k < bs.size(); ++k) {
+      if (is_empty(*bs[k])) continue;
+      const Rational_Box& x = as<Rational_Box>(*acc);
+      const Rational_Box& y = as<Rational_Box>(*bs[k]);
+      if (x.contains(y)) continue;
+      if (!y.contains(x)) break;
+      acc = bs[k];
+    }
+    if (k == bs.size()) return *acc;
+  }
   return visit(*acc, [&](const auto& x) {
     using T = std::decay_t<decltype(x)>;
     T r = x;
@@ -372,7 +414,7 @@ value AD::join_all(const value& a, const std::vector<const value*>& bs) const {
       r.upper_bound_assign(as<T>(*bs[k]));
       normalise(kind_, r);
     }
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {acc});
   });
 }
 
@@ -388,7 +430,7 @@ value AD::widen(const value& old, const value& nw) const {
       normalise(kind_, r);
     }
     widening(r, x, kind_ == Kind::Equalities);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&old, &nw});
   });
 }
 
@@ -410,7 +452,7 @@ value AD::forget(const std::vector<int>& dims, const value& a) const {
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
     r.unconstrain(vs);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a});
   });
 }
 
@@ -423,7 +465,7 @@ value AD::intersect(const PplUtils::constraint_array& c, const value& a) const {
   return visit(a, [&](const auto& x) {
     std::decay_t<decltype(x)> r = x;
     meet_in(kind_, r, c.get());
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a});
   });
 }
 
@@ -439,7 +481,7 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
     meet_in(kind_, r, f.guard.get());
     if (r.is_empty()) return bot();
     if (!f.preserves_all) image(kind_, r, f, n_);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a});
   });
 }
 
@@ -453,7 +495,7 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
     r.intersection_assign(as<T>(g));
     if (r.is_empty()) return bot();
     image(kind_, r, f, n_);
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a, &g});
   });
 }
 
@@ -462,11 +504,30 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
   check(rel, 2 * n_);
   return visit(a, [&](const auto& x) {
     using T = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<T, Rational_Box>) {
+      // The meet of a box over the unprimed dimensions with a box over all
+      // is taken dimension by dimension: it is empty when a misses the
+      // relation in one of the unprimed dimensions, else its primed part is
+      // the relation's, whatever a is.
+      const T& b = as<T>(rel);
+      if (is_empty(a) || is_empty(rel)) return bot_;
+      for (int j = 0; j < n_; ++j) {
+        const PPL::Variable v(static_cast<PPL::dimension_type>(j));
+        if (x.get_interval(v).is_disjoint_from(b.get_interval(v))) return bot_;
+      }
+      const value::rep& r = rel.get();
+      if (!r.box_target) {
+        T target = b;
+        target.remove_space_dimensions(dimensions_below(n_));
+        r.box_target = std::make_unique<const value>(make_box_shared(kind_, target, bot_, {}));
+      }
+      return *r.box_target;
+    }
     T r = x;
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
     r.intersection_assign(as<T>(rel));
     r.remove_space_dimensions(dimensions_below(n_));
-    return make(kind_, r);
+    return make_box_shared(kind_, r, bot_, {&a});
   });
 }
 
@@ -502,6 +563,8 @@ bool AD::eq(const value& a, const value& b) const {
 
 bool AD::is_empty(const value& a) const {
   check(a, -1);
+  if (a.known_emptiness() != value::emptiness::unknown)
+    return a.known_emptiness() == value::emptiness::empty;
   return visit(a, [](const auto& x) { return x.is_empty(); });
 }
 

@@ -51,19 +51,31 @@ class value {
  public:
   struct rep;  // defined with the domains' implementation
 
+  // Whether a value is known to be bottom, as far as its handle tells.
+  enum class emptiness : unsigned char { unknown, empty, nonempty };
+
   // A handle to no value: only assigned over or tested with valid().
   value() = default;
-  explicit value(std::shared_ptr<const rep> r) : rep_(std::move(r)) {}
+  // The handle of r, which has that many dimensions and is of that kind.
+  value(std::shared_ptr<const rep> r, Kind k, int dimension, emptiness e)
+      : rep_(std::move(r)), dim_(dimension), kind_(k), empty_(e) {}
 
   bool valid() const { return rep_ != nullptr; }
   // The number of dimensions (n, or 2n for a relation).
-  int dimension() const;
-  Kind kind() const;
+  int dimension() const { return dim_; }
+  Kind kind() const { return kind_; }
+  // What the handle knows about the value being bottom: the checks that
+  // every operation makes, and the emptiness tests of the engines, then
+  // need not reach the value itself, which is seldom in the cache.
+  emptiness known_emptiness() const { return empty_; }
 
   const rep& get() const { return *rep_; }
 
  private:
   std::shared_ptr<const rep> rep_;
+  int dim_ = 0;
+  Kind kind_ = Kind::Polyhedra;
+  emptiness empty_ = emptiness::unknown;
 };
 
 class AD {
@@ -137,6 +149,7 @@ class AD {
 
   Kind kind_;
   int n_ = -1;
+  value bot_;  // over n_ dimensions: every bottom result shares it
 };
 
 // The four instances of the run.

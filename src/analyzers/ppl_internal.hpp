@@ -9,6 +9,7 @@
 #include <ppl.hh>
 
 #include <cstddef>
+#include <memory>
 #include <variant>
 
 #include "analyzers/cpoly.hpp"
@@ -33,6 +34,9 @@ struct PplUtils::constraint_array::rep {
 struct PplAbstractDomain::value::rep {
   PplAbstractDomain::Kind kind;
   std::variant<PPL::C_Polyhedron, PPL::Rational_Box, Octagon> v;
+  // A box relation's target box (its primed dimensions), made the first
+  // time a value is put through it.
+  mutable std::unique_ptr<const value> box_target;
 };
 
 namespace PplUtils {

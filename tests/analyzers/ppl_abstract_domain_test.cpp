@@ -200,6 +200,27 @@ TEST(PplAbstractDomain, Join) {
   }
 }
 
+// The join of two values of which one holds the other is the larger one,
+// whichever comes first.
+TEST(PplAbstractDomain, JoinOfNestedValues) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"x >= 0 & x <= 3 & y == 0", "x == 1 & y == 0"},
+      {"x + y <= 4 & x >= 0 & y >= 0", "x == 1 & y == 1"},
+      {"x >= 0", "x >= 0"},
+  };
+  for (Kind k : kAll) {
+    SCOPED_TRACE(kind_name(k));
+    const fixture f(k);
+    for (const auto& [big, small] : cases) {
+      SCOPED_TRACE(big + " | " + small);
+      const value b = f.of(big), s = f.of(small);
+      EXPECT_EQ(f.text(f.d.join(b, s)), f.text(b));
+      EXPECT_EQ(f.text(f.d.join(s, b)), f.text(b));
+      EXPECT_EQ(f.text(f.d.join_all(s, {&b, &s})), f.text(b));
+    }
+  }
+}
+
 // The in-place fold gives the text of joining one step at a time, with
 // bottom operands anywhere, and leaves every operand as it was.
 TEST(PplAbstractDomain, JoinAllIsTheFoldOfJoin) {
@@ -209,6 +230,10 @@ TEST(PplAbstractDomain, JoinAllIsTheFoldOfJoin) {
       {"x >= 0 & x <= 1"},
       {"false", "false"},
       {"x - y == 1 & x <= 4", "false", "x - y == 1 & x >= 9", "x == y & y == 5"},
+      // Operands that the running result holds, one that holds it, then
+      // one that does neither.
+      {"x == 1 & y == 1", "x == 1 & y == 1", "x >= 0 & x <= 2 & y == 1", "x == 2 & y == 1",
+       "x == 5 & y == 0", "x == 1 & y == 1"},
   };
   for (Kind k : kAll) {
     SCOPED_TRACE(kind_name(k));
@@ -411,6 +436,75 @@ TEST(PplAbstractDomain, MirrorImage) {
     EXPECT_EQ(f.text(img), out.of(k));
     EXPECT_TRUE(f.d.is_empty(f.d.transferMirrorUpdateNew(r, f.d.bot())));
     EXPECT_TRUE(f.d.is_empty(f.d.transferMirrorUpdateNew(f.rel.bot(), f.d.top())));
+  }
+}
+
+// A box relation holds no link between its unprimed and primed dimensions:
+// the image of a box through it is its primed part, or bottom when the box
+// misses its unprimed part. Every case against the states written out.
+TEST(PplAbstractDomain, BoxMirrorImages) {
+  const fixture f(Kind::Intervals);
+  const value r = f.relation("x >= 0 & x <= 1 & y >= 2 & xp >= 5 & xp <= 6");
+  struct mirror_case {
+    const char* from;   // the value put through r
+    const char* image;  // its image, as states; nullptr: bottom
+  };
+  const mirror_case cases[] = {
+      {"x >= 0 & x <= 1 & y == 2", "x >= 5 & x <= 6"},
+      {"x >= 1 & x <= 3", "x >= 5 & x <= 6"},  // meets the source in x = 1 only
+      {"y >= 7", "x >= 5 & x <= 6"},
+      {"x >= 2", nullptr},            // misses the source in x
+      {"x <= 1 & y <= 1", nullptr},   // misses it in y
+      {"x >= 0 & x <= -1", nullptr},  // bottom itself
+  };
+  for (const mirror_case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const value img = f.d.transferMirrorUpdateNew(r, f.of(c.from));
+    if (c.image == nullptr) {
+      EXPECT_TRUE(f.d.is_empty(img));
+    } else {
+      EXPECT_FALSE(f.d.is_empty(img));
+      EXPECT_TRUE(f.d.eq(img, f.of(c.image))) << f.text(img);
+    }
+  }
+  EXPECT_TRUE(f.d.is_empty(f.d.transferMirrorUpdateNew(f.rel.bot(), f.d.top())));
+  // An unbounded primed part: y' is left free.
+  const value free_y = f.relation("x <= 0 & xp == 1");
+  EXPECT_TRUE(f.d.eq(f.d.transferMirrorUpdateNew(free_y, f.of("x == 0 & y == 4")), f.of("x == 1")));
+}
+
+// An instance over n dimensions works on relations over 2n as well: every
+// result, bottom too, is over the relation's dimensions.
+TEST(PplAbstractDomain, ResultsOnRelationsKeepTheirDimensions) {
+  for (Kind k : kAll) {
+    SCOPED_TRACE(kind_name(k));
+    const fixture f(k);
+    const value r = f.relation("x == 0 & xp == 1");
+    const value none = f.d.intersect(test_text::conj(xy, 4, "xp >= 2"), r);
+    EXPECT_EQ(none.dimension(), 4);
+    EXPECT_TRUE(f.d.is_empty(none));
+    EXPECT_TRUE(f.rel.eq(none, f.rel.bot()));
+    EXPECT_EQ(f.d.join(none, none).dimension(), 4);
+    EXPECT_EQ(f.d.join(r, none).dimension(), 4);
+    EXPECT_EQ(f.d.forget({0}, none).dimension(), 4);
+    EXPECT_EQ(f.d.widen(r, r).dimension(), 4);
+  }
+}
+
+// Relations built one after the other, each used once and dropped, many
+// more than the box domain keeps parts for: every image is that of its own
+// relation, also when a new relation takes the place of a freed one.
+TEST(PplAbstractDomain, BoxMirrorImagesOfManyRelations) {
+  const fixture f(Kind::Intervals);
+  const value from = f.of("x >= 0 & y >= 0");
+  for (int i = 0; i < 5000; ++i) {
+    const std::string b = std::to_string(i);
+    const value img = f.d.transferMirrorUpdateNew(
+        f.relation("x >= " + b + " & xp == " + b + " & yp == " + std::to_string(i + 1)), from);
+    if (!f.d.eq(img, f.of("x == " + b + " & y == " + std::to_string(i + 1)))) {
+      ADD_FAILURE() << "relation " << i << ": " << f.text(img);
+      break;
+    }
   }
 }
 
