@@ -18,7 +18,11 @@ function(vorn_library name)
   endif()
   add_library(${name} STATIC ${A_SOURCES})
   if(VORN_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    # Batches of four: under the sanitizers the formula library's sources
+    # take about 160 s of one core each on its own, 100 s in two batches and
+    # 90 s in one, but that one batch alone is 90 s that every library which
+    # generates a parser waits for.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
     foreach(src IN LISTS A_SOURCES)
       get_filename_component(path ${src} ABSOLUTE)
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${path})
@@ -33,16 +37,21 @@ function(vorn_library name)
   endif()
 endfunction()
 
-# vorn_gtest(NAME SOURCES ... LIBS ...)
+# vorn_gtest(NAME SOURCES ... LIBS ... [COST N])
 #   One GoogleTest executable, each of its tests registered with CTest.
+#   COST, for executables whose tests run long, makes ctest start them
+#   before the others, so that they do not make the tail of a parallel run.
 #   VORN_TESTS_CXX_FLAGS is added to its compile flags (after the build
 #   type's, so an -O there wins).
 #   Tests run in their own build folder. tests/test_env.hpp gives them the
 #   source folder and the folder of the built programs.
 function(vorn_gtest name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "COST" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
     return()
+  endif()
+  if(NOT A_COST)
+    set(A_COST 0)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -56,7 +65,7 @@ function(vorn_gtest name)
     VORN_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_TEST_BIN_DIR="${VORN_BIN_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "VORN_BIN_DIR=${VORN_BIN_DIR}"
+    PROPERTIES ENVIRONMENT "VORN_BIN_DIR=${VORN_BIN_DIR}" COST ${A_COST}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

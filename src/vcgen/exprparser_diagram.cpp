@@ -12,7 +12,7 @@ namespace E = Expression;
 
 namespace {
 
-std::string quoted(const std::string& s) {
+std::string diagram_quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
@@ -21,15 +21,18 @@ std::string quoted(const std::string& s) {
 Duplicated_ranking_function::Duplicated_ranking_function(Diagrams::node_id node, E::term new_term,
                                                          E::term held)
     : VornError("Exprparser.Duplicated_ranking_function(" + Diagrams::node_id_to_str(node) + ", " +
-                quoted(E::term_to_str(new_term)) + ", " + quoted(E::term_to_str(held)) + ")"),
+                diagram_quoted(E::term_to_str(new_term)) + ", " +
+                diagram_quoted(E::term_to_str(held)) + ")"),
       node_(node),
       new_term_(std::move(new_term)),
       held_(std::move(held)) {}
 
 Ranking_function_unmatched_sort::Ranking_function_unmatched_sort(E::sort expected, E::term t,
                                                                  E::sort found)
-    : VornError("Exprparser.Ranking_function_unmatched_sort(" + quoted(E::sort_to_str(expected)) +
-                ", " + quoted(E::term_to_str(t)) + ", " + quoted(E::sort_to_str(found)) + ")"),
+    : VornError("Exprparser.Ranking_function_unmatched_sort(" +
+                diagram_quoted(E::sort_to_str(expected)) + ", " +
+                diagram_quoted(E::term_to_str(t)) + ", " + diagram_quoted(E::sort_to_str(found)) +
+                ")"),
       expected_(expected),
       term_(std::move(t)),
       found_(found) {}
