@@ -167,56 +167,91 @@ Plain pattern(const TrueConj&) { return {"true"}; }
 Plain pattern(const FalseConj&) { return {"false"}; }
 // clang-format on
 
-constexpr TextFormat::Formatter fill{
-    [](std::string& out, const std::string& part) { TextFormat::text(out, part); }};
-
+// Appends the text of each component to one buffer, so that a deeply nested
+// formula prints in time linear in its text. The two wrappers of this file
+// are applied in place; any other one is handed the text of each composite.
 struct Text {
+  using plain_wrapper = std::string (*)(const std::string&);
+  enum class Wrap { None, Parenthesis, Other };
+
   const wrapper& w;
+  const Wrap how;
+
+  explicit Text(const wrapper& w) : w(w), how(kind_of(w)) {}
+
+  static Wrap kind_of(const wrapper& w) {
+    const plain_wrapper* f = w.target<plain_wrapper>();
+    if (f && *f == &no_parenthesis) return Wrap::None;
+    if (f && *f == &add_parenthesis) return Wrap::Parenthesis;
+    return Wrap::Other;
+  }
 
   template <traversal::Union U>
   std::string operator()(const U& u) const {
-    return std::visit([&](const auto& c) { return constructor(c); }, u.v);
+    std::string out;
+    into(out, u);
+    return out;
+  }
+
+  template <traversal::Union U>
+  void into(std::string& out, const U& u) const {
+    std::visit([&](const auto& c) { constructor(out, c); }, u.v);
   }
 
   // The program-counter atoms and conjunctions of literals: their text does
   // not list their components in order, and is never wrapped.
-  std::string constructor(const PC& x) const {
-    return strprintf("%s(%s) = %i", pc_word(x.primed).c_str(), E::tid_option_to_str(x.th).c_str(),
+  void constructor(std::string& out, const PC& x) const {
+    out += strprintf("%s(%s) = %i", pc_word(x.primed).c_str(), E::tid_option_to_str(x.th).c_str(),
                      x.pos);
   }
-  std::string constructor(const PCUpdate& x) const {
-    return strprintf("pc' = pc{%s<-%i}", E::tid_to_str(*x.th).c_str(), x.pos);
+  void constructor(std::string& out, const PCUpdate& x) const {
+    out += strprintf("pc' = pc{%s<-%i}", E::tid_to_str(*x.th).c_str(), x.pos);
   }
-  std::string constructor(const PCRange& x) const {
-    return strprintf("%i <= %s(%s) <= %i", x.lo, pc_word(x.primed).c_str(),
+  void constructor(std::string& out, const PCRange& x) const {
+    out += strprintf("%i <= %s(%s) <= %i", x.lo, pc_word(x.primed).c_str(),
                      E::tid_option_to_str(x.th).c_str(), x.hi);
   }
-  std::string constructor(const Conj& x) const {
-    std::string r;
+  void constructor(std::string& out, const Conj& x) const {
     for (std::size_t k = 0; k < x.ls.size(); ++k) {
-      if (k > 0) r += " /\\ ";
-      r += (*this)(x.ls[k]);
+      if (k > 0) out += " /\\ ";
+      into(out, x.ls[k]);
     }
-    return r;
   }
   template <traversal::Constructor C>
-  std::string constructor(const C& c) const {
+  void constructor(std::string& out, const C& c) const {
     const auto p = pattern(c);
-    std::string out;
-    std::apply([&](const auto&... f) { fill(out, p.text, part(f)...); }, c.fields());
-    if constexpr (std::is_same_v<decltype(p), const Wrapped>) return w(out);
-    return out;
+    if constexpr (std::is_same_v<decltype(p), const Wrapped>) {
+      if (how == Wrap::Other) {
+        std::string inner;
+        fill(inner, p.text, c);
+        out += w(inner);
+        return;
+      }
+      if (how == Wrap::Parenthesis) out += '(';
+      fill(out, p.text, c);
+      if (how == Wrap::Parenthesis) out += ')';
+    } else {
+      fill(out, p.text, c);
+    }
+  }
+
+  // The pattern with the text of each field of c in its place.
+  template <class C>
+  void fill(std::string& out, const char* text, const C& c) const {
+    const TextFormat::Formatter format{
+        [this](std::string& o, const auto& field) { this->part(o, field); }};
+    std::apply([&](const auto&... f) { format(out, text, f...); }, c.fields());
   }
 
   template <class T>
-  std::string part(const Box<T>& b) const {
-    return (*this)(*b);
+  void part(std::string& out, const Box<T>& b) const {
+    into(out, *b);
   }
-  std::string part(traversal::Index<E::tid> t) const { return E::tid_to_str(*t.at); }
-  std::string part(const Box<E::tid>& t) const { return E::tid_to_str(*t); }
-  std::string part(const Box<E::arrays>& a) const { return E::arrays_to_str(*a); }
-  std::string part(const Box<int_variable>& v) const { return variable_to_string(*v); }
-  std::string part(int n) const { return std::to_string(n); }
+  void part(std::string& out, traversal::Index<E::tid> t) const { out += E::tid_to_str(*t.at); }
+  void part(std::string& out, const Box<E::tid>& t) const { out += E::tid_to_str(*t); }
+  void part(std::string& out, const Box<E::arrays>& a) const { out += E::arrays_to_str(*a); }
+  void part(std::string& out, const Box<int_variable>& v) const { out += variable_to_string(*v); }
+  void part(std::string& out, int n) const { out += std::to_string(n); }
 };
 
 }  // namespace

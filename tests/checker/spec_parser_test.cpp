@@ -339,6 +339,18 @@ void limits_of_names_and_nesting() {
                 "spec: line 1: formulas nest deeper than the limit of 100000 levels");
     }
   }
+  // A formula near the limit prints, fully parenthesized, as deep as it is
+  // and reads back as itself (the printed text nests two levels for each
+  // negation).
+  const int negations = limit / 2 - 2;
+  const Specparser::specs deep = read_specs("s: " + std::string(negations, '~') + "x > 0");
+  ASSERT_EQ(deep.size(), 1u);
+  const std::string printed = NE::int_formula_to_par_string(deep[0].second);
+  EXPECT_EQ(printed.substr(0, 6), "(~(~(~");
+  EXPECT_EQ(printed.size(), 3u * negations + std::string("(x > 0)").size());
+  const Specparser::specs again = read_specs("s: " + printed);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(again[0].second == deep[0].second);
   // Long lists of entries and of conjuncts are flat.
   std::string many;
   for (int k = 0; k < limit + 10; ++k) many += "l" + std::to_string(k) + ": x > 0 /\\ y > 0\n";
