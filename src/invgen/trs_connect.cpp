@@ -165,16 +165,17 @@ inv_table call_trs(const num_problem& p, abs_domain d) {
   return Tavikr::invariant_info(answer, &names);
 }
 
-namespace {
-
 // What a projection needs once fenlow has answered: the variables kept and
 // those projected away, in the order the answer names them, and the formula
-// itself when no run is needed.
+// itself when no run is needed. Named outside the file's own namespace, since
+// the batch state, a member of a class with linkage, holds a list of them.
 struct projection {
   E::formula given;
   std::vector<E::variable> kept, foreign;
   std::string file;  // empty when `given` is the result itself
 };
+
+namespace {
 
 // The projection's file, written; no file when nothing is to be projected.
 projection prepare_projection(const E::formula& f, const std::vector<E::tid>& threads) {
