@@ -94,11 +94,10 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
   const bool grows = m.fresh(std::max(stamps[i], mirrors_shrank_at)) && !d_.is_empty(m.v);
   // A stored polyhedron holds the generators of every value joined into it.
   // Each image would convert its own copy of them to constraints again;
-  // asking for the minimal constraint form converts and minimises the value
-  // itself in place (its states and its printed form stay the same). A new
-  // value is never joined into an earlier result, so this is done once per
-  // value, before its first images.
-  if (!grows && d_.kind() == PplAbstractDomain::Kind::Polyhedra) (void)d_.size(v);
+  // minimised in place, it is converted once. A new value is never joined
+  // into an earlier result, so this is done once per value, before its
+  // first images.
+  if (!grows && d_.kind() == PplAbstractDomain::Kind::Polyhedra) d_.minimise(v);
   std::vector<value> held;  // the images that mirror_images_ does not keep
   held.reserve(mirrors_.size());
   std::vector<const value*> images;
@@ -111,9 +110,7 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
   // The library keeps a polyhedron's generators as the joins left them, and
   // this join is joined into again at every change of a mirror transition:
   // unminimised, it would carry every image's generators into each copy.
-  // Asking for its minimal constraint form minimises it in place; its states
-  // stay the same, and it is never stored nor printed.
-  if (d_.kind() == PplAbstractDomain::Kind::Polyhedra) (void)d_.size(m.v);
+  if (d_.kind() == PplAbstractDomain::Kind::Polyhedra) d_.minimise(m.v);
   m.at = ++clock;
   return m.v;
 }

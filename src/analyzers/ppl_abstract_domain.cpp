@@ -362,6 +362,17 @@ int AD::size(const value& a) const {
   });
 }
 
+void AD::minimise(const value& a) const {
+  check(a, -1);
+  // Boxes and octagons have one closed form; only a polyhedron's stored
+  // form depends on the operations that built it.
+  visit(a, [](const auto& x) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, C_Polyhedron>) {
+      if (!x.is_empty()) (void)x.minimized_constraints();
+    }
+  });
+}
+
 value AD::join(const value& a, const value& b) const {
   check(a, -1);
   check(b, a.dimension());
