@@ -1,6 +1,23 @@
 # Sources that define file-local names another source of their library
 # defines too, so they cannot share a batch with them.
 set(VORN_UNITY_SKIP invgen/numprog_iterate.cpp)
+# Test sources (under tests/) that bring a namespace of builders into scope,
+# or define helpers, whose names collide with those of other tests of their
+# executable: under VORN_UNITY_TESTS each FILE=FAMILY shares its batch only
+# with the sources of the same family.
+set(VORN_UNITY_TESTS_FAMILIES
+  formula/expression_assign_test.cpp=nfx
+  formula/expression_nf_test.cpp=nfx
+  formula/expression_subst_test.cpp=vx
+  formula/expression_vars_test.cpp=vx
+  smp/smp_tll_test.cpp=tll
+  solvers/pos_query_test.cpp=pos
+  solvers/tll_differential_test.cpp=tll
+  solvers/yices_tll_query_test.cpp=tll
+  solvers/z3_model_reader_test.cpp=z3
+  solvers/z3_tll_query_test.cpp=z3
+  theories/num_expression_test.cpp=num
+  theories/pos_expression_test.cpp=pos)
 
 # vorn_library(NAME SOURCES ... [LIBS ...])
 #   A static library of one subsystem; its folder's parent (src/) is on the
@@ -42,7 +59,10 @@ endfunction()
 #   COST, for executables whose tests run long, makes ctest start them
 #   before the others, so that they do not make the tail of a parallel run.
 #   VORN_TESTS_CXX_FLAGS is added to its compile flags (after the build
-#   type's, so an -O there wins).
+#   type's, so an -O there wins). With VORN_UNITY_TESTS its sources compile
+#   in batches, which parses the test framework's and the formula layer's
+#   headers once a batch; as with VORN_UNITY, only the sanitizer build of CI
+#   uses it, and the normal build compiles each test source on its own.
 #   Tests run in their own build folder. tests/test_env.hpp gives them the
 #   source folder and the folder of the built programs.
 function(vorn_gtest name)
@@ -55,6 +75,27 @@ function(vorn_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(VORN_UNITY_TESTS)
+    # Batches of eight in the order of the sources, but a source of a family
+    # goes into its family's batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(count 0)
+    foreach(src IN LISTS A_SOURCES)
+      get_filename_component(path ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${path})
+      set(family)
+      foreach(entry IN LISTS VORN_UNITY_TESTS_FAMILIES)
+        if(entry MATCHES "^${rel}=(.+)$")
+          set(family ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+      if(NOT family)
+        math(EXPR family "${count} / 8")
+        math(EXPR count "${count} + 1")
+      endif()
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${name}_${family})
+    endforeach()
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
   if(VORN_TESTS_CXX_FLAGS)

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::vector<std::string> xy = {"x", "y"};
+const std::vector<std::string> locs_names = {"x", "y"};
 
 Cpoly::cpoly x_at_most(long k) {
   Cpoly::cpoly p = Cpoly::universal_poly(2);
@@ -33,7 +33,7 @@ TEST_F(LocsTest, ConstructNumbersFromZero) {
 
 TEST_F(LocsTest, TextForm) {
   Locs::location l = Locs::construct("A", Cpoly::empty_poly(2), std::nullopt, std::nullopt);
-  EXPECT_EQ(Locs::to_string(xy, l),
+  EXPECT_EQ(Locs::to_string(locs_names, l),
             "Location A [\n init: (FALSE) \n inv: (TRUE) \n assert: (TRUE) \n incoming: () \n "
             "outgoing: () \n  ]\n");
   l.init = Cpoly::universal_poly(2);
@@ -42,7 +42,7 @@ TEST_F(LocsTest, TextForm) {
   Locs::add_incoming_transition(l, 4);
   Locs::add_incoming_transition(l, 7);
   Locs::add_outgoing_transition(l, 2);
-  EXPECT_EQ(Locs::to_string(xy, l),
+  EXPECT_EQ(Locs::to_string(locs_names, l),
             "Location A [\n init: (TRUE) \n inv: ( -3 + 1 * x <= 0) \n assert: (FALSE) \n "
             "incoming: (7, 4) \n outgoing: (2) \n  ]\n");
 }
@@ -51,11 +51,11 @@ TEST_F(LocsTest, StrengthenInvariant) {
   Locs::location l = Locs::construct("A", Cpoly::empty_poly(2), std::nullopt, std::nullopt);
   Locs::strengthen_invariant(l, x_at_most(5));
   ASSERT_TRUE(l.inv.has_value());
-  EXPECT_EQ(Cpoly::to_string(xy, *l.inv), " -5 + 1 * x <= 0");
+  EXPECT_EQ(Cpoly::to_string(locs_names, *l.inv), " -5 + 1 * x <= 0");
   Locs::strengthen_invariant(l, x_at_most(2));
-  EXPECT_EQ(Cpoly::to_string(xy, *l.inv), " -2 + 1 * x <= 0 &  -5 + 1 * x <= 0");
+  EXPECT_EQ(Cpoly::to_string(locs_names, *l.inv), " -2 + 1 * x <= 0 &  -5 + 1 * x <= 0");
   Locs::strengthen_invariant(l, Cpoly::empty_poly(2));
-  EXPECT_EQ(Cpoly::to_string(xy, *l.inv), "FALSE");
+  EXPECT_EQ(Cpoly::to_string(locs_names, *l.inv), "FALSE");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using PplAbstractDomain::Internal_error;
 using PplAbstractDomain::Kind;
 using PplAbstractDomain::value;
 
-const std::vector<std::string> xy = {"x", "y"};
+const std::vector<std::string> dom_names = {"x", "y"};
 
 constexpr std::array<Kind, 4> kAll = {Kind::Polyhedra, Kind::Intervals, Kind::Octagons,
                                       Kind::Equalities};
@@ -63,12 +63,16 @@ struct fixture {
     d.domain_init(2);
     rel.domain_init(4);
   }
-  value of(const std::string& text) const { return d.abstract(test_text::conj(xy, 2, text)); }
-  value relation(const std::string& text) const {
-    return rel.abstract(test_text::conj(xy, 4, text));
+  value of(const std::string& text) const {
+    return d.abstract(test_text::conj(dom_names, 2, text));
   }
-  std::string text(const value& a) const { return Cpoly::to_string(xy, d.concrete(a)); }
-  std::string rel_text(const value& a) const { return Cpoly::to_string(xy, rel.concrete(a)); }
+  value relation(const std::string& text) const {
+    return rel.abstract(test_text::conj(dom_names, 4, text));
+  }
+  std::string text(const value& a) const { return Cpoly::to_string(dom_names, d.concrete(a)); }
+  std::string rel_text(const value& a) const {
+    return Cpoly::to_string(dom_names, rel.concrete(a));
+  }
 };
 
 TEST(PplAbstractDomain, Instances) {
@@ -296,12 +300,13 @@ TEST(PplAbstractDomain, Intersect) {
     for (const meet_case& c : cases) {
       SCOPED_TRACE(c.start + " & " + c.with);
       const value a = f.of(c.start);
-      const value m = f.d.intersect(test_text::conj(xy, 2, c.with), a);
+      const value m = f.d.intersect(test_text::conj(dom_names, 2, c.with), a);
       EXPECT_EQ(f.text(m), c.out.of(k));
       EXPECT_TRUE(f.d.leq(m, a));
       // The prepared form gives the same value.
       EXPECT_TRUE(f.d.eq(
-          m, f.d.intersect(PplUtils::to_constraint_system(test_text::conj(xy, 2, c.with)), a)));
+          m,
+          f.d.intersect(PplUtils::to_constraint_system(test_text::conj(dom_names, 2, c.with)), a)));
     }
   }
 }
@@ -313,7 +318,7 @@ TEST(PplAbstractDomain, RelationMeetKeepsOctagonalConsequences) {
     SCOPED_TRACE(kind_name(k));
     const fixture f(k);
     const value start = f.relation("x >= 0 & x <= 1 & y >= 0 & y <= 1");
-    const value m = f.rel.intersect(test_text::conj(xy, 4, "xp == x + y"), start);
+    const value m = f.rel.intersect(test_text::conj(dom_names, 4, "xp == x + y"), start);
     const per_domain out = {
         " -1 * x -1 * y + 1 * x_PRIME== 0 &  -1 + 1 * x <= 0 &  -1 * x <= 0 &  -1 + 1 * y <= 0 "
         "&  -1 * y <= 0",
@@ -480,7 +485,7 @@ TEST(PplAbstractDomain, ResultsOnRelationsKeepTheirDimensions) {
     SCOPED_TRACE(kind_name(k));
     const fixture f(k);
     const value r = f.relation("x == 0 & xp == 1");
-    const value none = f.d.intersect(test_text::conj(xy, 4, "xp >= 2"), r);
+    const value none = f.d.intersect(test_text::conj(dom_names, 4, "xp >= 2"), r);
     EXPECT_EQ(none.dimension(), 4);
     EXPECT_TRUE(f.d.is_empty(none));
     EXPECT_TRUE(f.rel.eq(none, f.rel.bot()));
@@ -547,7 +552,8 @@ TEST(PplAbstractDomain, InternalErrors) {
   EXPECT_THROW(polys.d.transferMirrorUpdateNew(polys.d.top(), polys.d.top()), Internal_error);
   EXPECT_THROW(polys.d.transfer(polys.d.top(), polys.d.top()), Internal_error);
   // Constraints over more dimensions than the value has.
-  EXPECT_THROW(polys.d.intersect(test_text::conj(xy, 4, "xp == 1"), polys.d.top()), Internal_error);
+  EXPECT_THROW(polys.d.intersect(test_text::conj(dom_names, 4, "xp == 1"), polys.d.top()),
+               Internal_error);
   // domain_init again: a new dimension count.
   AD again(Kind::Polyhedra);
   again.domain_init(2);

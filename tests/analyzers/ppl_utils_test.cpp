@@ -9,14 +9,14 @@
 
 namespace {
 
-const std::vector<std::string> xy = {"x", "y"};
+const std::vector<std::string> utils_names = {"x", "y"};
 
 std::string round_trip(int dim, const Cpoly::cpoly& c) {
-  return Cpoly::to_string(xy,
+  return Cpoly::to_string(utils_names,
                           PplUtils::of_constraint_system(dim, PplUtils::to_constraint_system(c)));
 }
 std::string round_trip(int dim, const std::string& text) {
-  return round_trip(dim, test_text::conj(xy, dim, text));
+  return round_trip(dim, test_text::conj(utils_names, dim, text));
 }
 
 TEST(PplUtils, RoundTripTexts) {
@@ -78,7 +78,7 @@ TEST(PplUtils, Classification) {
   for (const class_case& c : cases) {
     SCOPED_TRACE(c.input);
     const PplUtils::constraint_array a =
-        PplUtils::to_constraint_system(test_text::conj(xy, 4, c.input));
+        PplUtils::to_constraint_system(test_text::conj(utils_names, 4, c.input));
     EXPECT_EQ(a.num_variables(), 4);
     EXPECT_FALSE(a.is_false());
     EXPECT_EQ(a.size(), c.size);
@@ -95,20 +95,20 @@ TEST(PplUtils, FalseAndEmptyArrays) {
   const PplUtils::constraint_array none;
   EXPECT_FALSE(none.is_false());
   EXPECT_EQ(none.size(), 0u);
-  EXPECT_EQ(Cpoly::to_string(xy, PplUtils::of_constraint_system(2, none)), "TRUE");
+  EXPECT_EQ(Cpoly::to_string(utils_names, PplUtils::of_constraint_system(2, none)), "TRUE");
   // A constant contradiction never reaches the array: the conjunction is
   // already FALSE.
-  EXPECT_TRUE(PplUtils::to_constraint_system(test_text::conj(xy, 2, "0 >= 1")).is_false());
+  EXPECT_TRUE(PplUtils::to_constraint_system(test_text::conj(utils_names, 2, "0 >= 1")).is_false());
 }
 
 TEST(PplUtils, PreservedConstraints) {
   const PplUtils::constraint_array a = PplUtils::getPreservedConstraints(2, {0, 1});
   EXPECT_EQ(a.num_variables(), 4);
   EXPECT_TRUE(a.is_octagonal());
-  EXPECT_EQ(Cpoly::to_string(xy, PplUtils::of_constraint_system(4, a)),
+  EXPECT_EQ(Cpoly::to_string(utils_names, PplUtils::of_constraint_system(4, a)),
             " -1 * x + 1 * x_PRIME== 0 &  -1 * y + 1 * y_PRIME== 0");
-  EXPECT_EQ(Cpoly::to_string(
-                xy, PplUtils::of_constraint_system(4, PplUtils::getPreservedConstraints(2, {}))),
+  EXPECT_EQ(Cpoly::to_string(utils_names, PplUtils::of_constraint_system(
+                                              4, PplUtils::getPreservedConstraints(2, {}))),
             "TRUE");
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using Cpoly::cpoly;
 
-const std::vector<std::string> ab = {"a", "b"};
+const std::vector<std::string> trs_names = {"a", "b"};
 
 // a' = a + 1 over n = 2.
 cpoly increment_a() {
@@ -31,7 +31,7 @@ TEST_F(TrsTest, ConstructAddsThePreservedEqualities) {
   EXPECT_EQ(Trs::get_name(t), "t");
   EXPECT_EQ(t.modified, std::vector<int>{0});
   EXPECT_EQ(t.preserved, Glbdefs::IntSet{1});
-  EXPECT_EQ(Trs::to_string(ab, t),
+  EXPECT_EQ(Trs::to_string(trs_names, t),
             " Transition # 0 (t) 0 -> 1 {\n \t Guard: TRUE \n \t Update:  -1 * b + 1 * b_PRIME== 0 "
             "&  -1 -1 * a + 1 * a_PRIME== 0  Preserve: 1 \n}\n");
   EXPECT_EQ(
@@ -42,7 +42,7 @@ TEST_F(TrsTest, ConstructAddsThePreservedEqualities) {
 TEST_F(TrsTest, AnUnsatisfiableRelationStaysUnsatisfiable) {
   const Trs::transition t =
       Trs::construct_trs(2, "t", 0, 1, Cpoly::universal_poly(2), Cpoly::empty_poly(4), {0, 1});
-  EXPECT_EQ(Cpoly::to_string(ab, t.update), "FALSE");
+  EXPECT_EQ(Cpoly::to_string(trs_names, t.update), "FALSE");
   EXPECT_TRUE(t.modified.empty());
 }
 

@@ -181,12 +181,12 @@ class Explorer {
   state init_;
 };
 
-struct Case {
+struct SoundnessCase {
   const char* example;
   N::abs_int_mode mode;
 };
 
-class Soundness : public testing::TestWithParam<Case> {};
+class Soundness : public testing::TestWithParam<SoundnessCase> {};
 
 TEST_P(Soundness, InvariantsHoldInReachedStates) {
   TrsConnect::settings().tool_dir = vorn_test::bin_dir();
@@ -216,11 +216,11 @@ TEST_P(Soundness, InvariantsHoldInReachedStates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Soundness,
-                         testing::Values(Case{"ticket_lock", N::abs_int_mode::Eager},
-                                         Case{"semaphore", N::abs_int_mode::Eager},
-                                         Case{"readers_writers", N::abs_int_mode::Eager},
-                                         Case{"ticket_lock", N::abs_int_mode::Lazy},
-                                         Case{"semaphore", N::abs_int_mode::Lazy},
-                                         Case{"readers_writers", N::abs_int_mode::Lazy}));
+                         testing::Values(SoundnessCase{"ticket_lock", N::abs_int_mode::Eager},
+                                         SoundnessCase{"semaphore", N::abs_int_mode::Eager},
+                                         SoundnessCase{"readers_writers", N::abs_int_mode::Eager},
+                                         SoundnessCase{"ticket_lock", N::abs_int_mode::Lazy},
+                                         SoundnessCase{"semaphore", N::abs_int_mode::Lazy},
+                                         SoundnessCase{"readers_writers", N::abs_int_mode::Lazy}));
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace {
 
 const E::kind N = E::kind::Normal;
 
-E::integer ivar(const std::string& id, const std::optional<E::tid>& th = std::nullopt,
-                const std::optional<std::string>& proc = std::nullopt) {
+E::integer init_ivar(const std::string& id, const std::optional<E::tid>& th = std::nullopt,
+                     const std::optional<std::string>& proc = std::nullopt) {
   return E::integer{E::VarInt{E::build_var(id, E::sort::Int, false, th, proc, N)}};
 }
-E::term ival(int n) {
+E::term init_ival(int n) {
   return E::term{E::IntT{E::integer{E::IntVal{n}}}};
 }
 E::expr initial(const E::term& t) {
@@ -44,18 +44,18 @@ std::vector<E::formula> sorted(std::vector<E::formula> fs) {
 
 TEST(InitCond, Globals) {
   const Y::var_table g(Y::initial_var_table_size);
-  const E::formula cond = E::less_form(ivar("y"), E::integer{E::IntVal{5}});
+  const E::formula cond = E::less_form(init_ivar("y"), E::integer{E::IntVal{5}});
   const E::tid k = E::build_num_tid(2);
-  Y::add_var(g, "x", E::sort::Int, initial(ival(0)), std::nullopt, N);
+  Y::add_var(g, "x", E::sort::Int, initial(init_ival(0)), std::nullopt, N);
   Y::add_var(g, "y", E::sort::Int, E::expr{E::Formula{cond}}, std::nullopt, N);
   Y::add_var(g, "t", E::sort::Thid, std::nullopt, std::nullopt, N);
   EXPECT_EQ(sorted(Vcgen::gen_global_init_cond(system_of(g, Y::var_table(1), Y::var_table(1)))),
-            sorted({E::eq_int(ivar("x"), E::integer{E::IntVal{0}}), cond}));
+            sorted({E::eq_int(init_ivar("x"), E::integer{E::IntVal{0}}), cond}));
   // A global keeps the thread parameter of its entry.
-  Y::add_var(g, "w", E::sort::Int, initial(ival(1)), k, E::kind::Ghost);
+  Y::add_var(g, "w", E::sort::Int, initial(init_ival(1)), k, E::kind::Ghost);
   const auto fs = Vcgen::gen_global_init_cond(system_of(g, Y::var_table(1), Y::var_table(1)));
   const E::formula w_eq = E::eq_term(
-      E::construct_var_from_sort("w", k, std::nullopt, E::sort::Int, E::kind::Ghost), ival(1));
+      E::construct_var_from_sort("w", k, std::nullopt, E::sort::Int, E::kind::Ghost), init_ival(1));
   EXPECT_EQ(fs.size(), 3u);
   EXPECT_NE(std::find(fs.begin(), fs.end(), w_eq), fs.end());
   EXPECT_TRUE(
@@ -66,17 +66,17 @@ TEST(InitCond, Globals) {
 TEST(InitCond, Locals) {
   const Y::var_table in(1), loc(1);
   Y::add_var(in, "a", E::sort::Int, std::nullopt, std::nullopt, N);
-  Y::add_var(loc, "z", E::sort::Int, initial(ival(1)), std::nullopt, N);
+  Y::add_var(loc, "z", E::sort::Int, initial(init_ival(1)), std::nullopt, N);
   // A thread parameter of the entry is cleared.
-  Y::add_var(loc, "u", E::sort::Int, initial(ival(2)), E::build_num_tid(1), N);
+  Y::add_var(loc, "u", E::sort::Int, initial(init_ival(2)), E::build_num_tid(1), N);
   Y::add_var(loc, "v", E::sort::Addr, std::nullopt, std::nullopt, N);
   const Y::var_table globals(1);
-  Y::add_var(globals, "z", E::sort::Int, initial(ival(9)), std::nullopt, N);
+  Y::add_var(globals, "z", E::sort::Int, initial(init_ival(9)), std::nullopt, N);
   const Y::system s = system_of(globals, in, loc);
   const std::string p = "p";
   EXPECT_EQ(sorted(Vcgen::gen_local_init_cond(s, p)),
-            sorted({E::eq_int(ivar("z", std::nullopt, p), E::integer{E::IntVal{1}}),
-                    E::eq_int(ivar("u", std::nullopt, p), E::integer{E::IntVal{2}})}));
+            sorted({E::eq_int(init_ivar("z", std::nullopt, p), E::integer{E::IntVal{1}}),
+                    E::eq_int(init_ivar("u", std::nullopt, p), E::integer{E::IntVal{2}})}));
   testing::internal::CaptureStderr();
   EXPECT_THROW(Vcgen::gen_local_init_cond(s, "q"), Y::Unknown_procedure);
   testing::internal::GetCapturedStderr();

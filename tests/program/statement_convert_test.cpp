@@ -16,7 +16,7 @@ using namespace pf;
 
 namespace {
 
-const proc_opt P = std::string("p");
+const proc_opt conv_p = std::string("p");
 
 // The formula variable a program variable converts to.
 E::variable fvar(const std::string& id, E::sort s = E::sort::Int,
@@ -54,7 +54,7 @@ TEST(StatementCasts, AcceptTheirSortAndRejectOthersWithABox) {
   EXPECT_EQ(S::term_to_setint(S::stm_term{S::SetIntT{sivar("i")}}), sivar("i"));
 
   testing::internal::CaptureStderr();
-  EXPECT_THROW(S::term_to_set(it(ivar("x", P))), S::Invalid_argument);
+  EXPECT_THROW(S::term_to_set(it(ivar("x", conv_p))), S::Invalid_argument);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\n**** Not a set term ****\n\nImpossible to convert to set a non set term. A set "
             "term was expected, but \"p::x\" was received.\n\n");
@@ -81,9 +81,9 @@ TEST(StatementCasts, AcceptTheirSortAndRejectOthersWithABox) {
 // Conversions
 
 TEST(StatementConversion, VariablesKeepNameSortProcedureAndKind) {
-  const S::stm_variable v = var("x", E::sort::Addr, P, E::kind::Ghost);
+  const S::stm_variable v = var("x", E::sort::Addr, conv_p, E::kind::Ghost);
   const E::variable f = S::variable_to_expr_var(v);
-  EXPECT_EQ(f, E::build_var("x", E::sort::Addr, false, std::nullopt, P, E::kind::Ghost));
+  EXPECT_EQ(f, E::build_var("x", E::sort::Addr, false, std::nullopt, conv_p, E::kind::Ghost));
   EXPECT_EQ(S::term_to_expr_term(S::stm_term{S::VarT{var("b", E::sort::Bool)}}),
             (E::term{E::VarT{fvar("b", E::sort::Bool)}}));
 }
@@ -184,20 +184,20 @@ TEST(StatementConversion, PointerAccessesReadTheHeap) {
 TEST(StatementConversion, ArrayIndicesAreThreadParameters) {
   const S::stm_arrays ar = arr("ar");
   // A thread variable, the no-thread identifier and a lock owner can index.
-  EXPECT_EQ(
-      S::integer_to_expr_integer(S::stm_integer{S::IntArrayRd{ar, tvar("t", P)}}),
-      (E::integer{E::IntArrayRd{E::arrays{E::VarArray{fvar("ar", E::sort::Array)}}, fth("t", P)}}));
+  EXPECT_EQ(S::integer_to_expr_integer(S::stm_integer{S::IntArrayRd{ar, tvar("t", conv_p)}}),
+            (E::integer{E::IntArrayRd{E::arrays{E::VarArray{fvar("ar", E::sort::Array)}},
+                                      fth("t", conv_p)}}));
   EXPECT_EQ(S::tid_to_expr_th(S::stm_tid{S::CellLockId{cvar("c")}}),
             (E::tid{E::CellLockId{E::cell{E::VarCell{fvar("c", E::sort::Cell)}}}}));
   // An array read or a pointer's lock owner cannot.
-  const S::stm_tid nested{S::ThidArrayRd{arr("b"), tvar("k", P)}};
+  const S::stm_tid nested{S::ThidArrayRd{arr("b"), tvar("k", conv_p)}};
   try {
     S::integer_to_expr_integer(S::stm_integer{S::IntArrayRd{ar, nested}});
     FAIL();
   } catch (const S::Not_supported_conversion& e) {
     EXPECT_EQ(e.arg(), "p::k");  // the index of the nested read
   }
-  const S::stm_tid owner{S::PointerLockid{avar("a", P)}};
+  const S::stm_tid owner{S::PointerLockid{avar("a", conv_p)}};
   try {
     S::boolean_to_expr_formula(lit(S::stm_literal{S::LessTid{tvar("t"), owner}}));
     FAIL();
@@ -205,14 +205,14 @@ TEST(StatementConversion, ArrayIndicesAreThreadParameters) {
     EXPECT_EQ(e.arg(), "p::a->lockid");
   }
   // Elsewhere both convert in full.
-  EXPECT_EQ(
-      S::tid_to_expr_tid(nested),
-      (E::tid{E::ThidArrayRd{E::arrays{E::VarArray{fvar("b", E::sort::Array)}}, fth("k", P)}}));
+  EXPECT_EQ(S::tid_to_expr_tid(nested),
+            (E::tid{E::ThidArrayRd{E::arrays{E::VarArray{fvar("b", E::sort::Array)}},
+                                   fth("k", conv_p)}}));
   EXPECT_NO_THROW(S::setth_to_expr_setth(S::stm_setth{S::SinglTh{owner}}));
 }
 
 TEST(StatementConversion, MallocHasNoFormula) {
-  const S::stm_addr m{S::Malloc{evar("e"), avar("a", P), tvar("t")}};
+  const S::stm_addr m{S::Malloc{evar("e"), avar("a", conv_p), tvar("t")}};
   const S::stm_boolean deep = lit(S::stm_literal{S::In{m, svar("s")}});
   for (const auto& convert : std::vector<std::function<void()>>{
            [&] { S::addr_to_expr_addr(m); },
@@ -231,7 +231,7 @@ TEST(StatementConversion, MallocHasNoFormula) {
 }
 
 TEST(StatementConversion, ConditionsKeepTheirShape) {
-  const S::stm_boolean b = bvar("b"), c = less(ivar("x", P), ival(2));
+  const S::stm_boolean b = bvar("b"), c = less(ivar("x", conv_p), ival(2));
   const S::stm_boolean f{
       S::Iff{S::stm_boolean{S::Implies{b, S::stm_boolean{S::Not{c}}}},
              S::stm_boolean{S::Or{S::stm_boolean{S::True{}},
@@ -252,7 +252,7 @@ TEST(StatementConversion, TypedVariableTerms) {
     E::sort s;
     S::stm_term want;
   };
-  const auto v = [](E::sort s) { return var("v", s, P, E::kind::Ghost); };
+  const auto v = [](E::sort s) { return var("v", s, conv_p, E::kind::Ghost); };
   for (const Case& c : std::vector<Case>{
            {E::sort::Set, S::stm_term{S::SetT{S::stm_set{S::VarSet{v(E::sort::Set)}}}}},
            {E::sort::Elem, S::stm_term{S::ElemT{S::stm_elem{S::VarElem{v(E::sort::Elem)}}}}},
@@ -270,7 +270,7 @@ TEST(StatementConversion, TypedVariableTerms) {
            {E::sort::Unknown, S::stm_term{S::VarT{v(E::sort::Unknown)}}},
            {E::sort::SetElem, S::stm_term{S::VarT{v(E::sort::SetElem)}}},
        }) {
-    EXPECT_EQ(S::construct_var_from_sort("v", P, c.s, E::kind::Ghost), c.want)
+    EXPECT_EQ(S::construct_var_from_sort("v", conv_p, c.s, E::kind::Ghost), c.want)
         << E::sort_to_str(c.s);
   }
 }
@@ -369,7 +369,7 @@ TEST(StatementPositions, FirstAndLastStatements) {
 
 TEST(StatementEnabling, EveryStatementKind) {
   const E::tid t = fth("t");
-  const S::stm_boolean c = less(ivar("y", P), ival(10));
+  const S::stm_boolean c = less(ivar("y", conv_p), ival(10));
   const S::stm_addr a = avar("a");
   const S::ghost_code none = std::nullopt;
   struct Case {
@@ -394,7 +394,7 @@ TEST(StatementEnabling, EveryStatementKind) {
       {S::statement{
            S::StAtomic{{S::statement{S::StAwait{c, none, std::nullopt}}}, none, at_pos(9)}},
        t, "[pc(t)=9]"},
-      {assign_int("y", ival(1), at_pos(10), none, P), t, "[pc(t)=10]"},
+      {assign_int("y", ival(1), at_pos(10), none, conv_p), t, "[pc(t)=10]"},
       {S::statement{S::StUnit{S::unit_cmd{S::Lock{a}}, none, at_pos(11)}}, t,
        "[rd(heap,a).lockid = # /\\ pc(t)=11]"},
       {S::statement{S::StUnit{S::unit_cmd{S::Unlock{a}}, none, at_pos(12)}}, t,
@@ -420,10 +420,10 @@ TEST(StatementEnabling, WhileBranchesAreStructurallyExact) {
   // while (y < 10) at position 5 for thread t: the guard with its locals
   // given t, and the negated guard, each with pc of t at 5.
   const E::tid t = fth("t");
-  const S::stm_boolean c = less(ivar("y", P), ival(10));
+  const S::stm_boolean c = less(ivar("y", conv_p), ival(10));
   const S::statement loop{S::StWhile{c, seq({skip(at_pos(6))}), std::nullopt, at_pos(5)}};
   const E::formula g = E::less_form(
-      E::integer{E::VarInt{E::build_var("y", E::sort::Int, false, t, P, E::kind::Normal)}},
+      E::integer{E::VarInt{E::build_var("y", E::sort::Int, false, t, conv_p, E::kind::Normal)}},
       E::integer{E::IntVal{10}});
   const std::vector<E::formula> want{E::formula{E::And{g, pc(5, t)}},
                                      E::formula{E::And{E::formula{E::Not{g}}, pc(5, t)}}};
@@ -441,16 +441,16 @@ TEST(StatementEnabling, GhostCodeAddsItsConditionsWithoutPositions) {
                         assign_int("g", ival(2))}));
   EXPECT_EQ(texts(S::enabling_condition(t, s)), "[pc(t)=3 /\\ d.lockid = #]");
   // An if in ghost code may go either way: it never blocks its statement.
-  const S::statement ghost_if =
-      skip(at_pos(4), ghost({S::statement{S::StIf{bvar("b", P), seq({assign_int("g", ival(1))}),
-                                                  std::nullopt, std::nullopt, std::nullopt}}}));
+  const S::statement ghost_if = skip(
+      at_pos(4), ghost({S::statement{S::StIf{bvar("b", conv_p), seq({assign_int("g", ival(1))}),
+                                             std::nullopt, std::nullopt, std::nullopt}}}));
   EXPECT_EQ(texts(S::enabling_condition(t, ghost_if)), "[pc(t)=4 /\\ p::b(t) \\/ ~ p::b(t)]");
   // Ghost code of skips and plain assignments adds nothing.
   EXPECT_EQ(
       texts(S::enabling_condition(t, skip(at_pos(5), ghost({skip(), assign_int("g", ival(3))})))),
       "[pc(t)=5]");
   // A sequence on its own is one way, its statements taken without positions.
-  const S::stm_boolean c = less(ivar("y", P), ival(10));
+  const S::stm_boolean c = less(ivar("y", conv_p), ival(10));
   EXPECT_EQ(texts(S::enabling_condition(
                 t, seq({S::statement{S::StAwait{c, std::nullopt, at_pos(8)}}, skip(at_pos(9))}))),
             "[p::y(t) < 10]");

@@ -23,12 +23,12 @@ void expect_texts(const std::vector<Text>& cases) {
     EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
 }
 
-const proc_opt P = std::string("p");
+const proc_opt stm_p = std::string("p");
 
 }  // namespace
 
 TEST(StatementText, VariablesFollowTheProcedureFlag) {
-  const S::stm_term local = it(ivar("x", P));
+  const S::stm_term local = it(ivar("x", stm_p));
   const S::stm_term global = it(ivar("g"));
   expect_texts({
       {S::term_to_str_aux(true, local), "p::x"},
@@ -36,13 +36,14 @@ TEST(StatementText, VariablesFollowTheProcedureFlag) {
       {S::term_to_str(local), "p::x"},
       {S::term_to_str_aux(true, global), "g"},
       {S::term_to_str_aux(false, global), "g"},
-      {S::variable_to_str(true, var("x", E::sort::Int, P)), "p::x"},
+      {S::variable_to_str(true, var("x", E::sort::Int, stm_p)), "p::x"},
       // One flag governs the whole text, down to the index of an array read.
-      {S::integer_to_str(true, S::stm_integer{S::IntArrayRd{arr("a", P), tvar("t", P)}}),
+      {S::integer_to_str(true, S::stm_integer{S::IntArrayRd{arr("a", stm_p), tvar("t", stm_p)}}),
        "p::ap::t"},
-      {S::integer_to_str(false, S::stm_integer{S::IntArrayRd{arr("a", P), tvar("t", P)}}), "at"},
+      {S::integer_to_str(false, S::stm_integer{S::IntArrayRd{arr("a", stm_p), tvar("t", stm_p)}}),
+       "at"},
       {S::localize_var_id("x", "p"), "p::x"},
-      {S::loc_var_option("x", P), "p::x"},
+      {S::loc_var_option("x", stm_p), "p::x"},
       {S::loc_var_option("x", std::nullopt), "x"},
   });
 }
@@ -149,7 +150,7 @@ TEST(StatementText, EveryAtomAndConnective) {
       {l({S::LessTid{t, u}}), "t < u"},
       {l({S::Eq{S::stm_eq{tt(t), tt(u)}}}), "t = u"},
       {l({S::InEq{S::stm_diseq{tt(t), tt(u)}}}), "t != u"},
-      {l({S::BoolVar{var("b", E::sort::Bool, P)}}), "p::b"},
+      {l({S::BoolVar{var("b", E::sort::Bool, stm_p)}}), "p::b"},
       {l({S::BoolArrayRd{arr("ar"), t}}), "art"},
       {S::boolean_to_str(S::stm_boolean{S::True{}}), "true"},
       {S::boolean_to_str(S::stm_boolean{S::False{}}), "false"},
@@ -160,13 +161,13 @@ TEST(StatementText, EveryAtomAndConnective) {
       {S::boolean_to_str(S::stm_boolean{S::Iff{bx, by}}), "bx <-> by"},
       // No parentheses are added.
       {S::boolean_to_str(S::stm_boolean{S::Not{S::stm_boolean{S::And{bx, by}}}}), "~ bx /\\ by"},
-      {S::boolean_to_simp_str(bvar("b", P)), "b"},
-      {S::boolean_to_str(bvar("b", P)), "p::b"},
+      {S::boolean_to_simp_str(bvar("b", stm_p)), "b"},
+      {S::boolean_to_str(bvar("b", stm_p)), "p::b"},
   });
 }
 
 TEST(StatementText, LockCommands) {
-  const S::unit_cmd lock{S::Lock{avar("a", P)}};
+  const S::unit_cmd lock{S::Lock{avar("a", stm_p)}};
   const S::unit_cmd unlock{S::Unlock{S::stm_addr{S::PointerNext{avar("a")}}}};
   EXPECT_EQ(S::unit_cmd_to_str(lock), "a->lock");  // printed with the flag clear
   EXPECT_EQ(S::unit_cmd_to_str(unlock), "a->next->unlock");
@@ -183,8 +184,8 @@ TEST(StatementListing, SimpleStatementsWithAndWithoutPositions) {
             "4:\t\tx := 1\n\t\t+-------\n\t\tg := 2\n\t\t+-------\n");
   // Ghost code that prints as nothing adds no frame.
   EXPECT_EQ(S::statement_to_str(1, skip(at_pos(2), ghost({}))), "2:\tskip\n");
-  EXPECT_EQ(S::statement_to_str(
-                1, S::statement{S::StAssert{less(ivar("x", P), ival(1)), std::nullopt, at_pos(5)}}),
+  EXPECT_EQ(S::statement_to_str(1, S::statement{S::StAssert{less(ivar("x", stm_p), ival(1)),
+                                                            std::nullopt, at_pos(5)}}),
             "5:\tassert (x < 1)\n");
   EXPECT_EQ(S::statement_to_str(1, S::statement{S::StUnit{S::unit_cmd{S::Lock{avar("a")}},
                                                           std::nullopt, at_pos(6)}}),
@@ -221,10 +222,10 @@ TEST(StatementBuilders, ConjList) {
 }
 
 TEST(StatementBuilders, VariablesAndInfo) {
-  const S::stm_variable v = S::build_var("x", E::sort::Int, P, E::kind::Ghost);
+  const S::stm_variable v = S::build_var("x", E::sort::Int, stm_p, E::kind::Ghost);
   EXPECT_EQ(S::var_id(v), "x");
   EXPECT_EQ(S::var_sort(v), E::sort::Int);
-  EXPECT_EQ(S::var_proc(v), P);
+  EXPECT_EQ(S::var_proc(v), stm_p);
   EXPECT_EQ(S::var_k(v), E::kind::Ghost);
   EXPECT_EQ(S::var_sort(S::var_replace_sort(v, E::sort::Addr)), E::sort::Addr);
   EXPECT_EQ(S::var_id(S::var_replace_sort(v, E::sort::Addr)), "x");

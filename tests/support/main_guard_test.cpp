@@ -64,10 +64,10 @@ TEST(MainGuard, ReportTexts) {
   }
 }
 
-void raise() {
+void throw_from_destructor() {
   throw std::runtime_error("escaped a destructor");
 }
-void (*volatile raiser)() = raise;
+void (*volatile raiser)() = throw_from_destructor;
 void raise_through_noexcept() noexcept {
   raiser();
 }

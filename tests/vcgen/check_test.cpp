@@ -99,7 +99,7 @@ bool have_solvers() {
   return access("/usr/local/bin/yices", X_OK) == 0;
 }
 
-std::string slurp(const std::string& name) {
+std::string read_whole(const std::string& name) {
   std::ifstream in(name);
   std::stringstream b;
   b << in.rdbuf();
@@ -125,13 +125,13 @@ E::formula drawn(const E::tid& i) {
   return implies(disj({pc(4, i), pc(5, i), pc(6, i)}), E::less_form(my(i), gint("ticket")));
 }
 
-enum class gen { pinv, pinv_plus, spinv };
+enum class inv_kind { pinv, pinv_plus, spinv };
 
 struct check_case {
   const char* name;
   const char* program;
   int positions;
-  gen generator;
+  inv_kind generator;
   std::vector<E::formula> supports;
   E::formula inv;
   bool holds;
@@ -157,21 +157,21 @@ outcome run(const check_case& c) {
   CaptureStdout();
   bool r = false;
   switch (c.generator) {
-    case gen::pinv:
+    case inv_kind::pinv:
       r = Vcgen::check_with_pinv(s, c.inv, info);
       break;
-    case gen::pinv_plus:
+    case inv_kind::pinv_plus:
       r = Vcgen::check_with_pinv_plus(s, c.inv, info);
       break;
-    case gen::spinv:
+    case inv_kind::spinv:
       r = Vcgen::check_with_spinv(s, c.supports, c.inv, info);
       break;
   }
   const std::string out = GetCapturedStdout();
-  return {r, out, slurp(file)};
+  return {r, out, read_whole(file)};
 }
 
-int marks(const std::string& text, const std::string& mark) {
+int count_marks(const std::string& text, const std::string& mark) {
   int n = 0;
   for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++n;
   return n;
@@ -186,16 +186,29 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
       E::formula{E::And{E::eq_int(gint("readers"), plus(counter(4), counter(5))),
                         E::eq_int(gint("writers"), plus(counter(7), counter(8)))}};
   const check_case cases[] = {
-      {"ticket: serving >= 0", ticket, 6, gen::pinv, {}, served_ge0, true},
-      {"ticket: serving >= 0, no frames", ticket, 6, gen::pinv, {}, served_ge0, true, true},
-      {"ticket: serving = 0", ticket, 6, gen::pinv, {}, E::eq_int(gint("serving"), num(0)), false},
-      {"ticket: drawn tickets", ticket, 6, gen::pinv, {}, drawn(tv("i")), true},
-      {"ticket: drawn tickets, no frames", ticket, 6, gen::pinv, {}, drawn(tv("i")), true, true},
-      {"ticket: drawn tickets, plus", ticket, 6, gen::pinv_plus, {}, drawn(tv("i")), true},
+      {"ticket: serving >= 0", ticket, 6, inv_kind::pinv, {}, served_ge0, true},
+      {"ticket: serving >= 0, no frames", ticket, 6, inv_kind::pinv, {}, served_ge0, true, true},
+      {"ticket: serving = 0",
+       ticket,
+       6,
+       inv_kind::pinv,
+       {},
+       E::eq_int(gint("serving"), num(0)),
+       false},
+      {"ticket: drawn tickets", ticket, 6, inv_kind::pinv, {}, drawn(tv("i")), true},
+      {"ticket: drawn tickets, no frames",
+       ticket,
+       6,
+       inv_kind::pinv,
+       {},
+       drawn(tv("i")),
+       true,
+       true},
+      {"ticket: drawn tickets, plus", ticket, 6, inv_kind::pinv_plus, {}, drawn(tv("i")), true},
       {"ticket: drawn tickets, supported",
        ticket,
        6,
-       gen::spinv,
+       inv_kind::spinv,
        {served_ge0},
        drawn(tv("i")),
        true},
@@ -203,28 +216,28 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
       {"ticket: my ticket is 0",
        ticket,
        6,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        implies(pc(4, tv("i")), E::eq_int(my(tv("i")), num(0))),
        false},
       {"semaphore: sem >= 0",
        semaphore,
        5,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        E::greatereq_form(gint("sem"), num(0)),
        true},
       {"semaphore: sem > 0",
        semaphore,
        5,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        E::greater_form(gint("sem"), num(0)),
        false},
       {"semaphore: permits, counted",
        semaphore,
        5,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        E::eq_int(plus(gint("sem"), plus(counter(4), counter(5))), num(2)),
        true,
@@ -233,17 +246,25 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
       {"semaphore: permits miscounted",
        semaphore,
        5,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        E::eq_int(plus(gint("sem"), counter(4)), num(2)),
        false,
        false,
        true},
-      {"readers-writers: counted", readers_writers, 8, gen::pinv, {}, rw_counts, true, false, true},
+      {"readers-writers: counted",
+       readers_writers,
+       8,
+       inv_kind::pinv,
+       {},
+       rw_counts,
+       true,
+       false,
+       true},
       {"readers-writers: writers miscounted",
        readers_writers,
        8,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        E::eq_int(gint("writers"), counter(7)),
        false,
@@ -256,7 +277,7 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
       {"semaphore: fresh thread named k_0",
        semaphore,
        5,
-       gen::spinv,
+       inv_kind::spinv,
        {},
        implies(pc(1, tv("k_0")), E::eq_int(gint("sem"), num(2))),
        false,
@@ -266,7 +287,7 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
       {"semaphore: fresh thread named k_0, plus",
        semaphore,
        5,
-       gen::pinv_plus,
+       inv_kind::pinv_plus,
        {},
        implies(pc(1, tv("k_0")), E::eq_int(gint("sem"), num(2))),
        false,
@@ -278,14 +299,14 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
       {"straight: x = 0 at the end",
        straight,
        1,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        implies(pc(2, tv("i")), E::eq_int(gint("x"), num(0))),
        false},
       {"straight: x = 1 at the end",
        straight,
        1,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        implies(pc(2, tv("i")), E::eq_int(gint("x"), num(1))),
        true},
@@ -293,14 +314,14 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
       {"assert: nobody passes it",
        asserting,
        2,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        E::formula{E::Not{pc(2, tv("i"))}},
        false},
       {"assert: x is 0 until this thread assigns it",
        asserting,
        2,
-       gen::pinv,
+       inv_kind::pinv,
        {},
        implies(E::disj_list({pc(1, tv("i")), pc(2, tv("i"))}), E::eq_int(gint("x"), num(0))),
        false},
@@ -308,13 +329,14 @@ TEST(VcgenCheck, InvariantsThatHoldAreProvedAndFalseOnesAreNot) {
   for (const check_case& c : cases) {
     const outcome o = run(c);
     EXPECT_EQ(o.result, c.holds) << c.name << "\n" << o.out << o.results;
-    const int total = marks(o.results, "--- ");
+    const int total = count_marks(o.results, "--- ");
     EXPECT_GT(total, 0) << c.name;
     if (c.holds) {
-      EXPECT_EQ(marks(o.results, "[ OK(L) ]") + marks(o.results, "[  CHK  ]"), total) << c.name;
+      EXPECT_EQ(count_marks(o.results, "[ OK(L) ]") + count_marks(o.results, "[  CHK  ]"), total)
+          << c.name;
       EXPECT_NE(o.out.find("Remains unverified           : 0\n"), std::string::npos) << c.name;
     } else {
-      EXPECT_GE(marks(o.results, "[   X   ]"), 1) << c.name << "\n" << o.results;
+      EXPECT_GE(count_marks(o.results, "[   X   ]"), 1) << c.name << "\n" << o.results;
       EXPECT_EQ(o.out.find("Remains unverified           : 0\n"), std::string::npos)
           << c.name << "\n"
           << o.out;

@@ -21,7 +21,7 @@ namespace E = Expression;
 using vf::pc;
 using vf::tv;
 
-const char* counter = R"(
+const char* counter_program = R"(
 global
   int x := 0
 procedure main
@@ -38,19 +38,19 @@ begin
   if x = 0 then x := 1; else x := 2; endif
 end)";
 
-D::edge arrow(int s, int t, std::vector<D::trans> ts = {},
-              D::edge_type k = D::edge_type::EdgeArrow) {
+D::edge vc_arrow(int s, int t, std::vector<D::trans> ts = {},
+                 D::edge_type k = D::edge_type::EdgeArrow) {
   return D::new_edge(s, t, D::new_edge_info(k, std::move(ts)));
 }
 
-D::trans tr(int line, const std::optional<E::tid>& t) {
+D::trans vc_tr(int line, const std::optional<E::tid>& t) {
   return D::new_trans(line, t);
 }
 
-E::formula T() {
+E::formula true_f() {
   return E::formula{E::True{}};
 }
-E::formula F() {
+E::formula false_f() {
   return E::formula{E::False{}};
 }
 E::term int_term(int n) {
@@ -69,7 +69,7 @@ E::formula consequent(const E::formula& f) {
 }
 
 template <class Ex>
-std::string raises(const std::function<void()>& f) {
+std::string vc_raises(const std::function<void()>& f) {
   testing::internal::CaptureStderr();
   bool raised = false;
   try {
@@ -93,7 +93,8 @@ struct Steps {
 Steps steps() {
   const E::tid i = tv("i");
   return {{D::new_node(1, pc(1, i)), D::new_node(2, pc(2, i)), D::new_node(3, pc(3, i))},
-          {arrow(1, 1), arrow(2, 2), arrow(3, 3), arrow(1, 2, {tr(1, i)}), arrow(2, 3, {tr(2, i)})},
+          {vc_arrow(1, 1), vc_arrow(2, 2), vc_arrow(3, 3), vc_arrow(1, 2, {vc_tr(1, i)}),
+           vc_arrow(2, 3, {vc_tr(2, i)})},
           {}};
 }
 
@@ -104,15 +105,15 @@ D::pvd build(const Steps& st) {
 }
 
 TEST(DiagramVc, ClosedConditions) {
-  const System::system s = vf::load(counter);
+  const System::system s = vf::load(counter_program);
   // Node 2 has no successor; edge (1,2) is taken by thread 1 at position 1.
-  const D::vd d = D::new_diagram("c", 2, {D::new_node(1, T()), D::new_node(2, T())}, {1},
-                                 {arrow(1, 2, {tr(1, E::build_num_tid(1))})}, {});
+  const D::vd d = D::new_diagram("c", 2, {D::new_node(1, true_f()), D::new_node(2, true_f())}, {1},
+                                 {vc_arrow(1, 2, {vc_tr(1, E::build_num_tid(1))})}, {});
   const D::vd_vc v = D::gen_vd_vc(false, s, d);
   // Two threads, two positions, two nodes.
   ASSERT_EQ(v.consecution.size(), 8u);
   for (const auto& [n, x, f] : v.consecution) {
-    EXPECT_EQ(consequent(f), n == 2 ? F() : E::prime(T())) << E::formula_to_str(f);
+    EXPECT_EQ(consequent(f), n == 2 ? false_f() : E::prime(true_f())) << E::formula_to_str(f);
   }
   EXPECT_EQ(v.fairness.size(), 2u);
   EXPECT_TRUE(v.satisfaction.empty());
@@ -121,32 +122,32 @@ TEST(DiagramVc, ClosedConditions) {
 }
 
 TEST(DiagramVc, ClosedTransitionLookups) {
-  const System::system s = vf::load(counter);
+  const System::system s = vf::load(counter_program);
   const D::closed_relations r = Vcgen::vcgen_closed(false, false, System::set_threads(s, 2));
-  EXPECT_EQ(D::tran_assoc(tr(2, E::build_num_tid(2)), r), E::disj_list(std::get<2>(r[3])));
-  EXPECT_EQ(raises<D::Open_thread_identifier>([&] { D::tran_assoc(tr(1, tv("i")), r); }),
+  EXPECT_EQ(D::tran_assoc(vc_tr(2, E::build_num_tid(2)), r), E::disj_list(std::get<2>(r[3])));
+  EXPECT_EQ(vc_raises<D::Open_thread_identifier>([&] { D::tran_assoc(vc_tr(1, tv("i")), r); }),
             "\n**** Not a closed thread id ****\n\nLooking for transition information over a "
             "closed system, a closed thread identifier was expected, but instead i was provided "
             "as argument.\n\n");
-  EXPECT_EQ(raises<D::No_thread>([&] { D::tran_assoc(tr(1, std::nullopt), r); }),
+  EXPECT_EQ(vc_raises<D::No_thread>([&] { D::tran_assoc(vc_tr(1, std::nullopt), r); }),
             "\n**** No thread identifier was provided ****\n\nLooking for transition "
             "information over a closed system, a transition with no thread identifier was "
             "provided.\n\n");
-  EXPECT_EQ(
-      raises<D::Missing_transition_info>([&] { D::tran_assoc(tr(9, E::build_num_tid(1)), r); }),
-      "\n**** No transition relation information found ****\n\nWhile looking for "
-      "transition relation information for transition T_9[1]. No information could be "
-      "found related to such transition.\n\n");
+  EXPECT_EQ(vc_raises<D::Missing_transition_info>(
+                [&] { D::tran_assoc(vc_tr(9, E::build_num_tid(1)), r); }),
+            "\n**** No transition relation information found ****\n\nWhile looking for "
+            "transition relation information for transition T_9[1]. No information could be "
+            "found related to such transition.\n\n");
 }
 
 // First set {(1,2)}, second {(2,3)}, over the edges (1,2), (2,3), (3,1):
 // (1,2) must not raise the ranking, (2,3) is free, (3,1) must lower it.
 TEST(DiagramVc, AcceptanceRoles) {
-  const System::system s = vf::load(counter);
+  const System::system s = vf::load(counter_program);
   const auto pair = D::new_acceptance_pair({{1, 2}}, {{2, 3}}, ranking({{1, 3}, {2, 2}, {3, 1}}));
-  const std::vector<D::node> nodes = {D::new_node(1, T()), D::new_node(2, T()),
-                                      D::new_node(3, T())};
-  const std::vector<D::edge> edges = {arrow(1, 2), arrow(2, 3), arrow(3, 1)};
+  const std::vector<D::node> nodes = {D::new_node(1, true_f()), D::new_node(2, true_f()),
+                                      D::new_node(3, true_f())};
+  const std::vector<D::edge> edges = {vc_arrow(1, 2), vc_arrow(2, 3), vc_arrow(3, 1)};
   const E::formula non_increase{
       E::Or{E::less_form(vf::num(2), vf::num(3)), E::eq_term(int_term(2), int_term(3))}};
   const E::formula decrease = E::less_form(vf::num(3), vf::num(1));
@@ -179,11 +180,11 @@ TEST(DiagramVc, SetRankingsShrinkStrictly) {
             E::formula(E::And{E::subsetth_form(b, a), E::formula{E::Not{E::eq_term(tb, ta)}}}));
   EXPECT_EQ(D::cons_less_relation(E::sort::Int, int_term(1), int_term(2)),
             E::less_form(vf::num(1), vf::num(2)));
-  EXPECT_EQ(
-      raises<D::Unexpected_format>([&] { D::cons_less_relation(E::sort::Int, ta, int_term(2)); }),
-      "\n**** Unexpected integer format ****\n\nAn expression describing an integer was "
-      "expected.\n\n");
-  EXPECT_EQ(raises<D::Unexpected_sort>([&] { D::cons_less_relation(E::sort::Bool, ta, ta); }),
+  EXPECT_EQ(vc_raises<D::Unexpected_format>(
+                [&] { D::cons_less_relation(E::sort::Int, ta, int_term(2)); }),
+            "\n**** Unexpected integer format ****\n\nAn expression describing an integer was "
+            "expected.\n\n");
+  EXPECT_EQ(vc_raises<D::Unexpected_sort>([&] { D::cons_less_relation(E::sort::Bool, ta, ta); }),
             "\n**** Unexpected sort ****\n\nUp to this moment, order relations are limited to "
             "integers only, while a ranking function of sort bool is trying to be analyzed.\n\n");
 }
@@ -191,21 +192,22 @@ TEST(DiagramVc, SetRankingsShrinkStrictly) {
 TEST(DiagramVc, BoxFormulas) {
   const E::tid i = tv("i"), j = tv("j");
   auto [p, used] = D::new_param_diagram(
-      "p", {}, {D::new_node(1, T()), D::new_node(2, T()), D::new_node(3, T())}, {1},
+      "p", {}, {D::new_node(1, true_f()), D::new_node(2, true_f()), D::new_node(3, true_f())}, {1},
       {D::new_box(1, {1, 2}, i), D::new_box(2, {3}, j)},
-      {arrow(1, 2), arrow(2, 1, {}, D::edge_type::LargeEdgeArrow), arrow(2, 3)}, {});
+      {vc_arrow(1, 2), vc_arrow(2, 1, {}, D::edge_type::LargeEdgeArrow), vc_arrow(2, 3)}, {});
   EXPECT_EQ(D::beta(p, 1, 2), E::conj_list({E::eq_tid(E::prime_tid(i), i)}));
-  EXPECT_EQ(D::beta(p, 2, 1), T());
-  EXPECT_EQ(D::beta(p, 2, 3), T());
-  EXPECT_EQ(raises<D::No_edge_info>([&] { D::beta(p, 3, 1); }),
+  EXPECT_EQ(D::beta(p, 2, 1), true_f());
+  EXPECT_EQ(D::beta(p, 2, 3), true_f());
+  EXPECT_EQ(vc_raises<D::No_edge_info>([&] { D::beta(p, 3, 1); }),
             "\n**** No edge info ****\n\nCould not be found information for edge (3,1)\n\n");
   EXPECT_EQ(D::tvoc(p, 3, {1}, {tv("a")}), (std::vector<E::tid>{tv("a"), j}));
 }
 
 TEST(DiagramVc, ParametrizedFairnessNeedsAThread) {
-  const System::system s = vf::load(counter);
-  auto [p, used] = D::new_param_diagram("p", {}, {D::new_node(1, T()), D::new_node(2, T())}, {1},
-                                        {}, {arrow(1, 2, {tr(1, std::nullopt)})}, {});
+  const System::system s = vf::load(counter_program);
+  auto [p, used] =
+      D::new_param_diagram("p", {}, {D::new_node(1, true_f()), D::new_node(2, true_f())}, {1}, {},
+                           {vc_arrow(1, 2, {vc_tr(1, std::nullopt)})}, {});
   testing::internal::CaptureStderr();
   EXPECT_THROW(D::gen_pvd_vc(false, s, p), D::Unparametrized_transition);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -217,14 +219,14 @@ TEST(DiagramVc, ParametrizedStepsJoinBranchesByDisjunction) {
   const System::system s = vf::load(branching);
   const E::tid i = tv("i");
   auto [p, used] = D::new_param_diagram("p", {}, {D::new_node(1, pc(1, i))}, {1},
-                                        {D::new_box(1, {1}, i)}, {arrow(1, 1)}, {});
+                                        {D::new_box(1, {1}, i)}, {vc_arrow(1, 1)}, {});
   const D::vd_vc v = D::gen_pvd_vc(false, s, D::load_pvd_formula_param(p, used, {}));
   const std::vector<E::formula> branches =
       Vcgen::rho_for_st(s, Vcgen::new_open_thid_array_mode(i, {}), false, false, {i}, 1);
   ASSERT_EQ(branches.size(), 2u);
   bool found = false;
   for (const auto& [n, x, f] : v.consecution) {
-    if (x != tr(1, i)) continue;
+    if (x != vc_tr(1, i)) continue;
     found = true;
     const auto& ante = *std::get<E::Implies>(f.v).x;
     // The program declares a heap: the conditions stay as built.
@@ -295,7 +297,7 @@ TEST_F(DiagramCheck, ProvesADiagramThatHolds) {
   // self-loops.
   st.acceptance = {
       D::new_acceptance_pair({{1, 1}, {2, 2}, {3, 3}}, {}, ranking({{1, 2}, {2, 1}, {3, 0}}))};
-  for (const Run& r : check(counter, build(st))) {
+  for (const Run& r : check(counter_program, build(st))) {
     EXPECT_TRUE(r.answer) << r.out;
     EXPECT_TRUE(has(r.out, "Analyzing acceptance...\n")) << r.out;
     EXPECT_TRUE(has(r.out, "All VCs verified. No need for support...\n")) << r.out;
@@ -303,7 +305,7 @@ TEST_F(DiagramCheck, ProvesADiagramThatHolds) {
     EXPECT_TRUE(has(r.results, "\n\nAcceptance:\n--- 1 ---\n")) << r.results;
   }
   // Without acceptance pairs there is nothing more to prove.
-  for (const Run& r : check(counter, build(steps()))) {
+  for (const Run& r : check(counter_program, build(steps()))) {
     EXPECT_TRUE(r.answer) << r.out;
     EXPECT_FALSE(has(r.out, "Analyzing acceptance...")) << r.out;
     EXPECT_TRUE(has(r.out, "Analyzing fairness...\n")) << r.out;
@@ -318,19 +320,19 @@ TEST_F(DiagramCheck, RejectsWrongDiagrams) {
     std::function<void(Steps&)> spoil;
   };
   const std::vector<Case> cases = {
-      {"a ranking that does not fall", counter,
+      {"a ranking that does not fall", counter_program,
        [](Steps& st) {
          st.acceptance = {D::new_acceptance_pair({{1, 1}, {2, 2}, {3, 3}}, {},
                                                  ranking({{1, 2}, {2, 1}, {3, 5}}))};
        }},
-      {"a missing edge", counter, [](Steps& st) { st.edges.erase(st.edges.begin() + 3); }},
-      {"a node formula that does not hold", counter,
+      {"a missing edge", counter_program, [](Steps& st) { st.edges.erase(st.edges.begin() + 3); }},
+      {"a node formula that does not hold", counter_program,
        [](Steps& st) { st.nodes[1] = D::new_node(2, pc(3, tv("i"))); }},
       // Thread i leaves position 1 by either branch of the if.
       {"a step of an if that goes nowhere", branching,
        [](Steps& st) {
          st.nodes.resize(1);
-         st.edges = {arrow(1, 1)};
+         st.edges = {vc_arrow(1, 1)};
        }},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,7 @@ namespace L = tll_builders;
 namespace P = PosExpression;
 namespace T = TllExpression;
 
-bool executable(const std::string& path) {
+bool runnable(const std::string& path) {
   return access(path.c_str(), X_OK) == 0;
 }
 
@@ -32,8 +32,8 @@ class RealSolvers : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string bin = vorn_test::bin_dir();
-    if (!executable(bin + "/tools/z3") || !executable("/usr/bin/z3") ||
-        !executable("/usr/local/bin/yices"))
+    if (!runnable(bin + "/tools/z3") || !runnable("/usr/bin/z3") ||
+        !runnable("/usr/local/bin/yices"))
       GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
     SolverRun::testing::set_exec_dir(bin);
   }
