@@ -243,8 +243,10 @@ std::vector<std::string> verdicts(const expression& e, int n) {
   const std::string m = write_file("vorn_pos.sat", mini(e, n));
   std::string mv = run("'" + bin + "/tools/minisat' -verb=0 '" + m + "'");
   mv = mv == "SATISFIABLE" ? "sat" : mv == "UNSATISFIABLE" ? "unsat" : mv;
-  return {run("'" + bin + "/tools/z3' -m -t:30 '" + z + "' 2>&1"),
-          run("/usr/local/bin/yices --timeout=30 '" + y + "' 2>&1"), mv};
+  std::vector<std::string> out = {run("'" + bin + "/tools/z3' -m -t:30 '" + z + "' 2>&1"),
+                                  run("/usr/local/bin/yices --timeout=30 '" + y + "' 2>&1"), mv};
+  for (const std::string& file : {z, y, m}) std::remove(file.c_str());
+  return out;
 }
 
 // Whether e holds for every choice of positions 1..n of its threads, now
