@@ -14,6 +14,7 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const S
       newValues(g_.locations.size()),
       new_cache_(g_.locations.size()),
       mirror_joins_(g_.locations.size()),
+      incoming_joins_(g_.locations.size()),
       moves_(g_.locations.size(), 0),
       // Boxes and octagons have one closed form whatever the order of the
       // joins that built them; the constraints that the library gives for a
@@ -50,11 +51,20 @@ value AbstractInterpretation::processLocation(int i) {
   // mirror transition costs one join at each location, not one per mirror
   // transition. The join is exact, so the grouping gives the same states
   // as the fold (folded_in_order).
+  //
+  // The join of the incoming images is kept as well: the mirror images
+  // change at nearly every iteration, the sources of a location seldom.
   const value& mirrored = transferAcrossMirrorTransitions(i);
   const stamp mirrored_at = mirror_joins_[i].at;
+  const stamp sources_at = newest_source(i);
   cached& c = new_cache_[i];
-  if (c.fresh(std::max(newest_source(i), mirrored_at))) return c.v;
-  c.v = d_.join(join_incoming(i), mirrored);
+  if (c.fresh(std::max(sources_at, mirrored_at))) return c.v;
+  cached& in = incoming_joins_[i];
+  if (!in.fresh(sources_at)) {
+    in.v = join_incoming(i);
+    in.at = ++clock;
+  }
+  c.v = d_.join(in.v, mirrored);
   c.at = ++clock;
   return c.v;
 }
@@ -206,6 +216,12 @@ void AbstractInterpretation::clear_mirrors() {
 }
 
 void AbstractInterpretation::log_change(const mirror_slot& s) {
+  // Only a slot's last entry counts: once most entries are older ones, the
+  // log is cut down to the last entries, in their order, so that it stays
+  // within a few times the number of slots however long the run.
+  if (mirror_log_.size() >= 4 * mirrors_.size() + 64)
+    std::erase_if(mirror_log_,
+                  [&](const mirror_change& c) { return mirrors_[c.slot].changed_at != c.at; });
   mirror_log_.push_back({s.changed_at, static_cast<int>(&s - mirrors_.data())});
 }
 

@@ -93,9 +93,10 @@ class AbstractInterpretation : public engine_base {
   std::vector<int> changed_slots_;
   std::vector<value> held_;
   std::vector<const value*> parts_;
-  std::vector<cached> new_cache_;      // per location
-  std::vector<cached> mirror_joins_;   // per location: the join of its mirror images
-  std::vector<cached> mirror_images_;  // per location and slot, for the fold
+  std::vector<cached> new_cache_;       // per location
+  std::vector<cached> mirror_joins_;    // per location: the join of its mirror images
+  std::vector<cached> incoming_joins_;  // per location: join_incoming
+  std::vector<cached> mirror_images_;   // per location and slot, for the fold
   // Per location, in the current iteration: whether the new value is stored
   // (it is not included in the old one while widening, does not include it
   // while narrowing).
