@@ -14,6 +14,7 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const S
       newValues(g_.locations.size()),
       new_cache_(g_.locations.size()),
       mirror_joins_(g_.locations.size()),
+      incoming_joins_(g_.locations.size()),
       moves_(g_.locations.size(), 0),
       // Boxes and octagons have one closed form whatever the order of the
       // joins that built them; the constraints that the library gives for a
@@ -50,11 +51,20 @@ value AbstractInterpretation::processLocation(int i) {
   // mirror transition costs one join at each location, not one per mirror
   // transition. The join is exact, so the grouping gives the same states
   // as the fold (folded_in_order).
+  //
+  // The join of the incoming images is kept as well: the mirror images
+  // change at nearly every iteration, the sources of a location seldom.
   const value& mirrored = transferAcrossMirrorTransitions(i);
   const stamp mirrored_at = mirror_joins_[i].at;
+  const stamp sources_at = newest_source(i);
   cached& c = new_cache_[i];
-  if (c.fresh(std::max(newest_source(i), mirrored_at))) return c.v;
-  c.v = d_.join(join_incoming(i), mirrored);
+  if (c.fresh(std::max(sources_at, mirrored_at))) return c.v;
+  cached& in = incoming_joins_[i];
+  if (!in.fresh(sources_at)) {
+    in.v = join_incoming(i);
+    in.at = ++clock;
+  }
+  c.v = d_.join(in.v, mirrored);
   c.at = ++clock;
   return c.v;
 }
@@ -98,15 +108,25 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
   // into an earlier result, so this is done once per value, before its
   // first images.
   if (!grows && d_.kind() == PplAbstractDomain::Kind::Polyhedra) d_.minimise(v);
-  std::vector<value> held;  // the images that mirror_images_ does not keep
-  held.reserve(mirrors_.size());
-  std::vector<const value*> images;
-  for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k) {
-    const mirror_slot& s = mirrors_[k];
-    if (s.present && !(grows && m.fresh(s.changed_at))) images.push_back(&mirror_image(i, k, held));
+  // The slots whose images are joined: those changed since the earlier
+  // result when it grows, else every present one.
+  std::vector<int>& slots = changed_slots_;
+  slots.clear();
+  if (grows) {
+    changed_since(m.at, slots);
+    if (slots.empty()) return m.v;
+  } else {
+    for (int k = 0; k < static_cast<int>(mirrors_.size()); ++k)
+      if (mirrors_[k].present) slots.push_back(k);
   }
-  if (grows && images.empty()) return m.v;
+  std::vector<value>& held = held_;  // the images that mirror_images_ does not keep
+  held.clear();
+  held.reserve(slots.size());
+  std::vector<const value*>& images = parts_;
+  images.clear();
+  for (int k : slots) images.push_back(&mirror_image(i, k, held));
   m.v = d_.join_all(grows ? m.v : bot_, images);
+  held.clear();
   // The library keeps a polyhedron's generators as the joins left them, and
   // this join is joined into again at every change of a mirror transition:
   // unminimised, it would carry every image's generators into each copy.
@@ -181,14 +201,38 @@ void AbstractInterpretation::set_mirror(mirror_slot& s, const value& r) {
   if (!differs) return;
   mirrors_changed_at = s.changed_at = ++clock;
   if (!grows) mirrors_shrank_at = s.shrank_at = s.changed_at;
+  log_change(s);
 }
 
 void AbstractInterpretation::clear_mirrors() {
   for (mirror_slot& s : mirrors_) {
-    if (s.present) mirrors_changed_at = mirrors_shrank_at = s.changed_at = s.shrank_at = ++clock;
+    if (s.present) {
+      mirrors_changed_at = mirrors_shrank_at = s.changed_at = s.shrank_at = ++clock;
+      log_change(s);
+    }
     s.present = false;
     s.relation = cached();
   }
+}
+
+void AbstractInterpretation::log_change(const mirror_slot& s) {
+  // Only a slot's last entry counts: once most entries are older ones, the
+  // log is cut down to the last entries, in their order, so that it stays
+  // within a few times the number of slots however long the run.
+  if (mirror_log_.size() >= 4 * mirrors_.size() + 64)
+    std::erase_if(mirror_log_,
+                  [&](const mirror_change& c) { return mirrors_[c.slot].changed_at != c.at; });
+  mirror_log_.push_back({s.changed_at, static_cast<int>(&s - mirrors_.data())});
+}
+
+void AbstractInterpretation::changed_since(stamp at, std::vector<int>& slots) const {
+  auto first = std::partition_point(mirror_log_.begin(), mirror_log_.end(),
+                                    [at](const mirror_change& c) { return c.at < at; });
+  for (; first != mirror_log_.end(); ++first) {
+    const mirror_slot& s = mirrors_[first->slot];
+    if (s.changed_at == first->at && s.present) slots.push_back(first->slot);
+  }
+  std::sort(slots.begin(), slots.end());
 }
 
 // The mirror transition of every interfering transition whose source value

@@ -76,9 +76,27 @@ class AbstractInterpretation : public engine_base {
   std::vector<mirror_slot> mirrors_;
   stamp mirrors_changed_at = 1;
   stamp mirrors_shrank_at = 1;
-  std::vector<cached> new_cache_;      // per location
-  std::vector<cached> mirror_joins_;   // per location: the join of its mirror images
-  std::vector<cached> mirror_images_;  // per location and slot, for the fold
+  // Every change of a slot (its presence or its relation), in the order of
+  // the stamps: the slots changed since a stamp are found at the end of the
+  // log, without a walk over every slot for each location. A slot's last
+  // entry is the one whose stamp is its changed_at.
+  struct mirror_change {
+    stamp at;
+    int slot;
+  };
+  std::vector<mirror_change> mirror_log_;
+  void log_change(const mirror_slot& s);
+  // The present slots changed since at, in ascending slot order.
+  void changed_since(stamp at, std::vector<int>& slots) const;
+  // Scratch room of transferAcrossMirrorTransitions, kept across calls so
+  // that a location's images cost no allocation.
+  std::vector<int> changed_slots_;
+  std::vector<value> held_;
+  std::vector<const value*> parts_;
+  std::vector<cached> new_cache_;       // per location
+  std::vector<cached> mirror_joins_;    // per location: the join of its mirror images
+  std::vector<cached> incoming_joins_;  // per location: join_incoming
+  std::vector<cached> mirror_images_;   // per location and slot, for the fold
   // Per location, in the current iteration: whether the new value is stored
   // (it is not included in the old one while widening, does not include it
   // while narrowing).
