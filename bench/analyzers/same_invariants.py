@@ -3,13 +3,14 @@
 
     same_invariants.py OLD NEW
 
-OLD and NEW are texts that list invariants one a line, "NAME: CONJ", where
+OLD and NEW are texts that list invariants one a line, "NAME: CONJ", or as
+the analyzers print them, "Invariant @NAME ( CONJ )" over several lines, where
 CONJ is "true", "false" (or "TRUE", "FALSE") or linear constraints joined by
 "/\\" or "&" (each "e1 OP e2" with OP one of <=, >=, =, ==, <, >; terms such
-as "3", "-1 * x", "2/3 * y"). Any other line must be the same in both. For
-each NAME the two conjunctions must define the same set of points over the
-reals (and so over the integers): z3 is asked whether some point satisfies
-one and not the other, and must answer unsat. Exit status 0 when every pair
+as "3", "-1 * x", "2/3 * y"). Any other line must be the same in both (time
+lines left out). For each NAME the two conjunctions must define the same set
+of points over the reals (and so over the integers): z3 is asked whether some
+point satisfies one and not the other, and must answer unsat. Exit status 0 when every pair
 is the same set, 1 otherwise (each difference is named), 2 on a bad input.
 """
 
@@ -91,15 +92,24 @@ def conjunction(text):
     return [constraint(a) for a in re.split(r"/\\|&", t)]
 
 
+BLOCK = re.compile(r"Invariant @(\S+) \(\s*(.*?)\s*\)", re.S)
+
+
 def read(path):
     invs, others = {}, []
     with open(path) as f:
-        for line in f:
-            m = LINE.match(line)
-            if m and (m.group(2).lower() in ("true", "false") or re.search(r"<=|>=|=", m.group(2))):
-                invs.setdefault(m.group(1), []).append(conjunction(m.group(2)))
-            else:
-                others.append(line.rstrip("\n"))
+        text = f.read()
+    # The analyzers' own answers: "Invariant @NAME ( CONJ )" over lines.
+    for m in BLOCK.finditer(text):
+        invs.setdefault(m.group(1), []).append(conjunction(" ".join(m.group(2).split())))
+    for line in BLOCK.sub("Invariant", text).splitlines():
+        if "Time for" in line or "time:" in line:
+            continue
+        m = LINE.match(line)
+        if m and (m.group(2).lower() in ("true", "false") or re.search(r"<=|>=|=", m.group(2))):
+            invs.setdefault(m.group(1), []).append(conjunction(m.group(2)))
+        else:
+            others.append(line)
     return invs, others
 
 
