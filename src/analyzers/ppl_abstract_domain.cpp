@@ -80,17 +80,38 @@ void normalise(Kind k, T& x) {
   }
 }
 
+// A stored polyhedron holds both of its forms minimised, so that every
+// operation on it, each of which works on a copy, finds the form it needs
+// up to date instead of converting again on every copy.
+template <class T>
+void keep_minimised(Kind k, T& x) {
+  if constexpr (std::is_same_v<T, C_Polyhedron>) {
+    if (k == Kind::Polyhedra) {
+      (void)x.minimized_constraints();
+      (void)x.minimized_generators();
+    }
+  } else {
+    (void)k;
+    (void)x;
+  }
+}
+
 // The value of x, which is left in an unspecified state. The library's
 // types have no move constructor, so x is swapped into place, not copied.
 template <class T>
 value make(Kind k, T& x) {
   normalise(k, x);
+  keep_minimised(k, x);
   const int dim = static_cast<int>(x.space_dimension());
-  // A box knows whether it is empty at little cost; for polyhedra and
-  // octagons the test may need the work it would do on demand anyway.
+  // A box, or a polyhedron with its forms minimised, knows whether it is
+  // empty at little cost; for octagons and affine hulls the test may need
+  // the work it would do on demand anyway.
   value::emptiness e = value::emptiness::unknown;
   if constexpr (std::is_same_v<T, Rational_Box>)
     e = x.is_empty() ? value::emptiness::empty : value::emptiness::nonempty;
+  if constexpr (std::is_same_v<T, C_Polyhedron>)
+    if (k == Kind::Polyhedra)
+      e = x.is_empty() ? value::emptiness::empty : value::emptiness::nonempty;
   auto r = std::make_shared<value::rep>();
   r->kind = k;
   r->v.template emplace<T>().m_swap(x);
@@ -253,6 +274,15 @@ class image_map {
   int n_;
 };
 
+// The variables that f's update neither modifies nor preserves: any value.
+template <class T>
+void forget_havoc(T& x, const PplizedSystem::domain_form& f) {
+  if (f.havoc.empty()) return;
+  PPL::Variables_Set vs;
+  for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+  x.unconstrain(vs);
+}
+
 // The image of x (over n dimensions) through the update of f: a new
 // dimension for each modified variable, the meet with the image form of the
 // update, the new dimensions in place of the old ones, and the variables
@@ -261,15 +291,22 @@ class image_map {
 // unprimed dimensions, without dimensions for the preserved variables.
 template <class T>
 void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
+  if constexpr (std::is_same_v<T, C_Polyhedron>) {
+    // The same polyhedron by affine images: an invertible one maps both
+    // forms of x as they are, where the projection would leave only
+    // generators, to be converted again into constraints.
+    if (kind == Kind::Polyhedra && f.assigned) {
+      for (const PplizedSystem::assignments::one& a : f.assigned->in_order)
+        x.affine_image(a.var, a.expr, a.den);
+      forget_havoc(x, f);
+      return;
+    }
+  }
   const size_t k = f.modified.size();
   if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
   meet_in(kind, x, f.image.get());
   if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
-  if (!f.havoc.empty()) {
-    PPL::Variables_Set vs;
-    for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
-    x.unconstrain(vs);
-  }
+  forget_havoc(x, f);
 }
 
 // The minimised constraints of a non-empty octagon. Its own minimal form
@@ -343,8 +380,20 @@ value AD::abstract(const PplUtils::constraint_array& c) const {
 
 Cpoly::cpoly AD::concrete(const value& a) const {
   check(a, -1);
-  return visit(a, [&a](const auto& x) {
+  return visit(a, [this, &a](const auto& x) {
     if (x.is_empty()) return Cpoly::empty_poly(a.dimension());
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, C_Polyhedron>) {
+      // The library's minimised form of a polyhedron that is not
+      // full-dimensional depends on the operations that built it; the
+      // printed form must not, so that the same invariant, reached by
+      // another order of operations, prints the same text. An affine hull
+      // (the equalities domain) is rebuilt from its equalities on every
+      // result, and keeps the library's form.
+      if (kind_ == Kind::Polyhedra)
+        return PplUtils::of_ppl_constraints(
+            a.dimension(),
+            PplUtils::canonical_constraints(x.space_dimension(), x.minimized_constraints()));
+    }
     return PplUtils::of_ppl_constraints(a.dimension(), minimal_constraints(x));
   });
 }

@@ -11,11 +11,13 @@
 #include <cstddef>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include "analyzers/cpoly.hpp"
 #include "analyzers/linexp.hpp"
 #include "analyzers/ppl_abstract_domain.hpp"
 #include "analyzers/ppl_utils.hpp"
+#include "analyzers/pplized_system.hpp"
 
 namespace PPL = Parma_Polyhedra_Library;
 
@@ -29,6 +31,15 @@ struct PplUtils::constraint_array::rep {
   PPL::Constraint_System intervals;   // constraints with at most one variable
   PPL::Constraint_System others;      // the rest
   bool others_octagonal = true;       // every one of the rest is octagonal
+};
+
+struct PplizedSystem::assignments {
+  struct one {
+    PPL::Variable var;  // var := expr / den, den > 0
+    PPL::Linear_Expression expr;
+    PPL::Coefficient den;
+  };
+  std::vector<one> in_order;
 };
 
 struct PplAbstractDomain::value::rep {
@@ -53,6 +64,19 @@ Linexp::linexp of_linear_expression(const PPL::Constraint& c);
 // LeqZero of -e for e >= 0 (and e > 0). Equalities get a positive
 // coefficient on their highest variable.
 Cpoly::lin_constraint of_ppl_constraint(const PPL::Constraint& c);
+
+// The minimised constraints cs of a non-empty polyhedron over n dimensions in
+// a form that depends only on the polyhedron, not on the operations that
+// built it (the library's minimised form of a polyhedron that is not
+// full-dimensional does): its equalities in reduced echelon form, each
+// solved for its lowest variable, which no other constraint then has, listed
+// by that variable; and its inequalities, in the order of cs, each with
+// those variables eliminated. Every constraint has coprime integer
+// coefficients, its constant included (an inequality is scaled by a
+// positive factor only). Equalities that the others imply and inequalities
+// that the equalities make trivial are dropped.
+PPL::Constraint_System canonical_constraints(PPL::dimension_type n,
+                                             const PPL::Constraint_System& cs);
 
 // The constraints of cs as a conjunction over n variables, listed equalities
 // first, then ascending by variables (see PplAbstractDomain::AD::concrete).

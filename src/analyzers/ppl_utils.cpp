@@ -62,7 +62,87 @@ bool listed_before(const Cpoly::lin_constraint& a, const Cpoly::lin_constraint& 
   return Linexp::get_constant(ea) < Linexp::get_constant(eb);
 }
 
+// A constraint a.x + b (= 0 or >= 0) over n dimensions with rational
+// coefficients: a_0 .. a_{n-1}, then b.
+using rational_row = std::vector<mpq_class>;
+
+rational_row row_of(PPL::dimension_type n, const PPL::Constraint& c) {
+  rational_row r(n + 1);
+  const auto expr = c.expression();
+  for (auto it = expr.begin(); it != expr.end(); ++it) r[it.variable().id()] = mpq_class(*it);
+  r[n] = mpq_class(c.inhomogeneous_term());
+  return r;
+}
+
+// r -= k * p (k a copy: it is often an entry of r)
+void subtract_multiple(rational_row& r, const mpq_class k, const rational_row& p) {
+  for (std::size_t i = 0; i < r.size(); ++i)
+    if (p[i] != 0) r[i] -= k * p[i];
+}
+
+// The constraint of r scaled by a positive factor to coprime integers;
+// none when every coefficient of a variable is zero.
+bool scaled_expression(const rational_row& r, PPL::Linear_Expression& le) {
+  mpz_class lcm = 1, gcd = 0;
+  bool any_variable = false;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    if (r[i] == 0) continue;
+    if (i + 1 < r.size()) any_variable = true;
+    mpz_lcm(lcm.get_mpz_t(), lcm.get_mpz_t(), r[i].get_den_mpz_t());
+  }
+  if (!any_variable) return false;
+  for (const mpq_class& q : r) {
+    if (q == 0) continue;
+    const mpz_class k = q.get_num() * (lcm / q.get_den());
+    mpz_gcd(gcd.get_mpz_t(), gcd.get_mpz_t(), k.get_mpz_t());
+  }
+  le = PPL::Linear_Expression();
+  const std::size_t n = r.size() - 1;
+  for (std::size_t i = 0; i <= n; ++i) {
+    if (r[i] == 0) continue;
+    const mpz_class k = r[i].get_num() * (lcm / r[i].get_den()) / gcd;
+    if (i == n)
+      le += PPL::Coefficient(k);
+    else
+      PPL::add_mul_assign(le, PPL::Coefficient(k), PPL::Variable(i));
+  }
+  return true;
+}
+
 }  // namespace
+
+PPL::Constraint_System canonical_constraints(PPL::dimension_type n,
+                                             const PPL::Constraint_System& cs) {
+  std::vector<rational_row> eqs, ineqs;
+  for (const PPL::Constraint& c : cs) (c.is_equality() ? eqs : ineqs).push_back(row_of(n, c));
+  // Gauss-Jordan elimination, the pivots taken from the lowest variable up:
+  // the reduced echelon form of a set of equalities is the same for every
+  // basis of them. Each pivot is the lowest variable of its equality and is
+  // eliminated from every other constraint.
+  std::size_t rank = 0;
+  for (PPL::dimension_type v = 0; v < n && rank < eqs.size(); ++v) {
+    std::size_t r = rank;
+    while (r < eqs.size() && eqs[r][v] == 0) ++r;
+    if (r == eqs.size()) continue;
+    std::swap(eqs[rank], eqs[r]);
+    rational_row& p = eqs[rank];
+    const mpq_class k = p[v];
+    for (mpq_class& q : p) q /= k;
+    for (std::size_t i = 0; i < eqs.size(); ++i)
+      if (i != rank && eqs[i][v] != 0) subtract_multiple(eqs[i], eqs[i][v], p);
+    for (rational_row& q : ineqs)
+      if (q[v] != 0) subtract_multiple(q, q[v], p);
+    ++rank;
+  }
+  // Listed by pivot, ascending; rows past the rank were dependent.
+  PPL::Constraint_System out;
+  PPL::Linear_Expression le;
+  for (std::size_t i = 0; i < rank; ++i)
+    if (scaled_expression(eqs[i], le)) out.insert(le == 0);
+  for (const rational_row& q : ineqs)
+    if (scaled_expression(q, le)) out.insert(le >= 0);
+  return out;
+}
 
 constraint_array::constraint_array() : rep_(no_constraints()) {}
 constraint_array::constraint_array(std::shared_ptr<const rep> r) : rep_(std::move(r)) {}

@@ -6,6 +6,7 @@
 // arrays, and the l' = l constraints of the local variables with their
 // dimensions in both copies, used by the mirror relations.
 
+#include <memory>
 #include <vector>
 
 #include "analyzers/glbdefs.hpp"
@@ -16,6 +17,11 @@ struct transition;
 }
 
 namespace PplizedSystem {
+
+// The update of a transition as assignments x := e / d, over the unprimed
+// variables, that give its image when applied one after the other (defined
+// with the domains' implementation).
+struct assignments;
 
 struct domain_form {
   int id = 0;                         // the transition's identifier
@@ -29,6 +35,10 @@ struct domain_form {
   std::vector<int> modified;         // the variables primed in the relation, ascending
   std::vector<int> havoc;            // neither modified nor preserved: any value after
   PplUtils::constraint_array image;  // over n + modified.size() dimensions
+  // The image form as assignments, when each modified variable is given by
+  // one equality over the unprimed variables and some order of them reads
+  // no variable already assigned; null otherwise.
+  std::shared_ptr<const assignments> assigned;
 };
 
 // Fills the table from every transition of the system (System's tables) and

@@ -123,7 +123,7 @@ TEST(PplAbstractDomain, AbstractConcreteRoundTrips) {
         " 1 * x== 0 &  -3 + 1 * y <= 0", " 1 * x== 0"}},
       // Scaled constraints come back with their smallest integer coefficients.
       {"2 * x <= 6 & 3 * x + 3 * y == 3",
-       {" -1 + 1 * x + 1 * y== 0 &  -3 + 1 * x <= 0", " -3 + 1 * x <= 0 &  -2 -1 * y <= 0",
+       {" -1 + 1 * x + 1 * y== 0 &  -2 -1 * y <= 0", " -3 + 1 * x <= 0 &  -2 -1 * y <= 0",
         " -1 + 1 * x + 1 * y== 0 &  -3 + 1 * x <= 0", " -1 + 1 * x + 1 * y== 0"}},
   };
   for (Kind k : kAll) {
@@ -156,7 +156,7 @@ TEST(PplAbstractDomain, RationalCoefficients) {
         c, Cpoly::leq(Linexp::expr_of(Coeff::one, 0), Linexp::const_expr(Coeff::coeff(1, 2))));
     Cpoly::add_constraint(
         c, Cpoly::eq(Linexp::expr_of(Coeff::one, 0), Linexp::expr_of(Coeff::coeff(1, 3), 1)));
-    const per_domain out = {" -3 * x + 1 * y== 0 &  -1 + 2 * x <= 0",
+    const per_domain out = {" -3 * x + 1 * y== 0 &  -3 + 2 * y <= 0",
                             " -1 + 2 * x <= 0 &  -3 + 2 * y <= 0",
                             " -1 + 2 * x <= 0 &  -1 -1 * x + 1 * y <= 0", " -3 * x + 1 * y== 0"};
     EXPECT_EQ(f.text(f.d.abstract(c)), out.of(k));
@@ -320,8 +320,8 @@ TEST(PplAbstractDomain, RelationMeetKeepsOctagonalConsequences) {
     const value start = f.relation("x >= 0 & x <= 1 & y >= 0 & y <= 1");
     const value m = f.rel.intersect(test_text::conj(dom_names, 4, "xp == x + y"), start);
     const per_domain out = {
-        " -1 * x -1 * y + 1 * x_PRIME== 0 &  -1 + 1 * x <= 0 &  -1 * x <= 0 &  -1 + 1 * y <= 0 "
-        "&  -1 * y <= 0",
+        " -1 * x -1 * y + 1 * x_PRIME== 0 &  -1 + 1 * y <= 0 &  -1 * y <= 0 &  1 * y -1 * "
+        "x_PRIME <= 0 &  -1 -1 * y + 1 * x_PRIME <= 0",
         " -1 + 1 * x <= 0 &  -1 * x <= 0 &  -1 + 1 * y <= 0 &  -1 * y <= 0 &  -2 + 1 * x_PRIME "
         "<= 0 &  -1 * x_PRIME <= 0",
         " -1 + 1 * x <= 0 &  -1 * x <= 0 &  1 * x -1 * x_PRIME <= 0 &  -1 -1 * x + 1 * x_PRIME "
@@ -381,7 +381,7 @@ TEST(PplAbstractDomain, Forget) {
        {" -3 + 1 * y <= 0", " -3 + 1 * y <= 0", " -3 + 1 * y <= 0", "TRUE"}},
       {"y == x & x <= 3",
        {},
-       {" -1 * x + 1 * y== 0 &  -3 + 1 * x <= 0", " -3 + 1 * x <= 0 &  -3 + 1 * y <= 0",
+       {" -1 * x + 1 * y== 0 &  -3 + 1 * y <= 0", " -3 + 1 * x <= 0 &  -3 + 1 * y <= 0",
         " -1 * x + 1 * y== 0 &  -3 + 1 * x <= 0", " -1 * x + 1 * y== 0"}},
       {"x == 1 & y == 2", {0, 1}, {"TRUE", "TRUE", "TRUE", "TRUE"}},
       {"false", {1}, {"FALSE", "FALSE", "FALSE", "FALSE"}},
@@ -427,6 +427,32 @@ TEST(PplAbstractDomain, SizeCountsMinimisedConstraints) {
     EXPECT_EQ(f.d.size(f.d.top()), 0);
     EXPECT_EQ(f.d.size(f.of("x == 1 & y == 2 & x + y == 3")), 2);
   }
+}
+
+// A polyhedron that is not full-dimensional prints one text, however it was
+// built: its equalities solved for their lowest variables, its inequalities
+// over the others.
+TEST(PplAbstractDomain, PrintedPolyhedronDoesNotDependOnTheOrderOfOperations) {
+  const fixture f(Kind::Polyhedra);
+  // The triangle x, y >= 0, x + y <= 1 of the plane xp = x + 1, yp = y + x.
+  const value triangle = f.rel.abstract(test_text::conj(xy, 4, "x >= 0 & y >= 0 & x + y <= 1"));
+  const value p00 = f.relation("x == 0 & y == 0 & xp == 1 & yp == 0");
+  const value p10 = f.relation("x == 1 & y == 0 & xp == 2 & yp == 1");
+  const value p01 = f.relation("x == 0 & y == 1 & xp == 1 & yp == 1");
+  const std::vector<value> built = {
+      f.rel.intersect(test_text::conj(xy, 4, "xp == x + 1 & yp == y + x"), triangle),
+      f.rel.intersect(test_text::conj(xy, 4, "yp - xp == y - 1"),
+                      f.rel.intersect(test_text::conj(xy, 4, "xp == x + 1"), triangle)),
+      f.rel.intersect(test_text::conj(xy, 4, "xp == x + 1 & yp + xp == y + 2 * x + 1 & xp >= 1"),
+                      f.relation("yp <= 1 & yp - xp >= -1")),
+      f.rel.join(f.rel.join(p00, p10), p01),
+      f.rel.join(p01, f.rel.join(p10, p00)),
+      f.rel.join_all(p10, {&p01, &p00}),
+  };
+  for (const value& v : built)
+    EXPECT_EQ(f.rel_text(v),
+              " -1 -1 * x + 1 * x_PRIME== 0 &  1 -1 * y -1 * x_PRIME + 1 * y_PRIME== 0 &  1 -1 * "
+              "x_PRIME <= 0 &  -1 + 1 * x_PRIME -1 * y_PRIME <= 0 &  -1 + 1 * y_PRIME <= 0");
 }
 
 TEST(PplAbstractDomain, MirrorImage) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzers/constraint_text.hpp"
+#include "analyzers/ppl_internal.hpp"
 
 namespace {
 
@@ -110,6 +111,63 @@ TEST(PplUtils, PreservedConstraints) {
   EXPECT_EQ(Cpoly::to_string(utils_names, PplUtils::of_constraint_system(
                                               4, PplUtils::getPreservedConstraints(2, {}))),
             "TRUE");
+}
+
+// The fixed form of the constraints of text, over dim dimensions, printed.
+std::string canonical(int dim, const std::string& text) {
+  const PplUtils::constraint_array a =
+      PplUtils::to_constraint_system(test_text::conj(xy, dim, text));
+  PPL::Constraint_System all = a.get().intervals;
+  for (const PPL::Constraint& c : a.get().others) all.insert(c);
+  return Cpoly::to_string(
+      xy, PplUtils::of_ppl_constraints(
+              dim, PplUtils::canonical_constraints(static_cast<PPL::dimension_type>(dim), all)));
+}
+
+// Each equality is solved for its lowest variable, which then appears in no
+// other constraint; so every basis of the same equalities, with the same
+// inequalities, gives one text.
+TEST(PplUtils, CanonicalConstraints) {
+  struct canonical_case {
+    int dim;
+    std::vector<std::string> inputs;  // the same set, each
+    std::string out;
+  };
+  const std::vector<canonical_case> cases = {
+      {2,
+       {"x + y == 3 & x - y == 1", "2 * x == 4 & x + y == 3", "y == 1 & x - y == 1"},
+       " -2 + 1 * x== 0 &  -1 + 1 * y== 0"},
+      // A rational pivot: x = (1 - 3y) / 2 in x >= 0.
+      {2,
+       {"2 * x + 3 * y == 1 & x >= 0", "4 * x + 6 * y == 2 & 3 * y <= 1"},
+       " -1 + 2 * x + 3 * y== 0 &  -1 + 3 * y <= 0"},
+      // Negative coefficients and constants: x = xp - 1, y = yp + 2xp - 2.
+      {4,
+       {"xp == x + 1 & yp == y - 2 * x & xp <= 5 & yp + y >= 0",
+        "xp - x == 1 & yp + xp == y - x + 1 & x <= 4 & xp + yp >= 1"},
+       " -1 -1 * x + 1 * x_PRIME== 0 &  -2 -1 * y + 2 * x_PRIME + 1 * y_PRIME== 0 &  -5 + 1 * "
+       "x_PRIME <= 0 &  1 -1 * x_PRIME -1 * y_PRIME <= 0"},
+      // An equality of one variable.
+      {2, {"x == 5 & x + y <= 7", "x == 5 & y <= 2"}, " -5 + 1 * x== 0 &  -2 + 1 * y <= 0"},
+      // A dependent equality and an inequality that the equalities make
+      // trivial are dropped.
+      {2,
+       {"x + y == 1 & 2 * x + 2 * y == 2 & x + y <= 3", "y == 1 - x"},
+       " -1 + 1 * x + 1 * y== 0"},
+      // Coprime coefficients, the constant included; no equality: as it is.
+      {2, {"2 * x + 4 * y <= 6", "x + 2 * y <= 3"}, " -3 + 1 * x + 2 * y <= 0"},
+      {2, {"2 * x <= 3"}, " -3 + 2 * x <= 0"},
+      {2,
+       {"y - x == 0 & 2 * y <= 3", "2 * x - 2 * y == 0 & 2 * x <= 3"},
+       " -1 * x + 1 * y== 0 &  -3 + 2 * y <= 0"},
+      {2, {"true"}, "TRUE"},
+      {0, {"true"}, "TRUE"},
+  };
+  for (const canonical_case& c : cases)
+    for (const std::string& in : c.inputs) {
+      SCOPED_TRACE(in);
+      EXPECT_EQ(canonical(c.dim, in), c.out);
+    }
 }
 
 }  // namespace
