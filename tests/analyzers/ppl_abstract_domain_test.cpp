@@ -435,16 +435,18 @@ TEST(PplAbstractDomain, SizeCountsMinimisedConstraints) {
 TEST(PplAbstractDomain, PrintedPolyhedronDoesNotDependOnTheOrderOfOperations) {
   const fixture f(Kind::Polyhedra);
   // The triangle x, y >= 0, x + y <= 1 of the plane xp = x + 1, yp = y + x.
-  const value triangle = f.rel.abstract(test_text::conj(xy, 4, "x >= 0 & y >= 0 & x + y <= 1"));
+  const value triangle =
+      f.rel.abstract(test_text::conj(dom_names, 4, "x >= 0 & y >= 0 & x + y <= 1"));
   const value p00 = f.relation("x == 0 & y == 0 & xp == 1 & yp == 0");
   const value p10 = f.relation("x == 1 & y == 0 & xp == 2 & yp == 1");
   const value p01 = f.relation("x == 0 & y == 1 & xp == 1 & yp == 1");
   const std::vector<value> built = {
-      f.rel.intersect(test_text::conj(xy, 4, "xp == x + 1 & yp == y + x"), triangle),
-      f.rel.intersect(test_text::conj(xy, 4, "yp - xp == y - 1"),
-                      f.rel.intersect(test_text::conj(xy, 4, "xp == x + 1"), triangle)),
-      f.rel.intersect(test_text::conj(xy, 4, "xp == x + 1 & yp + xp == y + 2 * x + 1 & xp >= 1"),
-                      f.relation("yp <= 1 & yp - xp >= -1")),
+      f.rel.intersect(test_text::conj(dom_names, 4, "xp == x + 1 & yp == y + x"), triangle),
+      f.rel.intersect(test_text::conj(dom_names, 4, "yp - xp == y - 1"),
+                      f.rel.intersect(test_text::conj(dom_names, 4, "xp == x + 1"), triangle)),
+      f.rel.intersect(
+          test_text::conj(dom_names, 4, "xp == x + 1 & yp + xp == y + 2 * x + 1 & xp >= 1"),
+          f.relation("yp <= 1 & yp - xp >= -1")),
       f.rel.join(f.rel.join(p00, p10), p01),
       f.rel.join(p01, f.rel.join(p10, p00)),
       f.rel.join_all(p10, {&p01, &p00}),

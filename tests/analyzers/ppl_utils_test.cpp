@@ -116,12 +116,12 @@ TEST(PplUtils, PreservedConstraints) {
 // The fixed form of the constraints of text, over dim dimensions, printed.
 std::string canonical(int dim, const std::string& text) {
   const PplUtils::constraint_array a =
-      PplUtils::to_constraint_system(test_text::conj(xy, dim, text));
+      PplUtils::to_constraint_system(test_text::conj(utils_names, dim, text));
   PPL::Constraint_System all = a.get().intervals;
   for (const PPL::Constraint& c : a.get().others) all.insert(c);
-  return Cpoly::to_string(
-      xy, PplUtils::of_ppl_constraints(
-              dim, PplUtils::canonical_constraints(static_cast<PPL::dimension_type>(dim), all)));
+  return Cpoly::to_string(utils_names, PplUtils::of_ppl_constraints(
+                                           dim, PplUtils::canonical_constraints(
+                                                    static_cast<PPL::dimension_type>(dim), all)));
 }
 
 // Each equality is solved for its lowest variable, which then appears in no
