@@ -382,6 +382,19 @@ struct not_proved {};
 
 }  // namespace
 
+std::size_t first_not_valid(const std::vector<N::int_formula>& fs) {
+  std::size_t first = fs.size();
+  try {
+    solver().valid_each(fs, [&](std::size_t i, bool valid) {
+      if (valid) return;
+      first = i;
+      throw not_proved{};
+    });
+  } catch (const not_proved&) {
+  }
+  return first;
+}
+
 std::size_t first_not_implied(const std::vector<std::pair<E::formula, E::formula>>& implications) {
   // The queries up to the first one that cannot be made; its error comes
   // after the runs before it, as it would one query after another.
@@ -398,16 +411,8 @@ std::size_t first_not_implied(const std::vector<std::pair<E::formula, E::formula
       break;
     }
   }
-  std::size_t first = fs.size();
-  try {
-    solver().valid_each(fs, [&](std::size_t i, bool valid) {
-      if (valid) return;
-      first = i;
-      throw not_proved{};
-    });
-  } catch (const not_proved&) {
-    return first;
-  }
+  const std::size_t first = first_not_valid(fs);
+  if (first < fs.size()) return first;
   if (stop) std::rethrow_exception(stop);
   return implications.size();
 }
