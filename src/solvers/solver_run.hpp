@@ -116,10 +116,11 @@ struct query_steps {
 // failure raised) is what n such steps one after the other give; only the
 // solver runs themselves go on side by side, up to parallel_runs() at a
 // time, each with its own time limit. To that end the query texts and
-// their files are made first, in order, then the runs are started, then
-// their answers are taken in order. A query that cannot be made or written
-// ends the batch there: the answers before it are taken, then its error is
-// raised. While Debug::show_smt or Debug::show_file_info is on (their lines
+// their files are made in order on the calling thread, each run starting as
+// soon as its file is written (while the next ones are made), and once all
+// runs have ended their answers are taken in order. A query that cannot be
+// made or written ends the batch there: the answers before it are taken,
+// then its error is raised. While Debug::show_smt or Debug::show_file_info is on (their lines
 // interleave with the runs), or when only one run may go on at a time, the
 // steps simply follow one another.
 void run_and_count_each(const solver_kind& k, BackendSolvers::solver_state& st, std::size_t n,
