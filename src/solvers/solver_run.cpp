@@ -56,6 +56,47 @@ std::string first_error_line(const std::string& err) {
   return err.substr(0, end);
 }
 
+// The children that the runs of the whole program may have at once: every
+// solver run and every run of a batch holds one of kMaxParallelRuns slots
+// while it goes on, so that batches going on beside one another never have
+// more children than the runner can end on an interrupt.
+class child_slots {
+ public:
+  void take() {
+    std::unique_lock<std::mutex> lock(m_);
+    freed_.wait(lock, [&] { return free_ > 0; });
+    --free_;
+  }
+  void give_back() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++free_;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable freed_;
+  int free_ = kMaxParallelRuns;
+};
+
+// Never destroyed: a batch in the background may still give a slot back
+// while the program ends.
+child_slots& slots() {
+  static child_slots& s = *new child_slots;
+  return s;
+}
+
+// One slot, held for as long as this lives.
+class slot_held {
+ public:
+  slot_held() { slots().take(); }
+  ~slot_held() { slots().give_back(); }
+  slot_held(const slot_held&) = delete;
+  slot_held& operator=(const slot_held&) = delete;
+};
+
 }  // namespace
 
 verdict classify(const solver_kind& k, std::string_view line) {
@@ -176,6 +217,7 @@ void make_and_run(std::vector<batch_run>& runs, int limit, int width,
         if (i >= made) return;
       }
       try {
+        const slot_held slot;
         runs[i].result = Process::run_isolated(runs[i].cmd, limit);
       } catch (...) {
         runs[i].error = std::current_exception();
@@ -216,7 +258,10 @@ void each_side_by_side(std::size_t n, int width, const std::function<void(std::s
   if (n == 0) return;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < n; i = next++) job(i);
+    for (std::size_t i = next++; i < n; i = next++) {
+      const slot_held slot;
+      job(i);
+    }
   };
   // The calling thread is one of the workers; a helper thread that cannot
   // be started only narrows the batch.
@@ -236,7 +281,11 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
                    const Process::Command& cmd, const std::string& file,
                    const std::function<void(const answer&)>& model_step) {
   if (Debug::show_smt) show(std::string(k.invoking) + "\n");
-  const Process::Result r = Process::run_isolated(cmd, time_limit(st));
+  Process::Result r;
+  {
+    const slot_held slot;
+    r = Process::run_isolated(cmd, time_limit(st));
+  }
   return take_answer(k, st, cmd, file, r, model_step);
 }
 

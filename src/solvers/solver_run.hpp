@@ -94,12 +94,18 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
 inline constexpr int kMaxParallelRuns = 16;
 int parallel_runs();
 
+// Every solver run, and every job of each_side_by_side, holds one of
+// kMaxParallelRuns slots while it goes on (waiting for one when all are
+// held): batches that go on beside one another, on threads of their own,
+// together never have more children than that.
+
 // Calls job(0) ... job(n - 1), up to `width` at a time, on worker threads
 // that each take the next index not yet taken (the calling thread is one of
 // them), and returns when all have ended. The job must not let an exception
-// out, and must touch nothing but what its own index gives it: the other
-// programs' runs of a batch (analyzers, projections) share this one way of
-// going side by side with the solver runs.
+// out, must touch nothing but what its own index gives it, and must start
+// at most one child: the other programs' runs of a batch (analyzers,
+// projections) share this one way of going side by side with the solver
+// runs.
 void each_side_by_side(std::size_t n, int width, const std::function<void(std::size_t)>& job);
 
 // The two steps of one query of a back end: writing its file, and the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <stdexcept>
@@ -173,6 +174,25 @@ TEST_F(BatchRunTest, DebugOutputKeepsTheOrderOfOneRunAfterAnother) {
   batch({"say sat", "say unsat"}, 4);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Invoking yices... \nsat\n\nInvoking yices... \nunsat\n\n");
+}
+
+// Two batches beside one another, each as wide as the limit, together have
+// no more jobs going on at once than the limit.
+TEST(SideBySideTest, BatchesBesideOneAnotherShareTheLimit) {
+  std::atomic<int> going{0};
+  std::atomic<int> most{0};
+  auto job = [&](std::size_t) {
+    const int now = ++going;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --going;
+  };
+  std::thread other([&] { SolverRun::each_side_by_side(48, SolverRun::kMaxParallelRuns, job); });
+  SolverRun::each_side_by_side(48, SolverRun::kMaxParallelRuns, job);
+  other.join();
+  EXPECT_LE(most, SolverRun::kMaxParallelRuns);
+  EXPECT_GT(most, 1);
 }
 
 TEST(ParallelRunsTest, AtLeastOneAndAtMostTheLimit) {
