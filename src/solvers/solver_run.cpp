@@ -233,14 +233,20 @@ void make_and_run(std::vector<batch_run>& runs, int limit, int width,
     for (std::size_t w = 0; w < helpers; ++w) threads.emplace_back(work);
   } catch (const std::system_error&) {
   }
+  // Whatever ends the making, the workers are told and waited for.
   std::size_t count = 0;
-  while (count < runs.size() && make(count)) {
-    ++count;
-    {
-      std::lock_guard<std::mutex> lock(m);
-      made = count;
+  std::exception_ptr failed;
+  try {
+    while (count < runs.size() && make(count)) {
+      ++count;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        made = count;
+      }
+      more.notify_one();
     }
-    more.notify_one();
+  } catch (...) {
+    failed = std::current_exception();
   }
   {
     std::lock_guard<std::mutex> lock(m);
@@ -249,6 +255,7 @@ void make_and_run(std::vector<batch_run>& runs, int limit, int width,
   more.notify_all();
   work();
   for (auto& t : threads) t.join();
+  if (failed) std::rethrow_exception(failed);
   runs.resize(count);
 }
 
