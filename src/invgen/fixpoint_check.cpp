@@ -6,16 +6,19 @@
 #include "solvers/num_solver.hpp"
 #include "support/module_state.hpp"
 #include "support/strprintf.hpp"
+#include "theories/num_expression.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 
 namespace Numprog {
 
 namespace E = Expression;
+namespace N = NumExpression;
 
 FixpointStats& fixpoint_stats() {
   static FixpointStats s;
@@ -147,6 +150,16 @@ E::formula from_solver_form(const E::formula& f, const std::vector<E::formula>& 
 
 namespace {
 
+// A conjunction or disjunction of integer formulas as conj_list and
+// disj_list join general ones: nested to the left, True or False when empty.
+template <class Join>
+N::int_formula int_join(const std::vector<const N::int_formula*>& fs, N::int_formula empty) {
+  if (fs.empty()) return empty;
+  N::int_formula r = *fs.front();
+  for (std::size_t i = 1; i < fs.size(); ++i) r = N::int_formula{Join{std::move(r), *fs[i]}};
+  return r;
+}
+
 class checker {
  public:
   checker(const num_problem& p, const inv_table& t) : p_(p), t_(t) {}
@@ -177,16 +190,132 @@ class checker {
 
   const E::formula& inv(const location& l) const { return t_.find(l); }
 
-  // A step into a location: what holds before it, and its description.
+  // The formulas that the steps are made of, each kept once: the steps of a
+  // transition of another thread into the different locations share all
+  // their parts but the entry of the location, and a step's entry of the
+  // location it leaves is that of every other step from there. Each part is
+  // put into the solver's form once for all the steps that hold it.
+  std::vector<E::formula> parts_;
+  std::map<location, std::size_t> entry_parts_;
+
+  std::size_t part(E::formula f) {
+    parts_.push_back(std::move(f));
+    return parts_.size() - 1;
+  }
+
+  std::size_t entry_part(const location& l) {
+    auto [it, added] = entry_parts_.emplace(l, parts_.size());
+    if (added) parts_.push_back(inv(l));
+    return it->second;
+  }
+
+  // v' = v for every v of vs, one part each.
+  void add_unchanged_parts(const std::vector<E::variable>& vs, std::vector<std::size_t>& out) {
+    std::vector<E::formula> eqs;
+    add_unchanged(vs, eqs);
+    for (E::formula& eq : eqs) out.push_back(part(std::move(eq)));
+  }
+
+  // A step into a location: the parts whose conjunction holds before it,
+  // and its description.
   struct step {
-    std::vector<E::formula> before;
+    std::vector<std::size_t> before;
     std::string what;
   };
   std::map<location, std::vector<step>> steps_;
 
-  void add(const location& to, std::vector<E::formula> before, std::string what) {
+  void add(const location& to, std::vector<std::size_t> before, std::string what) {
     ++report_.steps;
     steps_[to].push_back(step{std::move(before), std::move(what)});
+  }
+
+  // What holds before the step, as one formula.
+  E::formula before(const step& s) const {
+    std::vector<E::formula> fs;
+    fs.reserve(s.before.size());
+    for (std::size_t i : s.before) fs.push_back(parts_[i]);
+    return E::conj_list(fs);
+  }
+
+  // The solver's queries, as integer formulas, built from the parts: every
+  // part is converted once, where the whole formula of each location would
+  // convert the shared parts again for every location. A formula is the
+  // same either way, since both conversions go part by part.
+  class int_queries {
+   public:
+    // Nothing when a part or an entry has no integer form: the queries are
+    // then made from the whole formulas, which report it as they always have.
+    static std::optional<int_queries> of(const checker& c) {
+      try {
+        int_queries q;
+        q.parts_.reserve(c.parts_.size());
+        for (const E::formula& f : c.parts_)
+          q.parts_.push_back(N::formula_to_int_formula(solver_form(f)));
+        for (const auto& entry : c.steps_)
+          q.after_.push_back(N::formula_to_int_formula(solver_form(primed(c.inv(entry.first)))));
+        return q;
+      } catch (...) {
+        return std::nullopt;
+      }
+    }
+
+    N::int_formula before(const step& s) const {
+      std::vector<const N::int_formula*> fs;
+      fs.reserve(s.before.size());
+      for (std::size_t i : s.before) fs.push_back(&parts_[i]);
+      return int_join<N::And>(fs, N::int_formula{N::True{}});
+    }
+
+    // That the step, or any of the steps, into the n-th location of the
+    // steps keeps its entry.
+    N::int_formula keeps(std::size_t n, const step& s) const { return implies(n, before(s)); }
+    N::int_formula keeps(std::size_t n, const std::vector<step>& into) const {
+      std::vector<N::int_formula> cases;
+      cases.reserve(into.size());
+      for (const step& s : into) cases.push_back(before(s));
+      std::vector<const N::int_formula*> fs;
+      fs.reserve(cases.size());
+      for (const N::int_formula& f : cases) fs.push_back(&f);
+      return implies(n, int_join<N::Or>(fs, N::int_formula{N::False{}}));
+    }
+
+   private:
+    std::vector<N::int_formula> parts_;
+    std::vector<N::int_formula> after_;  // the entry of each location of the steps, primed
+
+    N::int_formula implies(std::size_t n, N::int_formula lhs) const {
+      return N::int_formula{N::Implies{std::move(lhs), after_[n]}};
+    }
+  };
+
+  // The index of the first of n queries not proved, or n: for each query,
+  // each(query) hands the index of its location among those of the steps
+  // and what holds before it (one step, or all the steps into there).
+  template <class Each>
+  std::size_t first_not_proved(const std::optional<int_queries>& q, std::size_t n,
+                               const Each& each) const {
+    if (q) {
+      std::vector<N::int_formula> fs;
+      fs.reserve(n);
+      each([&](std::size_t at, const auto& lhs) { fs.push_back(q->keeps(at, lhs)); });
+      return first_not_valid(fs);
+    }
+    std::vector<const location*> tos;
+    for (const auto& entry : steps_) tos.push_back(&entry.first);
+    std::vector<std::pair<E::formula, E::formula>> implications;
+    implications.reserve(n);
+    each([&](std::size_t at, const auto& lhs) {
+      implications.emplace_back(solver_form(lhs_formula(lhs)), solver_form(primed(inv(*tos[at]))));
+    });
+    return first_not_implied(implications);
+  }
+
+  E::formula lhs_formula(const step& s) const { return before(s); }
+  E::formula lhs_formula(const std::vector<step>& into) const {
+    std::vector<E::formula> cases;
+    cases.reserve(into.size());
+    for (const step& s : into) cases.push_back(before(s));
+    return E::disj_list(cases);
   }
 
   // One solver run per location for all the steps into it, their
@@ -195,27 +324,21 @@ class checker {
   // locations are independent and go on side by side; what is counted and
   // reported is what one run after another, up to the first failure, gives.
   void decide() {
-    std::vector<const std::vector<step>*> intos;
-    std::vector<std::pair<E::formula, E::formula>> together;
-    for (const auto& [to, into] : steps_) {
-      const E::formula after = primed(inv(to));
-      std::vector<E::formula> cases;
-      for (const step& s : into) cases.push_back(E::conj_list(s.before));
-      intos.push_back(&into);
-      together.emplace_back(solver_form(E::disj_list(cases)), solver_form(after));
-    }
-    const std::size_t failed = first_not_implied(together);
-    report_.solver_runs += static_cast<int>(std::min(failed + 1, together.size()));
-    if (failed == together.size()) return;
+    const std::optional<int_queries> q = int_queries::of(*this);
+    const std::size_t failed = first_not_proved(q, steps_.size(), [&](const auto& query) {
+      std::size_t n = 0;
+      for (const auto& entry : steps_) query(n++, entry.second);
+    });
+    report_.solver_runs += static_cast<int>(std::min(failed + 1, steps_.size()));
+    if (failed == steps_.size()) return;
     auto at = steps_.begin();
     std::advance(at, static_cast<std::ptrdiff_t>(failed));
     const location& to = at->first;
-    const std::vector<step>& into = *intos[failed];
-    const E::formula after = solver_form(primed(inv(to)));
-    std::vector<std::pair<E::formula, E::formula>> one_by_one;
-    for (const step& s : into) one_by_one.emplace_back(solver_form(E::conj_list(s.before)), after);
-    const std::size_t first = first_not_implied(one_by_one);
-    report_.solver_runs += static_cast<int>(std::min(first + 1, one_by_one.size()));
+    const std::vector<step>& into = at->second;
+    const std::size_t first = first_not_proved(q, into.size(), [&](const auto& query) {
+      for (const step& s : into) query(failed, s);
+    });
+    report_.solver_runs += static_cast<int>(std::min(first + 1, into.size()));
     report_.closed = false;
     if (first < into.size()) {
       report_.failure = into[first].what;
@@ -243,8 +366,8 @@ class checker {
     for (const num_transition& t : p_.transitions) {
       const E::formula& from = inv(t.from);
       if (is_false(from) || is_false(t.info.guard) || is_false(t.info.relat)) continue;
-      std::vector<E::formula> lhs{from, t.info.guard, t.info.relat};
-      add_unchanged(t.info.pres, lhs);
+      std::vector<std::size_t> lhs{entry_part(t.from), part(t.info.guard), part(t.info.relat)};
+      add_unchanged_parts(t.info.pres, lhs);
       const std::string what =
           strprintf("the transition %s leaves the invariant of %s",
                     new_tran_label(t.from, t.to, t.branch).c_str(), loc_to_str(t.to).c_str());
@@ -269,8 +392,10 @@ class checker {
       E::formula g = own_identity(k, E::param(k, branch.guard));
       E::formula r = own_identity(k, E::param(k, branch.relat));
       if (is_false(seen) || is_false(g) || is_false(r)) continue;
-      std::vector<E::formula> lhs{here, seen, g, r};
-      add_unchanged(unchanged_by(p_, r), lhs);
+      std::vector<std::size_t> lhs{entry_part(l), part(std::move(seen)), part(std::move(g))};
+      const std::vector<E::variable> unchanged = unchanged_by(p_, r);
+      lhs.push_back(part(std::move(r)));
+      add_unchanged_parts(unchanged, lhs);
       const std::string what =
           strprintf("the selfloop %s (another thread at position %i) leaves the invariant of %s",
                     new_selfloop_label(s).c_str(), pos, loc_to_str(l).c_str());
@@ -295,16 +420,18 @@ class checker {
       const E::formula& from = inv(t.from);
       if (is_false(from) || is_false(t.info.guard) || is_false(t.info.relat)) continue;
       const E::tid& mover = doubles.at(t.origin.th);
-      std::vector<E::formula> step{renamed_apart(doubles, mover, from),
-                                   renamed_apart(doubles, mover, t.info.guard),
-                                   renamed_apart(doubles, mover, t.info.relat)};
+      // The step of the other thread, the same for every location it is
+      // taken from.
+      std::vector<std::size_t> step{part(renamed_apart(doubles, mover, from)),
+                                    part(renamed_apart(doubles, mover, t.info.guard)),
+                                    part(renamed_apart(doubles, mover, t.info.relat))};
       for (const E::variable& v : t.info.pres)
-        if (shared_set.count(v)) add_unchanged({v}, step);
-      add_unchanged(locals, step);
+        if (shared_set.count(v)) add_unchanged_parts({v}, step);
+      add_unchanged_parts(locals, step);
       for (const num_location& l : p_.locations) {
         const E::formula& here = inv(l.first);
         if (is_false(here)) continue;
-        std::vector<E::formula> lhs{here};
+        std::vector<std::size_t> lhs{entry_part(l.first)};
         lhs.insert(lhs.end(), step.begin(), step.end());
         const std::string what =
             strprintf("the transition %s of another thread leaves the invariant of %s",

@@ -10,6 +10,7 @@
 #include "formula/expression.hpp"
 #include "program/system.hpp"
 #include "support/vorn_error.hpp"
+#include "theories/num_expression.hpp"
 
 #include <cstddef>
 #include <map>
@@ -236,6 +237,9 @@ bool check_one(const std::pair<location, Expression::formula>& entry, const inv_
 // runs may go on side by side, and those after it are made but not taken.
 std::size_t first_not_implied(
     const std::vector<std::pair<Expression::formula, Expression::formula>>& implications);
+// The same for formulas already in the solver's integer form: the index of
+// the first that the solver does not prove valid, or their number.
+std::size_t first_not_valid(const std::vector<NumExpression::int_formula>& fs);
 
 // ---------------------------------------------------------------------------
 // Analyzer and projection calls (trs_connect.cpp)

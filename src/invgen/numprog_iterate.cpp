@@ -234,8 +234,10 @@ std::string& last_failure() {
   return text;
 }
 
-bool closed(const num_problem& p, const inv_table& t) {
-  fixpoint_report r = check_fixpoint(p, t);
+// Whether the table passes check_fixpoint, or the report already made of it.
+bool closed(const num_problem& p, const inv_table& t,
+            std::optional<fixpoint_report> known = std::nullopt) {
+  fixpoint_report r = known ? std::move(*known) : check_fixpoint(p, t);
   if (!r.closed) {
     say(strprintf("Invariants not closed: %s.\n", r.failure.c_str()));
     last_failure() = r.failure;
@@ -259,9 +261,11 @@ inv_table with_intervals(const num_problem& p, const inv_table& t) {
 }
 
 // The table, or else (for intervals followed by polyhedra) the table with
-// the interval invariants, when it passes the check.
-std::optional<inv_table> closed_table(const num_problem& p, const inv_table& t, abs_domain d) {
-  if (closed(p, t)) return t;
+// the interval invariants, when it passes the check (whose report of the
+// table may be known already).
+std::optional<inv_table> closed_table(const num_problem& p, const inv_table& t, abs_domain d,
+                                      std::optional<fixpoint_report> known = std::nullopt) {
+  if (closed(p, t, std::move(known))) return t;
   if (d != abs_domain::IntvlPolyDom) return std::nullopt;
   inv_table strengthened = with_intervals(p, t);
   if (closed(p, strengthened)) return strengthened;
@@ -304,15 +308,26 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
     // found, or the failure it raised, is taken where the test stands.
     std::optional<bool> early_stop;
     std::exception_ptr stop_failure;
+    // In the modes with interference the check of the round's table takes
+    // nothing from the selfloops that the projections give (it makes no
+    // selfloop steps there, and the rest of the problem stays as it is), so
+    // it goes on while they do, under the same conditions. Its report, or
+    // the failure it raised, is taken where the check stands.
+    std::optional<fixpoint_report> early_check;
+    std::exception_ptr check_failure;
     if (!p.options.tactic) {
-      const bool ahead = p.options.mode == abs_int_mode::Lazy && previous &&
-                         iter_state().widening_after != 1 && !Debug::settings().show_invariants;
-      round_in_progress r = start_round(p, d, ahead ? SolverRun::parallel_runs() : 0);
-      if (ahead && r.loops.projections.under_way()) {
+      const bool lazy = p.options.mode == abs_int_mode::Lazy;
+      const bool ahead = lazy && previous && iter_state().widening_after != 1 &&
+                         !Debug::settings().show_invariants;
+      round_in_progress r = start_round(p, d, ahead || !lazy ? SolverRun::parallel_runs() : 0);
+      if (r.loops.projections.under_way()) {
         try {
-          early_stop = compare_tables_quietly(*previous, r.t);
+          if (ahead)
+            early_stop = compare_tables_quietly(*previous, r.t);
+          else if (!lazy)
+            early_check = check_fixpoint(p, r.t);
         } catch (...) {
-          stop_failure = std::current_exception();
+          (ahead ? stop_failure : check_failure) = std::current_exception();
         }
       }
       finish_round(p, r);
@@ -322,7 +337,8 @@ inv_table find_invs(const std::optional<inv_table>& first_previous, num_problem&
       make_round_focus(p, d);
     const inv_table& next = p.invariants;
     if (p.options.mode != abs_int_mode::Lazy) {
-      if (std::optional<inv_table> t = closed_table(p, next, d)) return *t;
+      if (check_failure) std::rethrow_exception(check_failure);
+      if (std::optional<inv_table> t = closed_table(p, next, d, std::move(early_check))) return *t;
       go_on_unclosed(p, unclosed_stops);
       continue;
     }
@@ -382,6 +398,19 @@ struct not_proved {};
 
 }  // namespace
 
+std::size_t first_not_valid(const std::vector<N::int_formula>& fs) {
+  std::size_t first = fs.size();
+  try {
+    solver().valid_each(fs, [&](std::size_t i, bool valid) {
+      if (valid) return;
+      first = i;
+      throw not_proved{};
+    });
+  } catch (const not_proved&) {
+  }
+  return first;
+}
+
 std::size_t first_not_implied(const std::vector<std::pair<E::formula, E::formula>>& implications) {
   // The queries up to the first one that cannot be made; its error comes
   // after the runs before it, as it would one query after another.
@@ -398,16 +427,8 @@ std::size_t first_not_implied(const std::vector<std::pair<E::formula, E::formula
       break;
     }
   }
-  std::size_t first = fs.size();
-  try {
-    solver().valid_each(fs, [&](std::size_t i, bool valid) {
-      if (valid) return;
-      first = i;
-      throw not_proved{};
-    });
-  } catch (const not_proved&) {
-    return first;
-  }
+  const std::size_t first = first_not_valid(fs);
+  if (first < fs.size()) return first;
   if (stop) std::rethrow_exception(stop);
   return implications.size();
 }

@@ -276,12 +276,12 @@ projection_batch::projection_batch(std::vector<E::formula> fs, std::vector<E::ti
   r.results.resize(r.prs.size());
   r.errors.resize(r.prs.size());
   // In the background, the runs together with those of the work beside
-  // them stay within the children that an interrupt ends. A thread that
-  // cannot be started leaves the runs to the calling one.
-  const int narrowed = std::min(width, SolverRun::kMaxParallelRuns - beside);
-  if (beside > 0 && narrowed >= 1) {
+  // them stay within the children that an interrupt ends: each run holds
+  // one of the runner's slots. A thread that cannot be started leaves the
+  // runs to the calling one.
+  if (beside > 0) {
     try {
-      r.background = std::thread([&r, narrowed] { r.run_all(narrowed); });
+      r.background = std::thread([&r, width] { r.run_all(width); });
       return;
     } catch (const std::system_error&) {
     }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -53,6 +55,47 @@ std::string first_error_line(const std::string& err) {
   const auto end = err.find('\n');
   return err.substr(0, end);
 }
+
+// The children that the runs of the whole program may have at once: every
+// solver run and every run of a batch holds one of kMaxParallelRuns slots
+// while it goes on, so that batches going on beside one another never have
+// more children than the runner can end on an interrupt.
+class child_slots {
+ public:
+  void take() {
+    std::unique_lock<std::mutex> lock(m_);
+    freed_.wait(lock, [&] { return free_ > 0; });
+    --free_;
+  }
+  void give_back() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++free_;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable freed_;
+  int free_ = kMaxParallelRuns;
+};
+
+// Never destroyed: a batch in the background may still give a slot back
+// while the program ends.
+child_slots& slots() {
+  static child_slots& s = *new child_slots;
+  return s;
+}
+
+// One slot, held for as long as this lives.
+class slot_held {
+ public:
+  slot_held() { slots().take(); }
+  ~slot_held() { slots().give_back(); }
+  slot_held(const slot_held&) = delete;
+  slot_held& operator=(const slot_held&) = delete;
+};
 
 }  // namespace
 
@@ -152,16 +195,68 @@ struct batch_run {
   std::exception_ptr error;
 };
 
-// Runs every command of the batch, up to `width` at a time. Only the runner
-// is used on the worker threads; everything else stays on the calling thread.
-void run_side_by_side(std::vector<batch_run>& runs, int limit, int width) {
-  each_side_by_side(runs.size(), width, [&](std::size_t i) {
-    try {
-      runs[i].result = Process::run_isolated(runs[i].cmd, limit);
-    } catch (...) {
-      runs[i].error = std::current_exception();
+// Makes every run of the batch with `make` (its file and command line, in
+// order, on the calling thread; false when there is no run i, which ends the
+// batch there) and runs each command as soon as it is made, up to `width`
+// at a time: while the calling thread makes the runs, the other workers run
+// those already made, then it runs with them. Only the runner is used on the
+// worker threads; everything else stays on the calling thread.
+void make_and_run(std::vector<batch_run>& runs, int limit, int width,
+                  const std::function<bool(std::size_t)>& make) {
+  std::mutex m;
+  std::condition_variable more;
+  std::size_t made = 0;  // the runs made so far, under m
+  bool all_made = false;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (;;) {
+      const std::size_t i = next++;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        more.wait(lock, [&] { return i < made || all_made; });
+        if (i >= made) return;
+      }
+      try {
+        const slot_held slot;
+        runs[i].result = Process::run_isolated(runs[i].cmd, limit);
+      } catch (...) {
+        runs[i].error = std::current_exception();
+      }
     }
-  });
+  };
+  // A helper thread that cannot be started only narrows the batch.
+  const std::size_t helpers =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(width, 1)), runs.size()) - 1;
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  try {
+    for (std::size_t w = 0; w < helpers; ++w) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
+  // Whatever ends the making, the workers are told and waited for.
+  std::size_t count = 0;
+  std::exception_ptr failed;
+  try {
+    while (count < runs.size() && make(count)) {
+      ++count;
+      {
+        std::lock_guard<std::mutex> lock(m);
+        made = count;
+      }
+      more.notify_one();
+    }
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m);
+    all_made = true;
+  }
+  more.notify_all();
+  work();
+  for (auto& t : threads) t.join();
+  if (failed) std::rethrow_exception(failed);
+  runs.resize(count);
 }
 
 }  // namespace
@@ -170,7 +265,10 @@ void each_side_by_side(std::size_t n, int width, const std::function<void(std::s
   if (n == 0) return;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < n; i = next++) job(i);
+    for (std::size_t i = next++; i < n; i = next++) {
+      const slot_held slot;
+      job(i);
+    }
   };
   // The calling thread is one of the workers; a helper thread that cannot
   // be started only narrows the batch.
@@ -190,7 +288,11 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
                    const Process::Command& cmd, const std::string& file,
                    const std::function<void(const answer&)>& model_step) {
   if (Debug::show_smt) show(std::string(k.invoking) + "\n");
-  const Process::Result r = Process::run_isolated(cmd, time_limit(st));
+  Process::Result r;
+  {
+    const slot_held slot;
+    r = Process::run_isolated(cmd, time_limit(st));
+  }
   return take_answer(k, st, cmd, file, r, model_step);
 }
 
@@ -223,19 +325,18 @@ void run_and_count_each(const solver_kind& k, BackendSolvers::solver_state& st, 
     return;
   }
   // The files, in order; a query that cannot be made ends the batch there.
-  std::vector<batch_run> runs;
-  runs.reserve(n);
+  std::vector<batch_run> runs(n);
   std::exception_ptr stop;
-  for (std::size_t i = 0; i < n && !stop; ++i) {
+  make_and_run(runs, time_limit(st), width, [&](std::size_t i) {
     try {
-      std::string file = steps.write(query(i));
-      Process::Command cmd = steps.command(file);
-      runs.push_back({std::move(cmd), std::move(file), {}, nullptr});
+      runs[i].file = steps.write(query(i));
+      runs[i].cmd = steps.command(runs[i].file);
+      return true;
     } catch (...) {
       stop = std::current_exception();
+      return false;
     }
-  }
-  run_side_by_side(runs, time_limit(st), width);
+  });
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (runs[i].error) std::rethrow_exception(runs[i].error);
     answer(i, take_answer(k, st, runs[i].cmd, runs[i].file, runs[i].result, model_step));

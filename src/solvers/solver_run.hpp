@@ -94,12 +94,18 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
 inline constexpr int kMaxParallelRuns = 16;
 int parallel_runs();
 
+// Every solver run, and every job of each_side_by_side, holds one of
+// kMaxParallelRuns slots while it goes on (waiting for one when all are
+// held): batches that go on beside one another, on threads of their own,
+// together never have more children than that.
+
 // Calls job(0) ... job(n - 1), up to `width` at a time, on worker threads
 // that each take the next index not yet taken (the calling thread is one of
 // them), and returns when all have ended. The job must not let an exception
-// out, and must touch nothing but what its own index gives it: the other
-// programs' runs of a batch (analyzers, projections) share this one way of
-// going side by side with the solver runs.
+// out, must touch nothing but what its own index gives it, and must start
+// at most one child: the other programs' runs of a batch (analyzers,
+// projections) share this one way of going side by side with the solver
+// runs.
 void each_side_by_side(std::size_t n, int width, const std::function<void(std::size_t)>& job);
 
 // The two steps of one query of a back end: writing its file, and the
@@ -116,10 +122,11 @@ struct query_steps {
 // failure raised) is what n such steps one after the other give; only the
 // solver runs themselves go on side by side, up to parallel_runs() at a
 // time, each with its own time limit. To that end the query texts and
-// their files are made first, in order, then the runs are started, then
-// their answers are taken in order. A query that cannot be made or written
-// ends the batch there: the answers before it are taken, then its error is
-// raised. While Debug::show_smt or Debug::show_file_info is on (their lines
+// their files are made in order on the calling thread, each run starting as
+// soon as its file is written (while the next ones are made), and once all
+// runs have ended their answers are taken in order. A query that cannot be
+// made or written ends the batch there: the answers before it are taken,
+// then its error is raised. While Debug::show_smt or Debug::show_file_info is on (their lines
 // interleave with the runs), or when only one run may go on at a time, the
 // steps simply follow one another.
 void run_and_count_each(const solver_kind& k, BackendSolvers::solver_state& st, std::size_t n,

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_solver.hpp"
@@ -15,11 +17,14 @@
 namespace {
 
 // A stand-in whose answer is chosen by the query itself: a query holding
-// "wait N" sleeps N tenths of a second first; then "say WORD" prints WORD,
-// "quiet S" prints nothing and exits with S.
+// "mark FILE" creates FILE when its run starts; "wait N" sleeps N tenths of
+// a second first; then "say WORD" prints WORD, "quiet S" prints nothing and
+// exits with S.
 const char kScript[] =
     "#!/bin/sh\n"
     "for f do case $f in *vorn_*) q=$f ;; esac; done\n"
+    "m=$(sed -n 's/.*mark \\([^ ]*\\).*/\\1/p' \"$q\")\n"
+    "[ -n \"$m\" ] && : >\"$m\"\n"
     "w=$(sed -n 's/.*wait \\([0-9]*\\).*/\\1/p' \"$q\")\n"
     "[ -n \"$w\" ] && sleep \"$(awk -v w=\"$w\" 'BEGIN { print w / 10 }')\"\n"
     "s=$(sed -n 's/.*quiet \\([0-9]*\\).*/\\1/p' \"$q\")\n"
@@ -127,6 +132,35 @@ TEST_F(BatchRunTest, RunsGoOnSideBySide) {
   EXPECT_LT(secs, 2.5);
 }
 
+// A run starts as soon as its file is written, while the queries after it
+// are still being made.
+TEST_F(BatchRunTest, RunsStartWhileLaterQueriesAreMade) {
+  const std::string mark = bin_ + "/started";
+  std::filesystem::remove(mark);
+  SolverRun::testing::set_parallel_runs(4);
+  reset_all();
+  bool started_before_last = false;
+  std::vector<std::pair<std::size_t, bool>> verdicts;
+  BackendSolvers::Yices().sat_each(
+      3,
+      [&](std::size_t i) -> std::string {
+        if (i == 0) return "mark " + mark + " say unsat";
+        // The last query waits (at most 20 s) for the first run to start.
+        if (i == 2) {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          started_before_last = std::filesystem::exists(mark);
+        }
+        return "say sat";
+      },
+      [&](std::size_t i, bool sat) { verdicts.emplace_back(i, sat); });
+  EXPECT_TRUE(started_before_last);
+  EXPECT_EQ(verdicts,
+            (std::vector<std::pair<std::size_t, bool>>{{0, false}, {1, true}, {2, true}}));
+  EXPECT_EQ(BackendSolvers::Yices().calls_count(), 3);
+}
+
 TEST_F(BatchRunTest, EachRunKeepsItsTimeLimit) {
   SolverRun::testing::set_time_limit(1);
   const outcome o = batch({"say unsat", "wait 30 say unsat", "say sat"}, 4);
@@ -140,6 +174,25 @@ TEST_F(BatchRunTest, DebugOutputKeepsTheOrderOfOneRunAfterAnother) {
   batch({"say sat", "say unsat"}, 4);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Invoking yices... \nsat\n\nInvoking yices... \nunsat\n\n");
+}
+
+// Two batches beside one another, each as wide as the limit, together have
+// no more jobs going on at once than the limit.
+TEST(SideBySideTest, BatchesBesideOneAnotherShareTheLimit) {
+  std::atomic<int> going{0};
+  std::atomic<int> most{0};
+  auto job = [&](std::size_t) {
+    const int now = ++going;
+    for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --going;
+  };
+  std::thread other([&] { SolverRun::each_side_by_side(48, SolverRun::kMaxParallelRuns, job); });
+  SolverRun::each_side_by_side(48, SolverRun::kMaxParallelRuns, job);
+  other.join();
+  EXPECT_LE(most, SolverRun::kMaxParallelRuns);
+  EXPECT_GT(most, 1);
 }
 
 TEST(ParallelRunsTest, AtLeastOneAndAtMostTheLimit) {
