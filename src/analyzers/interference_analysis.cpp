@@ -17,13 +17,13 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const S
       incoming_joins_(g_.locations.size()),
       moves_(g_.locations.size(), 0),
       // Boxes and octagons have one closed form whatever the order of the
-      // joins that built them; the constraints that the library gives for a
-      // polyhedron or an affine hull may depend on that order (a different
-      // basis of the same equalities), so a value of those that is stored is
-      // joined again in the order of the fold, one by one. Without mirror
-      // transitions processLocation is that fold.
-      fold_in_order_(!s.lazyMode && d.kind() != PplAbstractDomain::Kind::Intervals &&
-                     d.kind() != PplAbstractDomain::Kind::Octagons) {
+      // joins that built them, and polyhedra print one form that depends on
+      // the polyhedron alone; the constraints that the library gives for an
+      // affine hull may depend on that order (a different basis of the same
+      // equalities), so a stored affine hull is joined again in the order of
+      // the fold, one by one. Without mirror transitions processLocation is
+      // that fold.
+      fold_in_order_(!s.lazyMode && d.kind() == PplAbstractDomain::Kind::Equalities) {
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});
