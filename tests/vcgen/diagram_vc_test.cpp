@@ -177,7 +177,7 @@ TEST(DiagramVc, SetRankingsShrinkStrictly) {
   const E::setth b{E::EmptySetTh{}};
   const E::term ta{E::SetThT{a}}, tb{E::SetThT{b}};
   EXPECT_EQ(D::cons_less_relation(E::sort::SetTh, tb, ta),
-            E::formula{E::And{E::subsetth_form(b, a), E::formula{E::Not{E::eq_term(tb, ta)}}}});
+            (E::formula{E::And{E::subsetth_form(b, a), E::formula{E::Not{E::eq_term(tb, ta)}}}}));
   EXPECT_EQ(D::cons_less_relation(E::sort::Int, int_term(1), int_term(2)),
             E::less_form(vf::num(1), vf::num(2)));
   EXPECT_EQ(vc_raises<D::Unexpected_format>(
