@@ -21,6 +21,23 @@ find_path(PPL_INCLUDE_DIR ppl.hh PATH_SUFFIXES x86_64-linux-gnu)
 find_library(PPL_LIBRARY ppl)
 find_package_handle_standard_args(PPL REQUIRED_VARS PPL_INCLUDE_DIR PPL_LIBRARY)
 add_library(vorn::ppl INTERFACE IMPORTED)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND EXISTS ${PPL_INCLUDE_DIR}/ppl.hh)
+  # Two out-of-line member definitions of ppl.hh name a member template of a
+  # dependent type without "typename" and "template", which g++ accepts and
+  # clang rejects. Clang builds include a copy with the two keywords added,
+  # found before the original.
+  file(READ ${PPL_INCLUDE_DIR}/ppl.hh ppl_header)
+  string(REPLACE "\ninline OR_Matrix<T>::Pseudo_Row<U>&\n"
+                 "\ninline typename OR_Matrix<T>::template Pseudo_Row<U>&\n" ppl_header "${ppl_header}")
+  string(REPLACE "\nDeterminate<PSET>::Binary_Operator_Assign_Lifter<Binary_Operator_Assign>\n"
+                 "\ntypename Determinate<PSET>::template Binary_Operator_Assign_Lifter<Binary_Operator_Assign>\n"
+                 ppl_header "${ppl_header}")
+  file(WRITE ${CMAKE_BINARY_DIR}/ppl-clang/ppl.hh.new "${ppl_header}")
+  file(COPY_FILE ${CMAKE_BINARY_DIR}/ppl-clang/ppl.hh.new ${CMAKE_BINARY_DIR}/ppl-clang/ppl.hh
+       ONLY_IF_DIFFERENT)
+  unset(ppl_header)
+  target_include_directories(vorn::ppl SYSTEM BEFORE INTERFACE ${CMAKE_BINARY_DIR}/ppl-clang)
+endif()
 target_include_directories(vorn::ppl SYSTEM INTERFACE ${PPL_INCLUDE_DIR})
 target_link_libraries(vorn::ppl INTERFACE ${PPL_LIBRARY} vorn::gmp)
 

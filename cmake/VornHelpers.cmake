@@ -98,6 +98,10 @@ function(vorn_gtest name)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  if(VORN_FUZZ)
+    # Only the code under test needs the fuzzers' coverage instrumentation.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   if(VORN_TESTS_CXX_FLAGS)
     separate_arguments(extra UNIX_COMMAND "${VORN_TESTS_CXX_FLAGS}")
     target_compile_options(${name} PRIVATE ${extra})
@@ -125,9 +129,8 @@ function(vorn_add_e2e_tests)
 endfunction()
 
 # vorn_fuzzer(NAME SOURCES ... LIBS ...)
-#   A libFuzzer target (only in a VORN_FUZZ build). The fuzz build builds only
-#   the target vorn_fuzzers, so a library that no fuzzer links (such as one
-#   that includes ppl.hh, which clang cannot compile) is never built there.
+#   A libFuzzer target (only in a VORN_FUZZ build), built with the others
+#   by the target vorn_fuzzers and by a whole build.
 function(vorn_fuzzer name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})

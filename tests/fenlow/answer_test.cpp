@@ -110,8 +110,8 @@ TEST(FenlowAnswer, ReadsBackWithTheSameMeaning) {
       "vars x, y\nexists t\n\nx = t & t >= 0 & y = t + 5 & t <= 10\n",
       "vars a, b, c\nexists t\n\n3 * a + 2 * b <= t & t <= 7 - c & a - b = 4 * c - 2\n",
       "vars x, y\nexists\n\nx / 2 + y / 3 <= 1 / 6 & x >= -4 & y >= 0 - 9\n",
-      "vars main_y__i1, N3, x\nexists main_y__k\n\nmain_y__k' = main_y__k + x & x' = x & "
-      "N3 >= main_y__k & main_y__i1 <= N3 + 2 & main_y__k >= 1\n",
+      ("vars main_y__i1, N3, x\nexists main_y__k\n\nmain_y__k' = main_y__k + x & x' = x & "
+       "N3 >= main_y__k & main_y__i1 <= N3 + 2 & main_y__k >= 1\n"),
       "vars x__2, y\nexists\n\nx__2 != y & y = 0 & x__2 >= -5 & x__2 <= 5\n",
       "vars x\nexists t\n\nx >= t + 1 & t >= x\n",
       "vars\nexists a\n\na >= 1\n",

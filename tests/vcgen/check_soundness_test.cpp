@@ -312,7 +312,9 @@ std::set<state> explore(const program& p, int threads, int depth, std::size_t li
       const stmt& st = *it->second;
       state n = s;
       int& pc_t = n[2 + 2 * t];
-      auto apply = [&](const assign& a) { write(n, t, a.v, (a.w ? read(s, t, *a.w) : 0) + a.c); };
+      auto apply = [&, &s = s](const assign& a) {
+        write(n, t, a.v, (a.w ? read(s, t, *a.w) : 0) + a.c);
+      };
       switch (st.k) {
         case stmt::Assign:
           apply(st.a);

@@ -245,7 +245,7 @@ TEST(DiagramBuild, BoxesAndUnboundThreads) {
   EXPECT_TRUE(p.params.empty());
 
   EXPECT_EQ(raises<D::Unknown_transition_param>(
-                [&] { D::load_pvd_formula_param(p, used, {th("j")}); },
+                [&p = p, &used = used] { D::load_pvd_formula_param(p, used, {th("j")}); },
                 [&](const D::Unknown_transition_param& e) {
                   EXPECT_EQ(e.value(), (std::vector<E::tid>{th("i"), th("k")}));
                 }),

@@ -177,7 +177,7 @@ TEST(DiagramVc, SetRankingsShrinkStrictly) {
   const E::setth b{E::EmptySetTh{}};
   const E::term ta{E::SetThT{a}}, tb{E::SetThT{b}};
   EXPECT_EQ(D::cons_less_relation(E::sort::SetTh, tb, ta),
-            E::formula(E::And{E::subsetth_form(b, a), E::formula{E::Not{E::eq_term(tb, ta)}}}));
+            (E::formula{E::And{E::subsetth_form(b, a), E::formula{E::Not{E::eq_term(tb, ta)}}}}));
   EXPECT_EQ(D::cons_less_relation(E::sort::Int, int_term(1), int_term(2)),
             E::less_form(vf::num(1), vf::num(2)));
   EXPECT_EQ(vc_raises<D::Unexpected_format>(
@@ -198,7 +198,7 @@ TEST(DiagramVc, BoxFormulas) {
   EXPECT_EQ(D::beta(p, 1, 2), E::conj_list({E::eq_tid(E::prime_tid(i), i)}));
   EXPECT_EQ(D::beta(p, 2, 1), true_f());
   EXPECT_EQ(D::beta(p, 2, 3), true_f());
-  EXPECT_EQ(vc_raises<D::No_edge_info>([&] { D::beta(p, 3, 1); }),
+  EXPECT_EQ(vc_raises<D::No_edge_info>([&p = p] { D::beta(p, 3, 1); }),
             "\n**** No edge info ****\n\nCould not be found information for edge (3,1)\n\n");
   EXPECT_EQ(D::tvoc(p, 3, {1}, {tv("a")}), (std::vector<E::tid>{tv("a"), j}));
 }
