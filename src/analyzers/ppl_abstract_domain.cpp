@@ -583,6 +583,20 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
       }
       return *r.box_target;
     }
+    if constexpr (std::is_same_v<T, C_Polyhedron>) {
+      // A stored relation holds both of its forms minimised: the meet taken
+      // on a copy of it adds a's few constraints to its generators, where
+      // the meet taken on a copy of a would convert all of the relation's
+      // constraints anew. The projection needs generators either way.
+      if (kind_ == Kind::Polyhedra) {
+        T e = x;
+        e.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
+        T r = as<T>(rel);
+        r.intersection_assign(e);
+        r.remove_space_dimensions(dimensions_below(n_));
+        return make(kind_, r);
+      }
+    }
     T r = x;
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
     r.intersection_assign(as<T>(rel));
