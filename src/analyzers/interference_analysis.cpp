@@ -102,12 +102,6 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
     return m.v;
   }
   const bool grows = m.fresh(std::max(stamps[i], mirrors_shrank_at)) && !d_.is_empty(m.v);
-  // A stored polyhedron holds the generators of every value joined into it.
-  // Each image would convert its own copy of them to constraints again;
-  // minimised in place, it is converted once. A new value is never joined
-  // into an earlier result, so this is done once per value, before its
-  // first images.
-  if (!grows && d_.kind() == PplAbstractDomain::Kind::Polyhedra) d_.minimise(v);
   // The slots whose images are joined: those changed since the earlier
   // result when it grows, else every present one.
   std::vector<int>& slots = changed_slots_;
@@ -127,10 +121,6 @@ const value& AbstractInterpretation::transferAcrossMirrorTransitions(int i) {
   for (int k : slots) images.push_back(&mirror_image(i, k, held));
   m.v = d_.join_all(grows ? m.v : bot_, images);
   held.clear();
-  // The library keeps a polyhedron's generators as the joins left them, and
-  // this join is joined into again at every change of a mirror transition:
-  // unminimised, it would carry every image's generators into each copy.
-  if (d_.kind() == PplAbstractDomain::Kind::Polyhedra) d_.minimise(m.v);
   m.at = ++clock;
   return m.v;
 }

@@ -102,8 +102,8 @@ class AbstractInterpretation : public engine_base {
   // while narrowing).
   std::vector<char> moves_;
   // Whether a value to be stored is computed again as folded_in_order gives
-  // it: the constraint form of the domain's values depends on the order of
-  // the joins. The mirror images are always joined apart (mirror_joins_)
+  // it: the constraint form of an affine hull depends on the order of the
+  // joins. The mirror images are always joined apart (mirror_joins_)
   // and then into the join of the incoming images.
   bool fold_in_order_;
 };

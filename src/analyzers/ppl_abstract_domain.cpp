@@ -411,17 +411,6 @@ int AD::size(const value& a) const {
   });
 }
 
-void AD::minimise(const value& a) const {
-  check(a, -1);
-  // Boxes and octagons have one closed form; only a polyhedron's stored
-  // form depends on the operations that built it.
-  visit(a, [](const auto& x) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, C_Polyhedron>) {
-      if (!x.is_empty()) (void)x.minimized_constraints();
-    }
-  });
-}
-
 value AD::join(const value& a, const value& b) const {
   check(a, -1);
   check(b, a.dimension());
@@ -583,23 +572,19 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
       }
       return *r.box_target;
     }
-    if constexpr (std::is_same_v<T, C_Polyhedron>) {
+    T r = x;
+    r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
+    if (kind_ == Kind::Polyhedra) {
       // A stored relation holds both of its forms minimised: the meet taken
       // on a copy of it adds a's few constraints to its generators, where
       // the meet taken on a copy of a would convert all of the relation's
       // constraints anew. The projection needs generators either way.
-      if (kind_ == Kind::Polyhedra) {
-        T e = x;
-        e.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
-        T r = as<T>(rel);
-        r.intersection_assign(e);
-        r.remove_space_dimensions(dimensions_below(n_));
-        return make(kind_, r);
-      }
+      T m = as<T>(rel);
+      m.intersection_assign(r);
+      r.m_swap(m);
+    } else {
+      r.intersection_assign(as<T>(rel));
     }
-    T r = x;
-    r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
-    r.intersection_assign(as<T>(rel));
     r.remove_space_dimensions(dimensions_below(n_));
     return make_box_shared(kind_, r, bot_, {&a});
   });

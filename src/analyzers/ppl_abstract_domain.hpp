@@ -103,11 +103,6 @@ class AD {
   Cpoly::cpoly concrete(const value& a) const;
   // The number of constraints of a's minimised constraint form.
   int size(const value& a) const;
-  // Brings a's stored form to its minimal constraints, in place: a's states
-  // and its printed constraints stay the same. A polyhedron joined into
-  // many times otherwise keeps the generators of every value joined into it,
-  // and each copy and image converts them again.
-  void minimise(const value& a) const;
 
   value bot() const;  // over n dimensions
   value top() const;  // over n dimensions
