@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 
@@ -59,40 +60,18 @@ std::string first_error_line(const std::string& err) {
 // The children that the runs of the whole program may have at once: every
 // solver run and every run of a batch holds one of kMaxParallelRuns slots
 // while it goes on, so that batches going on beside one another never have
-// more children than the runner can end on an interrupt.
-class child_slots {
- public:
-  void take() {
-    std::unique_lock<std::mutex> lock(m_);
-    freed_.wait(lock, [&] { return free_ > 0; });
-    --free_;
-  }
-  void give_back() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      ++free_;
-    }
-    freed_.notify_one();
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable freed_;
-  int free_ = kMaxParallelRuns;
-};
-
-// Never destroyed: a batch in the background may still give a slot back
-// while the program ends.
-child_slots& slots() {
-  static child_slots& s = *new child_slots;
+// more children than the runner can end on an interrupt. Never destroyed: a
+// batch in the background may still give a slot back while the program ends.
+std::counting_semaphore<kMaxParallelRuns>& slots() {
+  static auto& s = *new std::counting_semaphore<kMaxParallelRuns>(kMaxParallelRuns);
   return s;
 }
 
 // One slot, held for as long as this lives.
 class slot_held {
  public:
-  slot_held() { slots().take(); }
-  ~slot_held() { slots().give_back(); }
+  slot_held() { slots().acquire(); }
+  ~slot_held() { slots().release(); }
   slot_held(const slot_held&) = delete;
   slot_held& operator=(const slot_held&) = delete;
 };
