@@ -140,6 +140,30 @@ value make_box_shared(Kind k, T& x, const value& bot, std::initializer_list<cons
   return make(k, x);
 }
 
+// The intervals of v, a box value known to be non-empty.
+const std::vector<Rational_Box::interval_type>& box_intervals(const value& v) {
+  const value::rep& r = v.get();
+  if (!r.box_intervals) {
+    const Rational_Box& b = std::get<Rational_Box>(r.v);
+    auto iv = std::make_unique<std::vector<Rational_Box::interval_type>>();
+    iv->reserve(b.space_dimension());
+    for (PPL::dimension_type d = 0; d < b.space_dimension(); ++d)
+      iv->push_back(b.get_interval(PPL::Variable(d)));
+    r.box_intervals = std::move(iv);
+  }
+  return *r.box_intervals;
+}
+
+// Whether the box value a holds the box value b, both known to be non-empty
+// and of the same dimension.
+bool box_contains(const value& a, const value& b) {
+  const auto& x = box_intervals(a);
+  const auto& y = box_intervals(b);
+  for (std::size_t d = 0; d < x.size(); ++d)
+    if (!x[d].contains(y[d])) return false;
+  return true;
+}
+
 template <class T>
 value make_degenerate_as(Kind k, int dim, PPL::Degenerate_Element e) {
   T x(static_cast<PPL::dimension_type>(dim), e);
@@ -347,17 +371,16 @@ void AD::domain_init(int n) {
   bot_ = make_degenerate(kind_, n_, PPL::EMPTY);
 }
 
-void AD::check_init() const {
-  if (n_ < 0) throw Internal_error("domain operation before domain_init");
+void AD::fail_init() const {
+  throw Internal_error("domain operation before domain_init");
 }
 
-void AD::check(const value& a, int dim) const {
+void AD::fail_check(const value& a, int dim) const {
   check_init();
   if (!a.valid()) throw Internal_error("use of an unset domain value");
   if (a.kind() != kind_) throw Internal_error("domain value of another domain");
-  if (dim >= 0 && a.dimension() != dim)
-    throw Internal_error(Glbdefs::strprintf("domain value over %d dimensions where %d are expected",
-                                            a.dimension(), dim));
+  throw Internal_error(Glbdefs::strprintf("domain value over %d dimensions where %d are expected",
+                                          a.dimension(), dim));
 }
 
 value AD::bot() const {
@@ -421,8 +444,8 @@ value AD::join(const value& a, const value& b) const {
     if constexpr (std::is_same_v<T, Rational_Box>) {
       // The hull of two boxes is their least upper bound: when one holds
       // the other, it is the result, with no copy made.
-      if (x.contains(as<T>(b))) return a;
-      if (as<T>(b).contains(x)) return b;
+      if (box_contains(a, b)) return a;
+      if (box_contains(b, a)) return b;
     }
     T r = x;
     r.upper_bound_assign(as<T>(b));
@@ -447,10 +470,8 @@ value AD::join_all(const value& a, const std::vector<const value*>& bs) const {
     // and one that holds it takes its place, until one does neither.
     for (; k < bs.size(); ++k) {
       if (is_empty(*bs[k])) continue;
-      const Rational_Box& x = as<Rational_Box>(*acc);
-      const Rational_Box& y = as<Rational_Box>(*bs[k]);
-      if (x.contains(y)) continue;
-      if (!y.contains(x)) break;
+      if (box_contains(*acc, *bs[k])) continue;
+      if (!box_contains(*bs[k], *acc)) break;
       acc = bs[k];
     }
     if (k == bs.size()) return *acc;
@@ -558,14 +579,14 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
       // is taken dimension by dimension: it is empty when a misses the
       // relation in one of the unprimed dimensions, else its primed part is
       // the relation's, whatever a is.
-      const T& b = as<T>(rel);
       if (is_empty(a) || is_empty(rel)) return bot_;
-      for (int j = 0; j < n_; ++j) {
-        const PPL::Variable v(static_cast<PPL::dimension_type>(j));
-        if (x.get_interval(v).is_disjoint_from(b.get_interval(v))) return bot_;
-      }
+      const auto& xi = box_intervals(a);
+      const auto& bi = box_intervals(rel);
+      for (int j = 0; j < n_; ++j)
+        if (xi[j].is_disjoint_from(bi[j])) return bot_;
       const value::rep& r = rel.get();
       if (!r.box_target) {
+        const T& b = as<T>(rel);
         T target = b;
         target.remove_space_dimensions(dimensions_below(n_));
         r.box_target = std::make_unique<const value>(make_box_shared(kind_, target, bot_, {}));

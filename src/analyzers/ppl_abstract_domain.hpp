@@ -144,8 +144,17 @@ class AD {
   bool is_empty(const value& a) const;  // a is bottom
 
  private:
-  void check_init() const;
-  void check(const value& a, int dim) const;
+  // The argument checks run on every operation, so their passing path is
+  // inline; the failures are reported out of line.
+  void check_init() const {
+    if (n_ < 0) fail_init();
+  }
+  void check(const value& a, int dim) const {
+    if (n_ < 0 || !a.valid() || a.kind() != kind_ || (dim >= 0 && a.dimension() != dim))
+      fail_check(a, dim);
+  }
+  [[noreturn]] void fail_init() const;
+  [[noreturn]] void fail_check(const value& a, int dim) const;
 
   Kind kind_;
   int n_ = -1;

@@ -48,6 +48,11 @@ struct PplAbstractDomain::value::rep {
   // A box relation's target box (its primed dimensions), made the first
   // time a value is put through it.
   mutable std::unique_ptr<const value> box_target;
+  // A non-empty box's intervals, one per dimension, copied out the first
+  // time a mirror image or a hull asks for them: the library's
+  // get_interval and contains test the whole box for emptiness on every
+  // call, which made most of the cost of a box's mirror image.
+  mutable std::unique_ptr<const std::vector<PPL::Rational_Box::interval_type>> box_intervals;
 };
 
 namespace PplUtils {
