@@ -222,7 +222,9 @@ void make_and_run(std::vector<batch_run>& runs, int limit, int width,
         std::lock_guard<std::mutex> lock(m);
         made = count;
       }
-      more.notify_one();
+      // Each worker waits for its own index, so waking one that waits for
+      // a later run would leave the run just made waiting: all are woken.
+      more.notify_all();
     }
   } catch (...) {
     failed = std::current_exception();
