@@ -166,6 +166,24 @@ bool take_answer(const solver_kind& k, BackendSolvers::solver_state& st,
   return result;
 }
 
+// Runs work on up to min(width, n) - 1 helper threads and then on the
+// calling thread too, once first (which must not throw) has run there, and
+// returns when every worker has ended. A helper thread that cannot be
+// started only narrows the batch.
+template <class Work, class First>
+void on_workers(std::size_t n, int width, const Work& work, const First& first) {
+  const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(width, 1)), n);
+  std::vector<std::thread> threads;
+  threads.reserve(wanted > 0 ? wanted - 1 : 0);
+  try {
+    for (std::size_t w = 1; w < wanted; ++w) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
+  first();
+  work();
+  for (auto& t : threads) t.join();
+}
+
 // One run of a batch: what it gave, or the error that its run raised.
 struct batch_run {
   Process::Command cmd;
@@ -203,39 +221,30 @@ void make_and_run(std::vector<batch_run>& runs, int limit, int width,
       }
     }
   };
-  // A helper thread that cannot be started only narrows the batch.
-  const std::size_t helpers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(width, 1)), runs.size()) - 1;
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  try {
-    for (std::size_t w = 0; w < helpers; ++w) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-  }
   // Whatever ends the making, the workers are told and waited for.
   std::size_t count = 0;
   std::exception_ptr failed;
-  try {
-    while (count < runs.size() && make(count)) {
-      ++count;
-      {
-        std::lock_guard<std::mutex> lock(m);
-        made = count;
+  on_workers(runs.size(), width, work, [&] {
+    try {
+      while (count < runs.size() && make(count)) {
+        ++count;
+        {
+          std::lock_guard<std::mutex> lock(m);
+          made = count;
+        }
+        // Each worker waits for its own index, so waking one that waits for
+        // a later run would leave the run just made waiting: all are woken.
+        more.notify_all();
       }
-      // Each worker waits for its own index, so waking one that waits for
-      // a later run would leave the run just made waiting: all are woken.
-      more.notify_all();
+    } catch (...) {
+      failed = std::current_exception();
     }
-  } catch (...) {
-    failed = std::current_exception();
-  }
-  {
-    std::lock_guard<std::mutex> lock(m);
-    all_made = true;
-  }
-  more.notify_all();
-  work();
-  for (auto& t : threads) t.join();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      all_made = true;
+    }
+    more.notify_all();
+  });
   if (failed) std::rethrow_exception(failed);
   runs.resize(count);
 }
@@ -251,18 +260,8 @@ void each_side_by_side(std::size_t n, int width, const std::function<void(std::s
       job(i);
     }
   };
-  // The calling thread is one of the workers; a helper thread that cannot
-  // be started only narrows the batch.
-  const std::size_t helpers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(width, 1)), n) - 1;
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  try {
-    for (std::size_t w = 0; w < helpers; ++w) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-  }
-  work();
-  for (auto& t : threads) t.join();
+  // The calling thread is one of the workers.
+  on_workers(n, width, work, [] {});
 }
 
 bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
