@@ -15,6 +15,7 @@
 
 #include "support/config.hpp"
 #include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
 
 namespace TempFile {
 
@@ -101,6 +102,47 @@ void end_run_at_exit() {
   end_run();
 }
 
+// The folder under which the run's directory is made, with every link in its
+// path resolved, once it is known that no other user can change it. Whoever
+// can rename an entry of a folder on that path (its owner, and anyone who
+// may write to it when it has no sticky bit) could move the run's directory
+// away between two steps of the run and put a folder of their own in its
+// place, so that the later files of the run would be written to and read
+// from their folder. So every folder from the root down must belong to root
+// or to this user, and one that others may write to must be sticky. A
+// folder that cannot be resolved is left to the making of the directory,
+// which reports what is wrong with it.
+std::string private_parent() {
+  const std::string dir = temp_dir();
+  char* real = ::realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return dir;
+  const std::string resolved = real;
+  std::free(real);
+  const uid_t me = ::geteuid();
+  auto check = [&](const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) Sys::throw_errno(folder, errno);
+    const char* why = nullptr;
+    if (st.st_uid != 0 && st.st_uid != me)
+      why = "belongs to another user";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+      why = "may be written by other users and has no sticky bit";
+    if (why == nullptr) return;
+    throw Sys::Error(strprintf(
+        "unsafe folder for temporary files %s: %s %s, so another user could put a folder of "
+        "their own in place of the run's private folder; set TMPDIR to a folder that only you "
+        "and root can change",
+        dir.c_str(), folder.c_str(), why));
+  };
+  check("/");
+  // "/a/b": "/a", then "/a/b".
+  for (std::size_t at = 0; at != std::string::npos && resolved.size() > 1;) {
+    at = resolved.find('/', at + 1);
+    check(resolved.substr(0, at));
+  }
+  return resolved;
+}
+
 }  // namespace
 
 std::string make(std::string_view prefix, std::string_view suffix) {
@@ -118,7 +160,7 @@ std::string detail::make_with(std::string_view prefix, std::string_view suffix,
 std::string run_dir() {
   run_state& s = state();
   if (!s.dir.empty()) return s.dir;
-  std::string pattern = temp_dir();
+  std::string pattern = private_parent();
   if (pattern.back() != '/') pattern += '/';
   pattern += "vorn_XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) Sys::throw_errno(pattern, errno);
