@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <random>
 
 #include "support/config.hpp"
+#include "support/process.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
 
@@ -93,6 +95,26 @@ char signal_dir_path[PATH_MAX];
 std::atomic<int> signal_dir_fd{-1};
 std::atomic<bool> signal_keep{false};
 
+// The threads that are making the run's directory or a file in it. Once an
+// interrupting signal is being handled no thread begins, and the handler
+// waits for those under way before it removes the directory, so that no
+// file (nor the directory itself) is made after the removal.
+std::atomic<int> writers{0};
+
+class writing {
+ public:
+  writing() {
+    ++writers;
+    if (Process::interrupted()) {
+      --writers;
+      Process::wait_for_the_end();
+    }
+  }
+  ~writing() { --writers; }
+  writing(const writing&) = delete;
+  writing& operator=(const writing&) = delete;
+};
+
 void forget_for_signals() {
   const int fd = signal_dir_fd.exchange(-1);
   if (fd >= 0) ::close(fd);
@@ -157,7 +179,9 @@ std::string detail::make_with(std::string_view prefix, std::string_view suffix,
   return name;
 }
 
-std::string run_dir() {
+namespace {
+
+std::string make_run_dir() {
   run_state& s = state();
   if (!s.dir.empty()) return s.dir;
   std::string pattern = private_parent();
@@ -177,9 +201,17 @@ std::string run_dir() {
   return s.dir;
 }
 
+}  // namespace
+
+std::string run_dir() {
+  const writing w;
+  return make_run_dir();
+}
+
 std::string write_new(std::string_view prefix, std::string_view suffix, std::string_view text) {
+  const writing w;
   int fd = -1;
-  const std::string name = make_in(run_dir(), prefix, suffix, 0600, random_digits, fd);
+  const std::string name = make_in(make_run_dir(), prefix, suffix, 0600, random_digits, fd);
   write_and_close(fd, name, text);
   return name;
 }
@@ -205,6 +237,10 @@ void end_run() {
 }
 
 void remove_run_dir_on_signal() noexcept {
+  for (int i = 0; i < 200 && writers.load() != 0; ++i) {
+    const timespec pause{0, 10 * 1000 * 1000L};
+    nanosleep(&pause, nullptr);
+  }
   const int fd = signal_dir_fd.exchange(-1);
   if (fd < 0) return;
   if (!signal_keep.load()) {
