@@ -75,9 +75,6 @@ std::atomic<void (*)() noexcept> signal_cleanup{nullptr};
 
 // Set when an interrupting signal begins to be handled.
 std::atomic<bool> interrupting{false};
-// 0 until a handler begins, 1 while it runs, 2 once it is about to end the
-// program.
-std::atomic<int> handler_state{0};
 
 void pause_ms(int ms) noexcept {
   const timespec pause{ms / 1000, (ms % 1000) * 1000 * 1000L};
@@ -113,18 +110,15 @@ void wait_children(int ms) noexcept {
 }
 
 extern "C" void end_children_and_die(int sig) {
-  int state = 0;
   // Another signal while one is handled (as `timeout` sends one to the
   // program and another to its group) changes nothing: the first handler
   // ends the program.
-  if (!handler_state.compare_exchange_strong(state, 1)) return;
-  interrupting.store(true);
+  if (interrupting.exchange(true)) return;
   signal_children(SIGTERM);
   wait_children(kGraceMilliseconds);
   signal_children(SIGKILL);
   wait_children(kGraceMilliseconds);
   if (auto cleanup = signal_cleanup.load()) cleanup();
-  handler_state.store(2);
   signal(sig, SIG_DFL);
   raise(sig);
 }

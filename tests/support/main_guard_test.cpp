@@ -22,26 +22,8 @@
 
 namespace {
 
-// The file's first line; empty while it does not exist.
-std::string text_of(const std::string& file) {
-  std::ifstream in(file);
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-// The process has ended (a zombie counts), waiting up to 5 seconds.
-bool ended(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const auto close = text.rfind(')');
-    if (close != std::string::npos && text.compare(close, 3, ") Z") == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using test_child::gone;
+using test_child::text_of;
 
 // Runs main_guard(job) as a program would, standard error merged into
 // standard output so that their order shows.
@@ -216,7 +198,7 @@ TEST(MainGuard, AnInterruptionEndsTheChildrenRemovesTheRunsFilesAndReportsNothin
   for (const std::string& file : {obeys, ignores}) {
     const pid_t pid = static_cast<pid_t>(std::atoi(text_of(file).c_str()));
     ASSERT_GT(pid, 0) << file;
-    EXPECT_TRUE(ended(pid)) << file;
+    EXPECT_TRUE(gone(pid)) << file;
   }
 }
 

@@ -20,7 +20,9 @@
 namespace {
 
 using Process::Command;
+using test_child::gone;
 using test_child::ScratchDir;
+using test_child::text_of;
 
 // Killed by SIGPIPE: the shell itself, or the command it ran.
 bool broken_pipe(const Process::Status& st) {
@@ -208,27 +210,6 @@ TEST(Channel, ChildrenStartWithNoSignalBlockedAndTheDefaultActions) {
     return failures;
   });
   EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
-}
-
-// The file's text; empty while it does not exist.
-std::string text_of(const std::string& file) {
-  std::ifstream in(file);
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-// The process has ended (and is no zombie either), waiting up to 5 seconds.
-bool gone(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const auto close = text.rfind(')');
-    if (close != std::string::npos && text.compare(close, 3, ") Z") == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 TEST(RunRead, ACommandKilledUnderTheShellIsReportedAsKilled) {
