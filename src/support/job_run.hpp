@@ -6,6 +6,7 @@
 // standard output could not be written does not end as a success.
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -31,14 +32,24 @@ inline void* run_job(void* job) {
 // Runs the job on a thread with a stack of kJobStackBytes and waits for it;
 // on this thread when no such thread can be made. The job must not let an
 // exception out.
+//
+// The job's thread, and every thread it starts, blocks SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT: they are taken by this thread, which only waits, so
+// that their handler never runs twice at once nor in the middle of the
+// job's work.
 inline void on_large_stack(const std::function<void()>& job) {
+  sigset_t interrupting, old;
+  sigemptyset(&interrupting);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupting, sig);
   pthread_attr_t attr;
   pthread_t thread;
   bool on_thread = pthread_attr_init(&attr) == 0;
   if (on_thread) {
+    pthread_sigmask(SIG_BLOCK, &interrupting, &old);
     on_thread = pthread_attr_setstacksize(&attr, kJobStackBytes) == 0 &&
                 pthread_create(&thread, &attr, detail::run_job,
                                const_cast<std::function<void()>*>(&job)) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
   }
   if (on_thread)

@@ -11,6 +11,7 @@
 #include "vcgen/tllsolver.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -194,10 +195,18 @@ std::pair<int, int> use_tll_dp(vc_table& table, const solver_info& info) {
 namespace {
 
 // Appends the text to the file, created with 0666 less the umask when it is
-// missing.
+// missing. A symbolic link in its place is refused, not followed: appending
+// through it would write to (or create) whatever file it names.
 void append_to_file(const std::string& file, const std::string& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) Sys::throw_errno(file, errno);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      throw Sys::Error(file +
+                       ": is a symbolic link; the results file is not written through a link");
+    Sys::throw_errno(file, err);
+  }
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
