@@ -50,8 +50,9 @@ for prog in "$examples"/*.prog; do
     rm -f "$work/out.inv"
     start=$(date +%s.%N)
     # shellcheck disable=SC2086
-    (cd "$work" && TMPDIR="$work" timeout -k 5 "$limit" "$bin_dir/ostrel" --iterate $s \
-      --inv_file out.inv "$prog" >"$work/ostrel.out" 2>&1)
+    # (the shell's notice of a run it had to kill is not part of the table)
+    { (cd "$work" && TMPDIR="$work" timeout -k 5 "$limit" "$bin_dir/ostrel" --iterate $s \
+      --inv_file out.inv "$prog" >"$work/ostrel.out" 2>&1); } 2>/dev/null
     status=$?
     end=$(date +%s.%N)
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')

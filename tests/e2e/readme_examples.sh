@@ -8,11 +8,11 @@
 #
 #   <!-- example: tests/e2e/PROGRAM/CASE/FILE -->
 #
-# is followed (after blank lines) by an indented block, four blanks deep,
-# that must equal FILE of that case: a program, a spec, its cmd or an
+# (indented as the text it stands in) is followed, after blank lines, by a
+# code block indented four blanks deeper that must equal FILE of that case: a program, a spec, its cmd or an
 # expected output. Blank lines inside the block belong to it; the block
-# ends at the first line that is neither blank nor indented, and its
-# trailing blank lines are not compared. A README without any such line
+# ends at the first line that is neither blank nor indented, and leading
+# and trailing blank lines are not compared. A README without any such line
 # fails, and so does a named file that does not exist.
 set -u
 root=$(cd "$1" && pwd)
@@ -21,26 +21,32 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-readme.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 awk -v out="$work" '
-  function finish() {
+  function finish(   i, f) {
     if (file != "") {
-      n = length(lines)
-      while (n > 0 && lines[n] == "") { delete lines[n]; n-- }
+      while (n > 0 && lines[n] == "") n--
       f = out "/" ++count ".block"
-      printf "%s\n", file > (out "/" count ".name")
+      print file > (out "/" count ".name")
+      close(out "/" count ".name")
+      printf "" > f
       for (i = 1; i <= n; i++) print lines[i] > f
-      if (n == 0) printf "" > f
-      close(f); close(out "/" count ".name")
+      close(f)
     }
-    file = ""; started = 0; delete lines
+    file = ""; n = 0; started = 0
   }
-  /^<!-- example: .* -->$/ {
+  /^ *<!-- example: [^ ]* -->$/ {
     finish()
+    match($0, /^ */)
+    indent = RLENGTH + 4
     file = $3
     next
   }
   file != "" {
-    if ($0 == "") { if (started) lines[length(lines) + 1] = ""; next }
-    if (substr($0, 1, 4) == "    ") { started = 1; lines[length(lines) + 1] = substr($0, 5); next }
+    if ($0 ~ /^ *$/) { if (started) lines[++n] = ""; next }
+    if (match($0, /^ */) && RLENGTH >= indent) {
+      started = 1
+      lines[++n] = substr($0, indent + 1)
+      next
+    }
     finish()
   }
   END { finish() }
@@ -58,8 +64,8 @@ for name_file in "$work"/*.name; do
     fail=1
     continue
   fi
-  # The file without its trailing blank lines.
-  sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$target" >"$work/target"
+  # The file without its leading and trailing blank lines.
+  sed '/./,$!d' "$target" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$work/target"
   if ! cmp -s "$block" "$work/target"; then
     echo "--- README's block differs from $(cat "$name_file") (README, file):"
     diff -u "$block" "$work/target" | head -n 40
