@@ -77,6 +77,10 @@ const Config kConfigs[] = {
     {"lazy_poly", "-m lazy --widening_after 3", 1, false, false, false, 2, 4, 12, nullptr},
     {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, false, false, false, 2, 3, 12,
      nullptr},
+    // Intervals then polyhedra, whose table may be conjoined with the
+    // interval table when it is not closed alone.
+    {"lazy_intvl_poly", "-m lazy -d intvl+poly --widening_after 3", 1, false, false, false, 2, 3,
+     12, nullptr},
     {"eager_labels", "-m eager --use_labels", 1, true, true, false, 6, 5, 20, nullptr},
     {"lazy_labels", "-m lazy --use_labels --widening_after 3", 1, false, true, false, 2, 3, 12,
      nullptr},
