@@ -2,6 +2,7 @@
 
 #include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
+#include "invgen/linear_form.hpp"
 #include "program/system.hpp"
 #include "solvers/num_solver.hpp"
 #include "support/module_state.hpp"
@@ -133,7 +134,7 @@ E::variable solver_variable(const E::variable& v) {
 }  // namespace
 
 E::formula solver_form(const E::formula& f) {
-  return var_renamer{{}, solver_variable}.formula(f);
+  return var_renamer{{}, solver_variable}.formula(LinearForm::negations_as_differences(f));
 }
 
 E::formula from_solver_form(const E::formula& f, const std::vector<E::formula>& originals) {

@@ -59,7 +59,8 @@ Expression::formula own_identity(const Expression::tid& th, const Expression::fo
 // to a thread (another thread's identity, a composed thread's own one) each
 // become a plain variable of a name that no program variable has. The
 // numeric queries declare a global as one constant, so a global given to a
-// thread has to be a variable of its own there.
+// thread has to be a variable of its own there. A negated term that is not a
+// constant becomes a difference from 0, which the queries can write.
 Expression::formula solver_form(const Expression::formula& f);
 
 // A formula over solver names (such as a widening of solver forms) with each

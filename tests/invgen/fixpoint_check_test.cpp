@@ -167,6 +167,47 @@ INSTANTIATE_TEST_SUITE_P(
              "of another thread leaves the invariant of loc_2"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A minus sign before a variable, in a program's statements and guards, is
+// checked like any other term: the solver's form writes - e as 0 - e.
+const char* const kNegation = R"(global int x := 0
+procedure main
+  int a := 1
+  int y := 0
+begin
+  while true do
+    x := y - -a;
+    await -a < 0 - y;
+  endwhile
+end
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Negations, FixpointCheck,
+    testing::Values(
+        Case{"negation_eager_closed", kNegation, N::abs_int_mode::Eager, 0, Case::none, ""},
+        Case{"negation_interf_closed", kNegation, N::abs_int_mode::Interf, 0, Case::none, ""},
+        Case{"negation_lazy_closed", kNegation, N::abs_int_mode::Lazy, 0, Case::none, ""},
+        Case{"negation_not_closed", kNegation, N::abs_int_mode::Eager, 2, Case::x_zero,
+             "the transition tran_f1_t2_v0 leaves the invariant of loc_2"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(SolverForm, NegatedTermIsADifference) {
+  const E::integer x = var("x", E::sort::Int);
+  const E::integer zero{E::IntVal{0}};
+  const E::integer three{E::IntVal{3}};
+  const auto le = [](E::integer a, E::integer b) {
+    return lit(E::atom{E::LessEq{std::move(a), std::move(b)}});
+  };
+  const auto neg = [](E::integer a) { return E::integer{E::IntNeg{std::move(a)}}; };
+  const auto sub = [](E::integer a, E::integer b) {
+    return E::integer{E::IntSub{std::move(a), std::move(b)}};
+  };
+  // - x, - (x - 3) and - - x; a negated number stays as it is.
+  EXPECT_EQ(N::solver_form(le(neg(x), three)), le(sub(zero, x), three));
+  EXPECT_EQ(N::solver_form(le(x, neg(sub(x, three)))), le(x, sub(zero, sub(x, three))));
+  EXPECT_EQ(N::solver_form(le(neg(neg(x)), neg(three))), le(sub(zero, sub(zero, x)), neg(three)));
+}
+
 // The first implication not proved is found whether the runs go one at a
 // time or side by side, and the runs after it are not counted.
 TEST(FirstNotImplied, StopsAtTheFirstImplicationNotProved) {
