@@ -148,9 +148,11 @@ TEST(BridgeEffects, StatementsWithoutPositionsAndSequences) {
             "(true | me' = me | 1 -> 2)\n(true | me' = me | 2 -> 3)\n");
 }
 
-TEST(BridgeEffects, MemoryFlagStatesTheHeapOfEveryPlainAssignment) {
+TEST(BridgeEffects, AnAssignmentThatLeavesTheHeapAloneStatesNothingAboutIt) {
+  // Were the heap stated unchanged here, a step that also writes a cell
+  // would hold two contradicting equations for it.
   EXPECT_EQ(effects_of(assign_int("x", ival(1), info(1, 2, 2)), true),
-            "(true | x' = 1 /\\ heap' = heap /\\ me' = me /\\ heap' = heap | 1 -> 2)\n");
+            "(true | x' = 1 /\\ me' = me | 1 -> 2)\n");
 }
 
 TEST(BridgeEffects, ThreadIdentifierMakesLocalsArrays) {

@@ -52,11 +52,12 @@ TEST(VcgenRho, EachStatementKindWithoutFrames) {
     int pos;
     std::vector<std::string> branches;
   } cases[] = {
-      {1, {"pc(i)=1 /\\ pc' = pc{i<-2} /\\ main::l' = main::l{i<-x + 1} /\\ heap' = heap"}},
+      // An assignment that leaves the heap alone states nothing about it.
+      {1, {"pc(i)=1 /\\ pc' = pc{i<-2} /\\ main::l' = main::l{i<-x + 1}"}},
       {2,
        {"pc(i)=2 /\\ pc' = pc{i<-3} /\\ main::l(i) > 2",
         "pc(i)=2 /\\ pc' = pc{i<-4} /\\ ~ main::l(i) > 2"}},
-      {3, {"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ heap' = heap"}},
+      {3, {"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1"}},
       // An assertion moves on like a skip.
       {4, {"pc(i)=4 /\\ pc' = pc{i<-5}"}},
       // Three alternatives: the third one's target on the left.
@@ -90,8 +91,8 @@ TEST(VcgenRho, GhostPiecesTimesBranchesTheLastPieceFirst) {
 TEST(VcgenRho, FramesKeepWhatTheStatementLeaves) {
   const System::system s = load(kinds, 2);
   EXPECT_EQ(open_rho(s, 3, false),
-            std::vector<std::string>{"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ heap' = heap /\\ "
-                                     "g' = g /\\ a' = a /\\ main::l' = main::l"});
+            std::vector<std::string>{"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ g' = g /\\ heap' = "
+                                     "heap /\\ a' = a /\\ main::l' = main::l"});
   // The atomic block updates the array of l; the frame must not keep it.
   const std::vector<std::string> atomic = open_rho(s, 12, false);
   ASSERT_EQ(atomic.size(), 1u);
@@ -114,7 +115,7 @@ TEST(VcgenRho, ClosedModeThreadsAndCounters) {
   EXPECT_EQ(texts(Vcgen::rho_for_st(s2, Vcgen::new_closed_mode(s2, 1), false, true, {}, 1)),
             std::vector<std::string>{
                 "N1 >= 1 /\\ N1' = N1 - 1 /\\ N2' = N2 + 1 /\\ pc[1]=1 /\\ pc'[1] = 2 /\\ pc[2] = "
-                "pc'[2] /\\ main::l[1]' = x + 1 /\\ heap' = heap /\\ x' = x /\\ g' = g /\\ a' = a "
+                "pc'[2] /\\ main::l[1]' = x + 1 /\\ x' = x /\\ g' = g /\\ heap' = heap /\\ a' = a "
                 "/\\ main::l[2]' = main::l[2]"});
   // One thread: no other position to keep, only thread 1's locals.
   const System::system s1 = load(kinds, 1);
@@ -143,9 +144,9 @@ TEST(VcgenRho, RelationListsAndTheirText) {
   EXPECT_EQ(std::get<1>(closed[14]), 1);
   const auto open = Vcgen::vcgen_open_inv(true, false, s);
   ASSERT_EQ(open.size(), 14u);
-  EXPECT_EQ(texts(std::get<2>(open[0])),
-            std::vector<std::string>{
-                "pc(k)=1 /\\ pc' = pc{k<-2} /\\ main::l' = main::l{k<-x + 1} /\\ heap' = heap"});
+  EXPECT_EQ(
+      texts(std::get<2>(open[0])),
+      std::vector<std::string>{"pc(k)=1 /\\ pc' = pc{k<-2} /\\ main::l' = main::l{k<-x + 1}"});
   const std::string all = Vcgen::all_transitions_to_str(s);
   EXPECT_EQ(all.rfind("line 1\npc(i)=1 /\\ pc' = pc{i<-2} /\\ ", 0), 0u) << all;
   EXPECT_NE(all.find("\n------\nline 14\npc(i)=14"), std::string::npos) << all;
