@@ -306,7 +306,7 @@ std::pair<std::vector<E::term>, std::vector<E::formula>> step_equations(
   for (std::size_t k = ps.size(); k-- > 0;) {
     const piece& p = ps[k];
     if (!kept[k] || !changes_heap(p)) continue;
-    if (!latest) latest = k;
+    latest = k;
     if (p.u.mem) m = first ? *p.u.mem : E::mem{E::Update{m, fresh_addr(), E::fresh_cell}};
     if (p.address) m = E::mem{E::Update{m, *p.address, p.stored(m)}};
     first = false;

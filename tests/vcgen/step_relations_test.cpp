@@ -260,6 +260,11 @@ TEST_F(Steps, CellWritesOfOneStepCompose) {
                         entry::pinv_plus,
                         {},
                         implies(pc(2, i), E::conj_list({owns(i), written})),
+                        true},
+                       {"free after the block",
+                        entry::pinv_plus,
+                        {},
+                        implies(pc(2, i), owns(no_thread())),
                         false},
                    });
 }
