@@ -227,7 +227,15 @@ pieces aux_rho_for_st(const rho_context& c, const S::statement& st, const E::Ter
           [&](const S::StNonCritical& s) { return append_to_ghost(c, s.ghost, simple(s.info)); },
           [&](const S::StCritical& s) { return append_to_ghost(c, s.ghost, simple(s.info)); },
           [&](const S::StAwait& s) {
-            return append_to_ghost(c, s.ghost, guarded(s.info, *s.cond, info_of(s.info).pos));
+            // A thread that waits has not run the statement: the ghost code
+            // runs only with the step that passes the await.
+            pieces p = guarded(s.info, *s.cond, info_of(s.info).pos);
+            if (!s.ghost) return p;
+            const std::vector<E::formula> waiting = p.branches.back();
+            p.branches.pop_back();
+            p = append_to_ghost(c, s.ghost, std::move(p));
+            p.branches.push_back(waiting);
+            return p;
           },
           [&](const S::StIf& s) {
             return append_to_ghost(c, s.ghost, guarded(s.info, *s.cond, info_of(s.info).else_pos));

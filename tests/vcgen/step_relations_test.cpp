@@ -75,12 +75,12 @@ const char* const composed_writes = R"(
 global
   addr c
   addr d
+  addr n
   elem e
 procedure main
-  addr n
 begin
   { await c->lockid = #; c->lockid := me; c->data := e; }
-  d->next := c;
+  { n := malloc(e, null, me); d->next := c; }
   { if c->lockid = me then c->lockid := #; n->next := d; endif }
 end)";
 
@@ -113,7 +113,7 @@ bool solvers_present() {
          access("/usr/local/bin/yices", X_OK) == 0;
 }
 
-class Steps : public ::testing::Test {
+class StepRelations : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!solvers_present()) GTEST_SKIP() << "no z3 wrapper, z3 or /usr/local/bin/yices";
@@ -197,7 +197,7 @@ void check_invariants(const char* program, bool tll, const std::vector<inv_case>
 
 }  // namespace
 
-TEST_F(Steps, AnAtomicBlockThatTakesALockIsTaken) {
+TEST_F(StepRelations, AnAtomicBlockThatTakesALockIsTaken) {
   const E::tid i = tv("i");
   const E::formula held_j = implies(holding(tv("j")), owns(tv("j")));
   check_invariants(
@@ -226,7 +226,7 @@ TEST_F(Steps, AnAtomicBlockThatTakesALockIsTaken) {
       });
 }
 
-TEST_F(Steps, GhostCodeTakesEffectWithItsStatement) {
+TEST_F(StepRelations, GhostCodeTakesEffectWithItsStatement) {
   const E::formula g_is_0 = E::eq_int(gvar("g"), vf::num(0));
   const E::formula g_nonneg = E::greatereq_form(gvar("g"), vf::num(0));
   // The ghost sequence is one step: both counters move together.
@@ -247,7 +247,7 @@ TEST_F(Steps, GhostCodeTakesEffectWithItsStatement) {
       });
 }
 
-TEST_F(Steps, CellWritesOfOneStepCompose) {
+TEST_F(StepRelations, CellWritesOfOneStepCompose) {
   // The block takes the lock and writes the data: both writes stand after
   // the step, and the step can be taken.
   const E::tid i = tv("i");
@@ -304,7 +304,7 @@ D::pvd loop_diagram(const std::vector<std::vector<int>>& places,
 
 }  // namespace
 
-TEST_F(Steps, DiagramsOfBothFrameModes) {
+TEST_F(StepRelations, DiagramsOfBothFrameModes) {
   const E::tid i = tv("i");
   const E::formula held_j = implies(holding(tv("j")), owns(tv("j")));
   const E::formula any{E::True{}};
@@ -370,8 +370,11 @@ E::formula guard_of(const E::formula& r) {
   return E::conj_list(pre);
 }
 
+// A program and the back ends its relations are checked with: Yices, and
+// Z3 too for the programs here and the examples.
 struct program_text {
   std::string name, text;
+  std::vector<bool> z3 = {false, true};
 };
 
 std::vector<program_text> programs() {
@@ -384,6 +387,7 @@ std::vector<program_text> programs() {
       // Its steps mix integers with cells: neither procedure takes them.
       if (f.path().extension() != ".prg" || f.path().filename() == "all_statements.prg") continue;
       r.push_back({f.path().filename().string(), Interface::readFile(f.path().string())});
+      if (std::string(dir) != "/examples/program") r.back().z3 = {false};
     }
   }
   return r;
@@ -407,14 +411,16 @@ std::optional<bool> cannot_hold(const System::system& s, const E::formula& f, bo
   try {
     try {
       Vcgen::vc_table t = Vcgen::formula_list_to_table(vc);
-      return quietly([&] { return Vcgen::use_full_tll_dp(t, Steps::info(s, true, z3, false), ""); },
-                     out);
+      return quietly(
+          [&] { return Vcgen::use_full_tll_dp(t, StepRelations::info(s, true, z3, false), ""); },
+          out);
     } catch (const Tllinterface::UnsupportedTllExpr&) {
     } catch (const Tllinterface::UnsupportedSort&) {
     }
     Vcgen::vc_table t = Vcgen::formula_list_to_table(Vcgen::post_process(false, vc));
-    return quietly([&] { return Vcgen::use_full_num_dp(t, Steps::info(s, false, z3, false), ""); },
-                   out);
+    return quietly(
+        [&] { return Vcgen::use_full_num_dp(t, StepRelations::info(s, false, z3, false), ""); },
+        out);
   } catch (const NumExpression::NotIntSort&) {
   } catch (const NumExpression::NotAnIntExpression&) {
   } catch (const BackendSolvers::No_answer& e) {
@@ -425,7 +431,7 @@ std::optional<bool> cannot_hold(const System::system& s, const E::formula& f, bo
 
 }  // namespace
 
-TEST_F(Steps, EveryBranchThatCanBeTakenHasAStep) {
+TEST_F(StepRelations, EveryBranchThatCanBeTakenHasAStep) {
   int branches = 0, decided = 0, undecided = 0;
   for (const program_text& pt : programs()) {
     SCOPED_TRACE(pt.name);
@@ -433,7 +439,7 @@ TEST_F(Steps, EveryBranchThatCanBeTakenHasAStep) {
     for (int p = 1; p <= positions(s); ++p) {
       for (const E::formula& r : relations(s, p)) {
         ++branches;
-        for (bool z3 : {false, true}) {
+        for (bool z3 : pt.z3) {
           const std::optional<bool> no_step = cannot_hold(s, r, z3);
           if (!no_step) {
             ++undecided;

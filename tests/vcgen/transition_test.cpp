@@ -75,17 +75,42 @@ TEST(VcgenRho, EachStatementKindWithoutFrames) {
   for (const auto& c : cases) EXPECT_EQ(open_rho(s, c.pos), c.branches) << "position " << c.pos;
 }
 
-TEST(VcgenRho, GhostPiecesTimesBranchesTheLastPieceFirst) {
+TEST(VcgenRho, GhostCodeRunsWithTheStepThatPassesTheAwait) {
   const System::system s = load(kinds, 2);
-  const std::vector<std::string> r = open_rho(s, 11);
-  ASSERT_EQ(r.size(), 4u);
-  // Branches: taken (to 12), waiting (stays at 11); each with the second
-  // ghost piece first.
-  EXPECT_NE(r[0].find("pc' = pc{i<-12} /\\ x > 0"), std::string::npos) << r[0];
-  EXPECT_NE(r[1].find("pc' = pc{i<-11} /\\ ~ x > 0"), std::string::npos) << r[1];
-  EXPECT_EQ(r[0].substr(r[0].rfind("/\\")), r[1].substr(r[1].rfind("/\\")));
-  EXPECT_EQ(r[2].substr(r[2].rfind("/\\")), r[3].substr(r[3].rfind("/\\")));
-  EXPECT_NE(r[0], r[2]);
+  // The ghost if gives two ways of passing, the last one first; a thread
+  // that waits runs no ghost code.
+  EXPECT_EQ(open_rho(s, 11), (std::vector<std::string>{
+                                 "pc(i)=11 /\\ pc' = pc{i<-12} /\\ x > 0 /\\ ~ x > 1 /\\ g' = 2",
+                                 "pc(i)=11 /\\ pc' = pc{i<-12} /\\ x > 0 /\\ x > 1 /\\ g' = 1",
+                                 "pc(i)=11 /\\ pc' = pc{i<-11} /\\ ~ x > 0"}));
+  // With frames each branch keeps what it leaves: the waiting thread the
+  // counter too.
+  const std::vector<std::string> framed = open_rho(s, 11, false);
+  ASSERT_EQ(framed.size(), 3u);
+  for (const std::string& b : framed) EXPECT_NE(b.find("x' = x"), std::string::npos) << b;
+  EXPECT_EQ(framed[0].find("g' = g"), std::string::npos) << framed[0];
+  EXPECT_NE(framed[2].find("g' = g"), std::string::npos) << framed[2];
+}
+
+TEST(VcgenRho, GhostCodeJoinsTheStepOfItsStatement) {
+  const System::system s = load(R"(
+global
+  int x := 0
+  ghost int g := 0
+  ghost int h := 0
+procedure main
+begin
+  x := x + 1 $ g := g + 1; h := x; $
+end)");
+  // One step: the statement's and the ghost code's assignments together,
+  // values read before the step; the frame keeps the rest.
+  EXPECT_EQ(open_rho(s, 1),
+            std::vector<std::string>{"pc(i)=1 /\\ pc' = pc{i<-2} /\\ h' = x /\\ g' = "
+                                     "g + 1 /\\ x' = x + 1"});
+  EXPECT_EQ(
+      open_rho(s, 1, false),
+      std::vector<std::string>{"pc(i)=1 /\\ pc' = pc{i<-2} /\\ h' = x /\\ g' = g + 1 /\\ x' = x + "
+                               "1 /\\ heap' = heap"});
 }
 
 TEST(VcgenRho, FramesKeepWhatTheStatementLeaves) {
