@@ -77,6 +77,7 @@ struct stmt {
 struct program {
   bool heap = true;   // declares the cells at c and d
   bool ints = false;  // declares x and the ghost g
+  bool tids = true;   // declares the thread global t
   bool loop = true;   // the body inside while true do ... endwhile
   std::vector<stmt> body;
 
@@ -147,9 +148,11 @@ std::string text(const stmt& s) {
 std::string program::source() const {
   std::string r = "global\n";
   if (heap) r += "  addr c\n  addr d\n";
-  r += "  tid t\n";
+  if (tids) r += "  tid t\n";
   if (ints) r += "  int x := 0\n  ghost int g := 0\n";
-  r += heap ? "assume c->lockid = # /\\ d->lockid = # /\\ c != d /\\ t = #\n" : "assume t = #\n";
+  std::string assumed = heap ? "c->lockid = # /\\ d->lockid = # /\\ c != d" : "";
+  if (tids) assumed += std::string(heap ? " /\\ " : "") + "t = #";
+  if (!assumed.empty()) r += "assume " + assumed + "\n";
   r += "procedure main\nbegin\n";
   const std::string indent = loop ? "    " : "  ";
   if (loop) r += "  while true do\n";
@@ -259,16 +262,18 @@ exploration explore(const program& p, int threads, int depth, std::size_t limit)
   return e;
 }
 
-std::string show(const state& s, int threads, bool ints) {
+std::string show(const state& s, int threads, const program& p) {
   auto who = [](int t) { return t == 0 ? std::string("#") : std::to_string(t); };
   std::string r;
-  if (ints) r += "x=" + std::to_string(s[X]) + " g=" + std::to_string(s[G]) + " ";
-  r += "t=" + who(s[T]) + " c.lockid=" + who(s[C0]) + " d.lockid=" + who(s[C0 + 1]) + " pc=";
+  if (p.ints) r += "x=" + std::to_string(s[X]) + " g=" + std::to_string(s[G]) + " ";
+  if (p.tids) r += "t=" + who(s[T]) + " ";
+  if (p.heap) r += "c.lockid=" + who(s[C0]) + " d.lockid=" + who(s[C0 + 1]) + " ";
+  r += "pc=";
   for (int n = 0; n < threads; ++n) r += (n ? "," : "") + std::to_string(s[PC0 + n]);
   return r;
 }
 
-std::string trace(const exploration& e, const state& last, bool ints) {
+std::string trace(const exploration& e, const state& last, const program& p) {
   std::vector<std::pair<state, int>> steps;
   state s = last;
   for (;;) {
@@ -281,7 +286,7 @@ std::string trace(const exploration& e, const state& last, bool ints) {
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     r += "  ";
     r += it->second == 0 ? "start" : "thread " + std::to_string(it->second);
-    r += ": " + show(it->first, e.threads, ints) + "\n";
+    r += ": " + show(it->first, e.threads, p) + "\n";
   }
   return r;
 }
@@ -423,6 +428,7 @@ class generator {
     p.heap = flavour != 0 && flavour <= 3;
     p.ints = flavour == 0 || flavour >= 4 || flavour == 3;
     if (flavour == 3) p.heap = p.ints = true;
+    p.tids = pick(0, 1) == 1;
     p.loop = pick(0, 3) > 0;
     const int n = pick(2, 5);
     // Half of the heap programs start with the lock idiom on c.
@@ -447,7 +453,7 @@ class generator {
     else if (group == 1 && p.ints)
       s.k = int_kinds[pick(0, 3)];
     else
-      s.k = thread_kinds[pick(0, 3)];
+      s.k = p.tids ? thread_kinds[pick(0, 3)] : kind::Skip;
     s.cell = !p.heap ? -1 : pick(0, 3) == 0 ? 1 : 0;
     s.to_me = pick(0, 1) == 1;
     s.ghost = p.ints && pick(0, 2) == 0;
@@ -461,6 +467,7 @@ class generator {
     const who owner = pick(0, 2) == 0 ? who::nobody : thread;
     int choice = pick(0, ints ? 6 : 4);
     if (choice == 2 && !p.heap) choice = 3;
+    if (choice == 3 && !p.tids) choice = p.heap ? 2 : 4;
     switch (choice) {
       case 0:
       case 1:
@@ -553,8 +560,11 @@ verdict check(const program& p, const candidate& c, const settings& k, std::stri
   try {
     const System::system s = vf::load(p.source(), 2);
     const E::formula inv = read_inv(Vcgen::filter_system(k.use_tll, s), text(c));
-    const Vcgen::solver_info info =
-        Vcgen::new_solver_info(p.statements(), k.use_tll, k.z3, 1, "", {}, k.no_frame, false);
+    // VORN_HEAP_SOUNDNESS_RESULTS names a results file that keeps the
+    // conditions of the last check, for a look at a violation.
+    const char* results = std::getenv("VORN_HEAP_SOUNDNESS_RESULTS");
+    const Vcgen::solver_info info = Vcgen::new_solver_info(
+        p.statements(), k.use_tll, k.z3, 1, results ? results : "", {}, k.no_frame, false);
     const bool ok =
         k.plus ? Vcgen::check_with_pinv_plus(s, inv, info) : Vcgen::check_with_pinv(s, inv, info);
     v = ok ? verdict::verified : verdict::unverified;
@@ -618,7 +628,7 @@ TEST_F(HeapSoundness, VerifiedInvariantsHoldInEveryExploredState) {
           ADD_FAILURE() << "verified but false with " << e.threads << " thread(s) (" << k.text()
                         << ")\ninvariant: " << text(c) << "\nprogram:\n"
                         << p.source() << "run:\n"
-                        << trace(e, *bad, p.ints);
+                        << trace(e, *bad, p);
           break;
         }
       }
