@@ -576,6 +576,34 @@ verdict check(const program& p, const candidate& c, const settings& k, std::stri
   return v;
 }
 
+// The shapes every run starts with: the lock idiom around a critical
+// section (positions 1 while, 2 acquire, 3 critical, 4 release), and a
+// loop that counts its rounds in ghost code (1 while, 2 the counted skip),
+// each with candidates about them, true and false.
+std::vector<std::pair<program, std::vector<candidate>>> fixed_shapes() {
+  program lock;
+  lock.heap = true;
+  lock.tids = false;
+  lock.body = {stmt{kind::Acquire, 0}, stmt{kind::Skip, 0}, stmt{kind::Release, 0}};
+  const atom crit{atom::At, who::i, 3};
+  const std::vector<candidate> about_lock = {
+      {{crit}, atom{atom::False}},
+      {{crit}, atom{atom::Owner, who::nobody, 0}},
+      {{crit}, atom{atom::Owner, who::i, 0}},
+      {{crit, atom{atom::At, who::j, 3}}, atom{atom::Same}},
+  };
+  program ghost;
+  ghost.heap = false;
+  ghost.tids = false;
+  ghost.ints = true;
+  ghost.body = {stmt{kind::Skip, -1, true, true}};
+  const std::vector<candidate> about_ghost = {
+      {{}, atom{atom::IntBound, who::i, 0, G, 2}},
+      {{}, atom{atom::IntBound, who::i, 0, G, 0}},
+  };
+  return {{lock, about_lock}, {ghost, about_ghost}};
+}
+
 unsigned env_or(const char* name, unsigned fallback) {
   const char* v = std::getenv(name);
   return v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10)) : fallback;
@@ -598,11 +626,13 @@ TEST_F(HeapSoundness, VerifiedInvariantsHoldInEveryExploredState) {
   generator g(env_or("VORN_HEAP_SOUNDNESS_SEED", 20261227u));
   int candidates = 0, verified = 0, violations = 0, failures = 0;
   std::map<std::string, int> failure_kinds;
+  const auto fixed = fixed_shapes();
   for (unsigned round = 0; round < programs; ++round) {
-    const program p = g.any_program();
+    const program p = round < fixed.size() ? fixed[round].first : g.any_program();
     std::vector<exploration> runs;
     for (int n = 1; n <= 3; ++n) runs.push_back(explore(p, n, 14, 40000));
     std::vector<candidate> cs;
+    if (round < fixed.size()) cs = fixed[round].second;
     // Drawn at random, true for one thread, true for three.
     for (int k = 0; k < 2; ++k) {
       cs.push_back(g.any_candidate(p));
