@@ -8,7 +8,6 @@
 #include "formula/global.hpp"
 #include "solvers/solver_run.hpp"
 #include "support/input_limits.hpp"
-#include "support/job_run.hpp"
 #include "test_env.hpp"
 #include "vcgen/expr_lexer.hpp"
 #include "vcgen/exprparser.hpp"
