@@ -12,7 +12,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace JobRun {
 
@@ -23,7 +27,13 @@ namespace JobRun {
 inline constexpr std::size_t kJobStackBytes = std::size_t{1} << 30;
 
 namespace detail {
+// Set on the threads that on_large_stack makes.
+inline bool& on_job_stack() {
+  static thread_local bool set = false;
+  return set;
+}
 inline void* run_job(void* job) {
+  on_job_stack() = true;
   (*static_cast<const std::function<void()>*>(job))();
   return nullptr;
 }
@@ -56,6 +66,39 @@ inline void on_large_stack(const std::function<void()>& job) {
     pthread_join(thread, nullptr);
   else
     job();
+}
+
+// f() run on a stack of kJobStackBytes, its result returned and its
+// exception raised again here: on this thread when it already runs on such
+// a stack (the job of a program, or a caller that went through here), on a
+// new thread otherwise. For the library's entries that walk deeply nested
+// formulas whatever stack their caller has.
+template <class F>
+auto with_large_stack(F&& f) -> decltype(f()) {
+  using R = decltype(f());
+  if (detail::on_job_stack()) return f();
+  std::exception_ptr error;
+  if constexpr (std::is_void_v<R>) {
+    on_large_stack([&] {
+      try {
+        f();
+      } catch (...) {
+        error = std::current_exception();
+      }
+    });
+    if (error) std::rethrow_exception(error);
+  } else {
+    std::optional<R> result;
+    on_large_stack([&] {
+      try {
+        result.emplace(f());
+      } catch (...) {
+        error = std::current_exception();
+      }
+    });
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
+  }
 }
 
 // The exit status once standard output is flushed: a job that ended well

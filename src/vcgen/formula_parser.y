@@ -74,6 +74,7 @@ using opt_text = std::optional<std::string>;
 
 #include "formula/global.hpp"
 #include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
 #include "vcgen/exprsymtable.hpp"
@@ -862,7 +863,9 @@ namespace {
 // line and the offending token. Whatever way the parse ends, the parameter
 // table is left empty: declarations of a failed parse would otherwise be
 // seen by the next one and stand in the way of declaring the same names.
-void parse(expr_grammar::reader_state& st) {
+// The actions walk what they build recursively, so the parse runs on the
+// large stack whatever the caller's stack is.
+void parse_here(expr_grammar::reader_state& st) {
   struct empty_params {
     ~empty_params() { System::clear_table(param_table()); }
   } guard;
@@ -871,6 +874,10 @@ void parse(expr_grammar::reader_state& st) {
   const std::string at = st.at_end ? "end of input" : "`" + Global::last_token + "'";
   throw Parse_error(
       strprintf("%s, line %d: syntax error at %s", st.buf.name().c_str(), st.buf.line(), at.c_str()));
+}
+
+void parse(expr_grammar::reader_state& st) {
+  JobRun::with_large_stack([&] { parse_here(st); });
 }
 
 }  // namespace
