@@ -10,7 +10,9 @@
 //  - initiation: every initial condition implies the entry of its location;
 //  - every transition of p: t(from) /\ guard /\ relation /\ (v' = v for the
 //    preserved v) implies t(to) primed;
-//  - in lazy mode with selfloops, every selfloop computed from t itself:
+//  - in lazy mode, every selfloop computed from t itself, whether or not
+//    the problem was built with selfloops (without them the iteration
+//    follows the composed threads alone, but the other threads still move):
 //    another thread k that stands where composed thread i stands in
 //    L' = L[i := position], seen through t(L') with i renamed to k, takes a
 //    branch; t(L) must be kept. The implication is made before the

@@ -124,6 +124,9 @@ VORN_EXCEPTION(Unreadable_formula, "Numprog.Unreadable_formula");
 // A problem variable whose name the analyzers or the answer reader cannot
 // take, or two variables with one name.
 VORN_EXCEPTION(Bad_variable_name, "Numprog.Bad_variable_name");
+// A problem too large to be built in the memory of the machine; carries its
+// number of locations.
+VORN_EXCEPTION(Problem_too_large, "Numprog.Problem_too_large");
 
 // ---------------------------------------------------------------------------
 // The numeric abstraction (numprog.cpp)

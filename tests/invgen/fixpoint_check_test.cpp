@@ -97,6 +97,9 @@ struct Case {
   int at;
   enum { none, x_zero, t_is_me, nothing } strengthen;
   const char* failure;  // part of the expected failure text; "" when closed
+  // The table is checked against the problem built without selfloops (they
+  // only shape the iteration: the other threads move all the same).
+  bool without_selfloops = false;
 };
 
 class FixpointCheck : public testing::TestWithParam<Case> {};
@@ -130,9 +133,13 @@ TEST_P(FixpointCheck, FindsTheStepThatLeavesTheTable) {
   // The runs go on side by side; one at a time they must give the same
   // report, to the count.
   SolverRun::testing::set_parallel_runs(8);
-  N::fixpoint_report r = N::check_fixpoint(p, t);
+  const N::num_problem checked = c.without_selfloops
+                                     ? N::new_num_problem("p", false, s, {E::build_var_tid("i1")},
+                                                          false, std::nullopt, false, c.mode)
+                                     : p;
+  N::fixpoint_report r = N::check_fixpoint(checked, t);
   SolverRun::testing::set_parallel_runs(1);
-  const N::fixpoint_report one = N::check_fixpoint(p, t);
+  const N::fixpoint_report one = N::check_fixpoint(checked, t);
   SolverRun::testing::set_parallel_runs(std::nullopt);
   EXPECT_EQ(one.closed, r.closed);
   EXPECT_EQ(one.failure, r.failure);
@@ -164,7 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"identity_lazy_other_thread", kIdentity, N::abs_int_mode::Lazy, 2, Case::t_is_me,
              "the selfloop"},
         Case{"identity_eager_other_thread", kIdentity, N::abs_int_mode::Eager, 2, Case::t_is_me,
-             "of another thread leaves the invariant of loc_2"}),
+             "of another thread leaves the invariant of loc_2"},
+        // Without selfloops in the problem the other threads' steps are
+        // checked all the same, in every mode.
+        Case{"lazy_closed_without_selfloops", kLoop, N::abs_int_mode::Lazy, 0, Case::none, "",
+             true},
+        Case{"identity_lazy_other_thread_without_selfloops", kIdentity, N::abs_int_mode::Lazy, 2,
+             Case::t_is_me, "the selfloop selfloop_l2_f1_t2_v0_sub0", true},
+        Case{"identity_eager_other_thread_without_selfloops", kIdentity, N::abs_int_mode::Eager, 2,
+             Case::t_is_me, "of another thread leaves the invariant of loc_2", true}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A minus sign before a variable, in a program's statements and guards, is

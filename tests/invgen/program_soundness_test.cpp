@@ -94,6 +94,17 @@ const Config kConfigs[] = {
     {"lazy_me", "-m lazy --widening_after 3", 1, true, false, false, 5, 4, 12, nullptr},
     {"eagerplus_compose2", "-m eager+ --compose 2", 2, false, false, false, 3, 3, 15, nullptr},
     {"eager_compose2_me", "-m eager --compose 2", 2, true, false, false, 8, 4, 15, nullptr},
+    // Without selfloops only the composed thread moves in the iteration; the
+    // table must still hold for every thread, or be refused.
+    {"lazy_noselfloop_poly", "-m lazy --widening_after 3 --no_selfloop", 1, false, false, false, 3,
+     4, 12, nullptr},
+    {"lazy_noselfloop_intvl", "-m lazy -d intvl --widening_after 3 --no_selfloop", 1, false, false,
+     false, 2, 3, 12, nullptr},
+    {"lazy_noselfloop_me", "-m lazy --widening_after 3 --no_selfloop", 1, true, false, false, 3, 4,
+     12, nullptr},
+    {"lazy_noselfloop_focus", "-m lazy -t focus --widening_after 3 --no_selfloop", 1, false, false,
+     false, 2, 4, 12, nullptr},
+    {"eager_noselfloop", "-m eager --no_selfloop", 1, true, false, false, 4, 4, 20, nullptr},
     // --- known to fail today; enable once its mend has landed ---
     {"eager_division", "-m eager", 1, true, false, true, 3, 5, 20,
      "integer division (refused today as not expressible)"},
