@@ -80,10 +80,10 @@ void gauge(reader_state& st, Speclexer::kind k) {
     case kind::CLOSE_PAREN: g.close(); break;
     case kind::LOGICAL_NOT: g.prefix(); break;
     case kind::MATH_MINUS: g.minus(); break;
-    case kind::LOGICAL_AND: g.right_operator(0); break;
-    case kind::LOGICAL_OR: g.right_operator(1); break;
-    case kind::LOGICAL_THEN: g.right_operator(2); break;
-    case kind::LOGICAL_IFF: g.right_operator(3); break;
+    case kind::LOGICAL_AND: g.chain_operator(0); break;
+    case kind::LOGICAL_OR: g.chain_operator(1); break;
+    case kind::LOGICAL_THEN: g.chain_operator(2); break;
+    case kind::LOGICAL_IFF: g.chain_operator(3); break;
     case kind::EQUALS:
     case kind::NOT_EQUALS:
     case kind::MATH_PLUS:

@@ -812,8 +812,8 @@ parser::symbol_type yylex(Stmparser::reader& rd, InputLimits::NestingGauge& nest
     case k::S_ST_ENDCHOICE: nesting.close(); break;
     case k::S_LOGICAL_NOT: nesting.prefix(); break;
     case k::S_MATH_MINUS: nesting.minus(); break;
-    case k::S_LOGICAL_AND: nesting.right_operator(0); break;
-    case k::S_LOGICAL_OR: nesting.right_operator(1); break;
+    case k::S_LOGICAL_AND: nesting.chain_operator(0); break;
+    case k::S_LOGICAL_OR: nesting.chain_operator(1); break;
     case k::S_EQUALS:
     case k::S_NOT_EQUALS:
     case k::S_MATH_PLUS:

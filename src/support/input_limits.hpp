@@ -47,9 +47,11 @@ inline constexpr int max_generated_name_length = 1 << 20;
 //  - every opening bracket not yet closed (a bracket pair is a node);
 //  - the prefix operators read since the last operand (each applies to all
 //    that follows it, up to an operand at least);
-//  - on each bracket level, the right-associative operators read since the
-//    last looser one (x /\ y /\ z nests to the right), by their rank: 0 for
-//    the loosest, up to kMaxRanks - 1.
+//  - on each bracket level, the operators of a chain read since the last
+//    looser operator (x /\ y /\ z nests to the right, x + y + z to the
+//    left), by their rank: 0 for the loosest, up to kMaxRanks - 1. A reader
+//    needs to count only the right-associative ones, which the parser stacks
+//    until the chain ends, when it measures the tree as it builds it.
 // Any other token (a separator, a keyword) and an operand directly after an
 // operand end the chains of their level, so that nothing is counted across
 // two expressions.
@@ -81,8 +83,8 @@ class NestingGauge {
     ++prefixes_;
     after_operand_ = false;
   }
-  // A right-associative binary operator of the given rank.
-  void right_operator(int rank) {
+  // A binary operator of a chain, of the given rank.
+  void chain_operator(int rank) {
     Level& l = levels_.back();
     for (int r = rank + 1; r < kMaxRanks; ++r) {
       l.sum -= l.chain[r];
@@ -94,7 +96,7 @@ class NestingGauge {
     ++depth_;
     after_operand_ = false;
   }
-  // Any other binary operator.
+  // A binary operator that is not counted.
   void binary_operator() { after_operand_ = false; }
   // A minus: binary after an operand, a prefix elsewhere.
   void minus() {
