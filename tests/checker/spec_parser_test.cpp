@@ -325,6 +325,14 @@ void limits_of_names_and_nesting() {
   const int limit = InputLimits::max_nesting;
   // A sum of n terms is a chain of n - 1 additions under the comparison.
   EXPECT_EQ(read_specs("s: " + sum(limit - 2) + " > 0").size(), 1u);
+  // Parentheses and chains of disjunctions just within the limit are read,
+  // though the reader counts them before it builds them.
+  EXPECT_EQ(read_specs("s: " + std::string(limit - 3, '(') + "x > 0" + std::string(limit - 3, ')'))
+                .size(),
+            1u);
+  std::string disjunction = "s: x > 0";
+  for (int k = 0; k < limit - 3; ++k) disjunction += " \\/ x > 0";
+  EXPECT_EQ(read_specs(disjunction).size(), 1u);
   const std::string too_deep[] = {
       "s: " + sum(limit + 1) + " > 0",
       "s: " + std::string(limit + 1, '(') + "x" + std::string(limit + 1, ')') + " > 0",

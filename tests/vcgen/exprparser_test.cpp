@@ -554,6 +554,10 @@ void nesting_at_the_limit() {
     }
   }
   EXPECT_NO_THROW(form("x" + repeated(" + x", limit - 10) + " > 0"));
+  // Parentheses and chains just within the limit are read, though the reader
+  // counts them before it builds them.
+  EXPECT_NO_THROW(form(repeated("(", limit - 10) + "x = x" + repeated(")", limit - 10)));
+  EXPECT_NO_THROW(form("x = x" + repeated(" /\\ x = x", limit - 10)));
   const int many = limit + 100;
   std::string nodes;
   for (int k = 1; k <= many; ++k) nodes += "[" + std::to_string(k) + "] : { true }\n";
