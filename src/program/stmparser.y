@@ -814,7 +814,6 @@ parser::symbol_type yylex(Stmparser::reader& rd, InputLimits::NestingGauge& nest
     case k::S_MATH_MINUS: nesting.minus(); break;
     case k::S_LOGICAL_AND: nesting.chain_operator(0); break;
     case k::S_LOGICAL_OR: nesting.chain_operator(1); break;
-    case k::S_EQUALS:
     case k::S_NOT_EQUALS:
     case k::S_MATH_PLUS:
     case k::S_MATH_MULT:
@@ -844,6 +843,8 @@ parser::symbol_type yylex(Stmparser::reader& rd, InputLimits::NestingGauge& nest
     case k::S_NUMBER:
     case k::S_LOGICAL_TRUE:
     case k::S_LOGICAL_FALSE: nesting.operand(); break;
+    // "=" between formulas is looser than the chains, and ends them.
+    case k::S_EQUALS: nesting.other(); break;
     default: nesting.other(); break;
   }
   if (nesting.too_deep()) Stmparser::one_deeper(rd, InputLimits::max_nesting);

@@ -841,7 +841,6 @@ void gauge(reader_state& st, Exprlexer::kind k) {
     case kind::LOGICAL_AND: g.chain_operator(0); break;
     case kind::LOGICAL_OR: g.chain_operator(1); break;
     case kind::LOGICAL_THEN: g.chain_operator(2); break;
-    case kind::EQUALS:
     case kind::NOT_EQUALS:
     case kind::MATH_PLUS:
     case kind::MATH_MULT:
@@ -870,6 +869,8 @@ void gauge(reader_state& st, Exprlexer::kind k) {
     case kind::NUMBER:
     case kind::LOGICAL_TRUE:
     case kind::LOGICAL_FALSE: g.operand(); break;
+    // "=" between formulas is looser than the chains, and ends them.
+    case kind::EQUALS: g.other(); break;
     default: g.other(); break;
   }
   if (g.too_deep()) one_deeper(st, InputLimits::max_nesting);

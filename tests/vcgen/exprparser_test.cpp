@@ -558,6 +558,9 @@ void nesting_at_the_limit() {
   // counts them before it builds them.
   EXPECT_NO_THROW(form(repeated("(", limit - 10) + "x = x" + repeated(")", limit - 10)));
   EXPECT_NO_THROW(form("x = x" + repeated(" /\\ x = x", limit - 10)));
+  // Chains on the two sides of a looser operator are not one chain.
+  const std::string half = "x > 0" + repeated(" /\\ x > 0", limit / 2 + 10);
+  EXPECT_NO_THROW(form(half + " = " + half));
   const int many = limit + 100;
   std::string nodes;
   for (int k = 1; k <= many; ++k) nodes += "[" + std::to_string(k) + "] : { true }\n";
