@@ -44,8 +44,7 @@ T::formula conj(const T::formula& a, const T::formula& b) {
   return lit(T::atom{T::PC{pos, std::move(t), primed}});
 }
 
-T::formula condition(int addrs, int threads) {
-  const int positions = 8;
+T::formula condition(int addrs, int threads, int positions) {
   const T::mem h{T::VarMem{var("h", T::sort::Mem)}};
   auto addr = [](int i) {
     return T::addr{T::VarAddr{var("x" + std::to_string(i), T::sort::Addr)}};
@@ -97,9 +96,10 @@ double decide_seconds(const BackendSolvers::backend_solver& b, const T::formula&
 }
 
 void BM_YicesOverZ3(benchmark::State& state) {
-  set_up(8);
+  const int positions = static_cast<int>(state.range(2));
+  set_up(positions);
   const T::formula f =
-      condition(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+      condition(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), positions);
   double z3 = 0, yices = 0;
   for (auto _ : state) {
     z3 += decide_seconds(BackendSolvers::Z3(), f, state);
@@ -111,23 +111,29 @@ void BM_YicesOverZ3(benchmark::State& state) {
   state.counters["yices_over_z3"] = z3 > 0 ? yices / z3 : 0;
 }
 
-const std::vector<std::pair<int, int>>& series() {
-  static const std::vector<std::pair<int, int>> s = {{4, 1}, {8, 1}, {16, 1}, {32, 1}, {64, 1},
-                                                     {8, 2}, {8, 3}, {8, 4},  {16, 4}};
+struct Size {
+  int addrs, threads, positions;
+};
+
+const std::vector<Size>& series() {
+  static const std::vector<Size> s = {{4, 1, 8},  {8, 1, 8},  {16, 1, 8},  {32, 1, 8},
+                                      {64, 1, 8}, {8, 1, 64}, {8, 1, 256}, {8, 2, 64},
+                                      {8, 3, 64}, {8, 4, 64}, {16, 4, 64}};
   return s;
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (const auto& [p, t] : series()) b->Args({p, t});
+  for (const Size& z : series()) b->Args({z.addrs, z.threads, z.positions});
 }
 
 BENCHMARK(BM_YicesOverZ3)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int dump(const std::string& dir) {
-  for (const auto& [p, t] : series()) {
-    set_up(8);
-    const T::formula f = condition(p, t);
-    const std::string stem = dir + "/tll_" + std::to_string(p) + "_" + std::to_string(t);
+  for (const Size& z : series()) {
+    set_up(z.positions);
+    const T::formula f = condition(z.addrs, z.threads, z.positions);
+    const std::string stem = dir + "/tll_" + std::to_string(z.addrs) + "_" +
+                             std::to_string(z.threads) + "_" + std::to_string(z.positions);
     std::ofstream(stem + ".ys") << query(BackendSolvers::Yices(), f);
     std::ofstream(stem + ".smt2") << query(BackendSolvers::Z3(), f);
   }
