@@ -53,12 +53,11 @@ find_package(BISON 3.8 REQUIRED)
 
 # The analyzers spend a large part of their time allocating and freeing the
 # polyhedra library's rows and GMP's numbers, which the C library's
-# allocator handles slowly: with the thread-caching allocator of gperftools
-# linked in, serrow and pallix run their polyhedra 1.5-2x faster on the same
-# results. The allocator's set-up costs every start about a thousand page
-# faults and 3 ms of processor time, so it is linked only into programs
-# whose runs are long: not into fenlow, which runs hundreds of times a round,
-# most runs taking a few milliseconds. Sanitized and fuzzing builds keep the C library's
+# allocator handles slowly, so serrow and pallix link the thread-caching
+# allocator of gperftools. Its set-up costs every start page faults and
+# processor time, so it is linked only into programs whose runs are long:
+# not into fenlow, which runs many times a round, most runs short.
+# Sanitized and fuzzing builds keep the C library's
 # allocator (the sanitizers replace it themselves), and so do a machine
 # without the library and a build configured with -DVORN_TCMALLOC=OFF (to
 # compare the two, or for tools that watch the C library's allocator). The

@@ -35,10 +35,10 @@ function(vorn_library name)
   endif()
   add_library(${name} STATIC ${A_SOURCES})
   if(VORN_UNITY)
-    # Batches of four: under the sanitizers the formula library's sources
-    # take about 160 s of one core each on its own, 100 s in two batches and
-    # 90 s in one, but that one batch alone is 90 s that every library which
-    # generates a parser waits for.
+    # Batches of four: larger batches of the formula library's sources save
+    # little more under the sanitizers, and one batch of them all would be
+    # one long compilation that every library which generates a parser
+    # waits for.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
     foreach(src IN LISTS A_SOURCES)
       get_filename_component(path ${src} ABSOLUTE)

@@ -11,23 +11,45 @@ namespace PplAbstractDomain {
 
 namespace {
 
-enum class driver { polyhedra, intervals, octagons, equalities };
+// Every rank once, so that every row asked for runs.
+constexpr bool ranks_are_distinct() {
+  for (std::size_t r = 0; r < kAnalysisCount; ++r) {
+    int rows = 0;
+    for (const analysis_row& a : kAnalyses)
+      if (a.rank == static_cast<int>(r)) ++rows;
+    if (rows != 1) return false;
+  }
+  return true;
+}
+static_assert(ranks_are_distinct(), "the ranks of kAnalyses are 0 .. n-1, each once");
 
-constexpr int kEqualityWideningDelay = 100000;
+AD& instance(Kind k) {
+  switch (k) {
+    case Kind::Polyhedra:
+      return polyhedra();
+    case Kind::Intervals:
+      return intervals();
+    case Kind::Octagons:
+      return octagons();
+    case Kind::Equalities:
+      break;
+  }
+  return equalities();
+}
 
-const char* driver_line(driver d) {
+const char* driver_line(Kind k) {
   const bool serrow = Analysis::settings().analyzer == Analysis::Analyzer::Serrow;
-  switch (d) {
-    case driver::polyhedra:
+  switch (k) {
+    case Kind::Polyhedra:
       return serrow ? "--> Widening delay for polyhedral analysis is: %d \n"
                     : " \t --> Widening delay for polyhedral analysis is: %d \n";
-    case driver::intervals:
+    case Kind::Intervals:
       return serrow ? " --> Starting interval analysis with widening delay: %d \n"
                     : "\t --> Starting interval analysis with widening delay: %d \n";
-    case driver::octagons:
+    case Kind::Octagons:
       return serrow ? " --> Widening delay for octagon analysis is: %d \n"
                     : " \t --> Widening delay for octagon analysis is: %d \n";
-    case driver::equalities:
+    case Kind::Equalities:
       break;
   }
   return serrow ? "  --> Widening delay for equality analysis is: %d \n"
@@ -40,57 +62,54 @@ void printInvariant(const Locs::location& l, const Cpoly::cpoly& inv) {
 }
 
 template <class Engine>
-void run(AD& dom, driver which, bool print) {
-  const int kept = Analysis::settings().wideningDelay;
-  if (which == driver::equalities) Analysis::settings().wideningDelay = kEqualityWideningDelay;
-  std::printf(driver_line(which), Analysis::settings().wideningDelay);
-  if (Analysis::settings().analyzer == Analysis::Analyzer::Serrow) std::fflush(stdout);
+void run(Kind k, bool print) {
+  // The run's settings, with the delay of this analysis.
+  Analysis::Settings s = Analysis::settings();
+  if (k == Kind::Equalities) s.wideningDelay = kEqualityWideningDelay;
+  std::printf(driver_line(k), s.wideningDelay);
+  if (s.analyzer == Analysis::Analyzer::Serrow) std::fflush(stdout);
 
-  Engine st(dom);
+  Engine st(instance(k), s);
   st.doIt();
-  if (which == driver::equalities) Analysis::settings().wideningDelay = kept;
 
   if (print)
     System::forEachLocation(
         [&](Locs::location& l) { printInvariant(l, st.getInvariantForLoc(l)); });
-  switch (which) {
-    case driver::polyhedra:
-    case driver::octagons:
+  switch (k) {
+    case Kind::Polyhedra:
+    case Kind::Octagons:
       System::forEachLocation([&](Locs::location& l) {
         if (!l.assert_) return;
         std::printf(" Assertion satisfied at location %s ? --> ", l.name.c_str());
         std::fputs(st.checkTargetForLoc(l) ? "YES.\n" : "NO. \n", stdout);
       });
       break;
-    case driver::intervals:
+    case Kind::Intervals:
       System::forEachLocation(
           [&](Locs::location& l) { Locs::strengthen_invariant(l, st.getInvariantForLoc(l)); });
       break;
-    case driver::equalities:
+    case Kind::Equalities:
       break;
   }
 }
 
-void run(AD& dom, driver which, bool print) {
-  if (Analysis::settings().analyzer == Analysis::Analyzer::Serrow)
-    run<Analysis::Interference::AbstractInterpretation>(dom, which, print);
-  else
-    run<Analysis::Worklist::AbstractInterpretation>(dom, which, print);
-}
-
 }  // namespace
 
-void polyhedralAnalysis(bool print) {
-  run(polyhedra(), driver::polyhedra, print);
+void analysis(Kind k, bool print) {
+  if (Analysis::settings().analyzer == Analysis::Analyzer::Serrow)
+    run<Analysis::Interference::AbstractInterpretation>(k, print);
+  else
+    run<Analysis::Worklist::AbstractInterpretation>(k, print);
 }
-void intervalAnalysis(bool print) {
-  run(intervals(), driver::intervals, print);
-}
-void octagonAnalysis(bool print) {
-  run(octagons(), driver::octagons, print);
-}
-void equalityAnalysis(bool print) {
-  run(equalities(), driver::equalities, print);
+
+void run_analyses(const analyses_asked& asked) {
+  for (std::size_t r = 0; r < kAnalysisCount; ++r)
+    for (std::size_t i = 0; i < kAnalysisCount; ++i) {
+      const analysis_row& a = kAnalyses[i];
+      if (!asked[i] || a.rank != static_cast<int>(r)) continue;
+      if (a.after_intervals) analysis(Kind::Intervals, false);
+      analysis(a.kind, true);
+    }
 }
 
 }  // namespace PplAbstractDomain

@@ -36,37 +36,35 @@ namespace {
 namespace CL = CommandLine;
 
 // A location is widened once it has been visited more often than the delay:
-// 0 widens from the first visit, and a delay beyond this one (the delay of
-// the analysis of equalities) on a loop whose values grow without bound is
-// no run that ends.
-constexpr int kMaxWideningDelay = 100000;
+// 0 widens from the first visit, and a delay beyond that of the analysis of
+// equalities on a loop whose values grow without bound is no run that ends.
+constexpr int kMaxWideningDelay = PplAbstractDomain::kEqualityWideningDelay;
 
-// The options of program p, in the order of the help lines; the last three
-// are serrow's only.
+// The options of program p, in the order of the help lines: one for each
+// analysis of the analyses' table after "-v" and "-w"; the last three are
+// serrow's only.
 CL::Table table(Program p) {
-  CL::Table t{
-      p == Program::Serrow ? "serrow" : "pallix",
-      "Usage: tavik [list of files with trs description ] ",
-      {
-          CL::flag("-v", " Verbose", state().verbose),
-          CL::integer(
-              "-w", "Set widening delay",
-              [](const CL::Value& v) {
-                Analysis::settings().wideningDelay = v.number;
-                return CL::go_on;
+  CL::Table t{p == Program::Serrow ? "serrow" : "pallix",
+              "Usage: tavik [list of files with trs description ] ",
+              {
+                  CL::flag("-v", " Verbose", state().verbose),
+                  CL::integer(
+                      "-w", "Set widening delay",
+                      [](const CL::Value& v) {
+                        Analysis::settings().wideningDelay = v.number;
+                        return CL::go_on;
+                      },
+                      kMaxWideningDelay, 0),
               },
-              kMaxWideningDelay, 0),
-          CL::flag("-intvl", " Interval analysis. ", state().interval_flag),
-          CL::flag("-oct", " Octagonal analysis. ", state().octagon_flag),
-          CL::flag("-eq", " Equality analysis. ", state().equality_flag),
-          CL::flag("-poly", " Polyhedral Analysis. ", state().polyhedra_flag),
-          CL::flag("-intvl+poly", " Interval + Polyhedral Analysis ", state().interval_poly_flag),
-      },
-      // Every problem file is read where it stands among the options.
-      [](const CL::Value& v) {
-        parse_file(v.text);
-        return CL::go_on;
-      }};
+              // Every problem file is read where it stands among the options.
+              [](const CL::Value& v) {
+                parse_file(v.text);
+                return CL::go_on;
+              }};
+  for (std::size_t i = 0; i < PplAbstractDomain::kAnalysisCount; ++i) {
+    const PplAbstractDomain::analysis_row& a = PplAbstractDomain::kAnalyses[i];
+    t.options.push_back(CL::flag(a.option, a.help, state().asked[i]));
+  }
   if (p == Program::Serrow) {
     t.options.push_back(CL::flag("-lazy",
                                  "Lazy analysis (turn off mirror construction from inside ",
@@ -127,14 +125,7 @@ void parse_file(const std::string& name) {
 }
 
 void dispatch(const State& s) {
-  if (s.interval_flag) PplAbstractDomain::intervalAnalysis(true);
-  if (s.octagon_flag) PplAbstractDomain::octagonAnalysis(true);
-  if (s.polyhedra_flag) PplAbstractDomain::polyhedralAnalysis(true);
-  if (s.equality_flag) PplAbstractDomain::equalityAnalysis(true);
-  if (s.interval_poly_flag) {
-    PplAbstractDomain::intervalAnalysis(false);
-    PplAbstractDomain::polyhedralAnalysis(true);
-  }
+  PplAbstractDomain::run_analyses(s.asked);
 }
 
 int braskmain(int argc, char** argv, Program p) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "analyzers/analysis_drivers.hpp"
+
 namespace BraskMain {
 
 enum class Program { Serrow, Pallix };
@@ -17,12 +19,8 @@ struct State {
   // "-v": report each problem file read after it, and the system read so
   // far.
   bool verbose = false;
-  // The analyses asked for.
-  bool interval_flag = false;
-  bool octagon_flag = false;
-  bool equality_flag = false;
-  bool polyhedra_flag = false;
-  bool interval_poly_flag = false;
+  // The analyses asked for, one flag per row of the analyses' table.
+  PplAbstractDomain::analyses_asked asked{};
   bool anyFileParsed = false;
   // A problem file stopped at a parse error: the run goes on with what was
   // read, but does not end as a success.
@@ -47,8 +45,8 @@ int braskmain(int argc, char** argv, Program p);
 // that cannot be opened is a Glbdefs::Sys_error.
 void parse_file(const std::string& name);
 
-// Runs the selected analyses: intervals, octagons, polyhedra, equalities,
-// then intervals followed by polyhedra, as the flags of s ask.
+// Runs the analyses that s asks for, in the order of their ranks
+// (PplAbstractDomain::run_analyses).
 void dispatch(const State& s);
 
 // braskmain inside the handler of the run, on a large stack: a failure that

@@ -20,12 +20,6 @@ inline const coeff zero{0};
 inline const coeff one{1};
 inline const coeff minus_one{-1};
 
-// Declared for completeness; no operation raises it.
-class ParseError : public Glbdefs::Error {
- public:
-  ParseError() : Glbdefs::Error("Coeff.ParseError") {}
-};
-
 coeff of_int(int n);
 // The exact value of a finite double; Invalid_argument for NaN and infinities.
 coeff of_float(double d);

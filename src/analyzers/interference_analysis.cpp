@@ -7,6 +7,26 @@
 
 namespace Analysis::Interference {
 
+namespace {
+
+// Boxes and octagons have one closed form whatever the order of the joins
+// that built them, and polyhedra print one form that depends on the
+// polyhedron alone; the constraints that the library gives for an affine
+// hull may depend on that order (a different basis of the same equalities).
+bool form_depends_on_join_order(PplAbstractDomain::Kind k) {
+  switch (k) {
+    case PplAbstractDomain::Kind::Equalities:
+      return true;
+    case PplAbstractDomain::Kind::Polyhedra:
+    case PplAbstractDomain::Kind::Intervals:
+    case PplAbstractDomain::Kind::Octagons:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
 AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const Settings& s)
     : engine_base(d),
       opts_(s),
@@ -16,14 +36,10 @@ AbstractInterpretation::AbstractInterpretation(PplAbstractDomain::AD& d, const S
       mirror_joins_(g_.locations.size()),
       incoming_joins_(g_.locations.size()),
       moves_(g_.locations.size(), 0),
-      // Boxes and octagons have one closed form whatever the order of the
-      // joins that built them, and polyhedra print one form that depends on
-      // the polyhedron alone; the constraints that the library gives for an
-      // affine hull may depend on that order (a different basis of the same
-      // equalities), so a stored affine hull is joined again in the order of
-      // the fold, one by one. Without mirror transitions processLocation is
-      // that fold.
-      fold_in_order_(!s.lazyMode && d.kind() == PplAbstractDomain::Kind::Equalities) {
+      // A stored value whose form depends on the order of the joins is
+      // joined again in the order of the fold, one by one. Without mirror
+      // transitions processLocation is that fold.
+      fold_in_order_(!s.lazyMode && form_depends_on_join_order(d.kind())) {
   for (int e = 0; e < static_cast<int>(g_.transitions.size()); ++e)
     if (Mirror::isInterferingTransition(*g_.transitions[e].t))
       mirrors_.push_back({e, {}, false, 1});

@@ -44,16 +44,6 @@ class linexp {
 // The expression without entries, 0.
 inline const linexp empty{};
 
-// Declared for completeness; no operation raises them.
-class Bug : public Glbdefs::Error {
- public:
-  Bug() : Glbdefs::Error("Linexp.Bug") {}
-};
-class ParseError : public Glbdefs::Error {
- public:
-  ParseError() : Glbdefs::Error("Linexp.ParseError") {}
-};
-
 linexp expr_of(const Coeff::coeff& c, int v);          // c * v; empty for c = 0
 linexp const_expr(const Coeff::coeff& c);              // the constant c; empty for c = 0
 Coeff::coeff get_coefficient(int v, const linexp& e);  // zero when absent

@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "analyzers/ppl_abstract_domain.hpp"
 #include "analyzers/ppl_internal.hpp"
 #include "analyzers/system.hpp"
 #include "analyzers/trs.hpp"
@@ -147,8 +146,7 @@ const domain_form& getTransition(const Trs::transition& t) {
   const tables& s = state();
   const auto it = s.transitions.find(t.id);
   if (it == s.transitions.end())
-    throw PplAbstractDomain::Internal_error(
-        Glbdefs::strprintf("transition %d has no domain form", t.id));
+    throw Internal_error(Glbdefs::strprintf("transition %d has no domain form", t.id));
   return it->second;
 }
 

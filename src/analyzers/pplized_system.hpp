@@ -7,6 +7,7 @@
 // dimensions in both copies, used by the mirror relations.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "analyzers/glbdefs.hpp"
@@ -17,6 +18,14 @@ struct transition;
 }
 
 namespace PplizedSystem {
+
+// A broken precondition of the domain form: a transition asked for that it
+// has no form of. No run reaches it.
+class Internal_error : public Glbdefs::Error {
+ public:
+  explicit Internal_error(const std::string& what)
+      : Glbdefs::Error("PplizedSystem.Internal_error(\"" + what + "\")") {}
+};
 
 // The update of a transition as assignments x := e / d, over the unprimed
 // variables, that give its image when applied one after the other (defined
@@ -50,8 +59,7 @@ void pplizeSystem();
 // pplizeSystem.
 int num_variables();
 
-// The domain form of t by its identifier; an internal error of the domains
-// (PplAbstractDomain::Internal_error) when t has none.
+// The domain form of t by its identifier; Internal_error when t has none.
 const domain_form& getTransition(const Trs::transition& t);
 
 // l' = l for every local variable l (over 2n dimensions).

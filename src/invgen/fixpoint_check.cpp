@@ -461,16 +461,6 @@ class checker {
 
 }  // namespace
 
-E::formula own_identity(const E::tid& th, const E::formula& f) {
-  return E::param_formula(
-      [&](const std::optional<E::variable>& v) -> std::optional<E::tid> {
-        if (!v) return std::nullopt;
-        if (is_me(*v)) return th;
-        return v->th;
-      },
-      f);
-}
-
 fixpoint_report check_fixpoint(const num_problem& p, const inv_table& t) {
   const auto start = std::chrono::steady_clock::now();
   fixpoint_report r = checker(p, t).run();

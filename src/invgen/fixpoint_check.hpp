@@ -53,10 +53,6 @@ struct FixpointStats {
 FixpointStats& fixpoint_stats();
 std::string fixpoint_stat_str();
 
-// The formula with every occurrence of the thread identifier "me" (the
-// identity of the thread the formula speaks for) given to thread th.
-Expression::formula own_identity(const Expression::tid& th, const Expression::formula& f);
-
 // The solver's form of a formula: a next-state variable and a global given
 // to a thread (another thread's identity, a composed thread's own one) each
 // become a plain variable of a name that no program variable has. The

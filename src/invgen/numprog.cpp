@@ -7,7 +7,6 @@
 #include "formula/interface.hpp"
 #include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
-#include "invgen/fixpoint_check.hpp"
 #include "program/bridge.hpp"
 #include "program/init_cond.hpp"
 #include "support/strprintf.hpp"
@@ -61,6 +60,16 @@ const E::tid& k_thread() {
 
 const E::VariableSet& problem_var_set() {
   return var_set();
+}
+
+E::formula own_identity(const E::tid& th, const E::formula& f) {
+  return E::param_formula(
+      [&](const std::optional<E::variable>& v) -> std::optional<E::tid> {
+        if (!v) return std::nullopt;
+        if (!v->th && E::var_compare(E::unprime_variable(*v), System::me_var) == 0) return th;
+        return v->th;
+      },
+      f);
 }
 
 // ---------------------------------------------------------------------------

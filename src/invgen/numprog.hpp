@@ -26,7 +26,42 @@ namespace Numprog {
 // ---------------------------------------------------------------------------
 // Settings of a run
 
-enum class abs_domain { PolyDom, IntvlDom, OctDom, IntvlPolyDom, EqDom };
+// The analyzers' domains, one row each, in the order of ostrel's help line:
+// the enumerator, the word of ostrel's "-d", the analyzers' option that
+// selects it, and whether the analyzers run it after the analysis of
+// intervals (a table of its invariants that is not closed is then checked
+// again with the interval invariants conjoined). The analyzers' table of
+// analyses (PplAbstractDomain::kAnalyses) has a row for each option;
+// tests/invgen/trs_connect_test.cpp runs both analyzers with each.
+#define VORN_ABS_DOMAINS(ROW)                          \
+  ROW(PolyDom, "poly", "-poly", false)                 \
+  ROW(IntvlDom, "intvl", "-intvl", false)              \
+  ROW(OctDom, "oct", "-oct", false)                    \
+  ROW(IntvlPolyDom, "intvl+poly", "-intvl+poly", true) \
+  ROW(EqDom, "eq", "-eq", false)
+
+#define VORN_ABS_DOMAIN_ENUMERATOR(name, word, option, after_intervals) name,
+enum class abs_domain { VORN_ABS_DOMAINS(VORN_ABS_DOMAIN_ENUMERATOR) };
+#undef VORN_ABS_DOMAIN_ENUMERATOR
+
+struct domain_row {
+  abs_domain domain;
+  const char* word;
+  const char* option;
+  bool after_intervals;
+};
+
+#define VORN_ABS_DOMAIN_ROW(name, word, option, after_intervals) \
+  domain_row{abs_domain::name, word, option, after_intervals},
+inline constexpr domain_row kDomains[] = {VORN_ABS_DOMAINS(VORN_ABS_DOMAIN_ROW)};
+#undef VORN_ABS_DOMAIN_ROW
+#undef VORN_ABS_DOMAINS
+
+// The row of d.
+constexpr const domain_row& domain_of(abs_domain d) {
+  return kDomains[static_cast<std::size_t>(d)];
+}
+
 enum class abs_int_mode { Lazy, Interf, Eager, EagerPlus };
 enum class round_tactic { Split, Focus };
 
@@ -154,6 +189,10 @@ trans_info update_param_trans_info(const trans_info& info, const location& from,
 inline location new_loc(const location& l) {
   return l;
 }
+
+// The formula with every occurrence of the thread identifier "me" (the
+// identity of the thread the formula speaks for) given to thread th.
+Expression::formula own_identity(const Expression::tid& th, const Expression::formula& f);
 
 // The variables of the last new_num_problem, in var_compare order.
 const Expression::VariableSet& problem_var_set();

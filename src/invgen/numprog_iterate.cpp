@@ -260,13 +260,13 @@ inv_table with_intervals(const num_problem& p, const inv_table& t) {
   return out;
 }
 
-// The table, or else (for intervals followed by polyhedra) the table with
-// the interval invariants, when it passes the check (whose report of the
-// table may be known already).
+// The table, or else (for a domain run after intervals) the table with the
+// interval invariants, when it passes the check (whose report of the table
+// may be known already).
 std::optional<inv_table> closed_table(const num_problem& p, const inv_table& t, abs_domain d,
                                       std::optional<fixpoint_report> known = std::nullopt) {
   if (closed(p, t, std::move(known))) return t;
-  if (d != abs_domain::IntvlPolyDom) return std::nullopt;
+  if (!domain_of(d).after_intervals) return std::nullopt;
   inv_table strengthened = with_intervals(p, t);
   if (closed(p, strengthened)) return strengthened;
   return std::nullopt;

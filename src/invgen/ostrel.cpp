@@ -75,6 +75,13 @@ CL::Action with_word(void (*setter)(const std::string&)) {
   };
 }
 
+// The words of "-d", in the order of the domains' table.
+std::vector<std::string> domain_words() {
+  std::vector<std::string> words;
+  for (const Numprog::domain_row& d : Numprog::kDomains) words.emplace_back(d.word);
+  return words;
+}
+
 const CL::Table& table() {
   static const CL::Table t{
       "ostrel",
@@ -100,8 +107,7 @@ const CL::Table& table() {
                 return CL::go_on;
               },
               kMaxComposedThreads, 1),
-          CL::choice("-d", {"poly", "intvl", "oct", "intvl+poly", "eq"}, "sets the abst-int domain",
-                     with_word(set_domain)),
+          CL::choice("-d", domain_words(), "sets the abst-int domain", with_word(set_domain)),
           CL::choice("-t", {"split", "focus"}, "sets the tactic for speedup",
                      with_word(set_tactic)),
           CL::flag("--updlocs", "update location guards on each iteration",
@@ -168,17 +174,8 @@ std::optional<int> parse_args(const std::vector<std::string>& args) {
 }
 
 void set_domain(const std::string& word) {
-  using D = Numprog::abs_domain;
-  if (word == "poly")
-    settings().domain = D::PolyDom;
-  else if (word == "intvl")
-    settings().domain = D::IntvlDom;
-  else if (word == "oct")
-    settings().domain = D::OctDom;
-  else if (word == "intvl+poly")
-    settings().domain = D::IntvlPolyDom;
-  else if (word == "eq")
-    settings().domain = D::EqDom;
+  for (const Numprog::domain_row& d : Numprog::kDomains)
+    if (word == d.word) settings().domain = d.domain;
 }
 
 void set_tactic(const std::string& word) {

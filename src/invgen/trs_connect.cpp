@@ -119,19 +119,7 @@ namespace Numprog {
 namespace E = Expression;
 
 std::string domain_to_str(abs_domain d) {
-  switch (d) {
-    case abs_domain::PolyDom:
-      return "-poly";
-    case abs_domain::IntvlDom:
-      return "-intvl";
-    case abs_domain::OctDom:
-      return "-oct";
-    case abs_domain::IntvlPolyDom:
-      return "-intvl+poly";
-    case abs_domain::EqDom:
-      return "-eq";
-  }
-  return "";
+  return domain_of(d).option;
 }
 
 std::string absIntMode_to_str(abs_int_mode m) {

@@ -160,7 +160,6 @@ BackendSolvers::backend_solver record(const char* identifier, backend_cells& cel
 std::function<void(const answer&)> model_step(
     backend_cells& cells, std::function<GenericModel::model(const std::string&)> reader);
 
-// Only for tests: what solver runs are made with.
 // Whether a first line that is no verdict ends the run like no answer
 // (BackendSolvers::No_answer) instead of counting as satisfiable. A program
 // that goes on computing until a query is proved (the lazy iteration of the
@@ -168,6 +167,7 @@ std::function<void(const answer&)> model_step(
 // "unknown" cannot keep it going forever. Off at start-up.
 void set_other_answer_fails(bool on);
 
+// Only for tests: what solver runs are made with.
 namespace testing {
 // Fixed text put in front of every solver command line, such as
 // "PATH=/some/dir; " to run stand-in solvers.

@@ -859,7 +859,7 @@ TEST_F(Transitions, ATransitionWithoutDomainFormIsAnInternalError) {
   const int t = transition("true", "xp == x", {1});
   AD d(Kind::Polyhedra);
   d.domain_init(n_);
-  EXPECT_THROW(d.transferUpdate(get(t), d.top()), Internal_error);
+  EXPECT_THROW(d.transferUpdate(get(t), d.top()), PplizedSystem::Internal_error);
   pplize();
   EXPECT_NO_THROW(d.transferUpdate(get(t), d.top()));
   // A value over another number of dimensions than the domain's.

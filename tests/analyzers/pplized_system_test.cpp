@@ -87,13 +87,13 @@ TEST_F(PplizedSystemTest, MissingTransitionsAndClearing) {
   const int t = test_text::add_transition(p, q, "true", "xp == x + 1", {});
   System::fill_up_missing_fields();
   const Trs::transition& tr = System::getTransitionByName(t);
-  EXPECT_THROW(PplizedSystem::getTransition(tr), PplAbstractDomain::Internal_error);
+  EXPECT_THROW(PplizedSystem::getTransition(tr), PplizedSystem::Internal_error);
   PplizedSystem::pplizeSystem();
   EXPECT_NO_THROW(PplizedSystem::getTransition(tr));
   EXPECT_EQ(PplizedSystem::getLocalDimensions(), std::vector<int>{});
   EXPECT_EQ(PplizedSystem::getLocalsPreserved().size(), 0u);
   PplizedSystem::clear();
-  EXPECT_THROW(PplizedSystem::getTransition(tr), PplAbstractDomain::Internal_error);
+  EXPECT_THROW(PplizedSystem::getTransition(tr), PplizedSystem::Internal_error);
   EXPECT_EQ(PplizedSystem::num_variables(), -1);
 }
 

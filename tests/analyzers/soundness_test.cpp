@@ -399,9 +399,9 @@ bool analyse_and_check(const problem& p, Analysis::Analyzer a, const domain_case
   Analysis::settings().lazyMode = mode == "lazy";
   Analysis::settings().interferenceOnly = mode == "interf-only";
   Analysis::settings().eagerPlus = mode == "eager+";
-  if (after_intervals) PplAbstractDomain::intervalAnalysis(false);
+  if (after_intervals) PplAbstractDomain::analysis(PplAbstractDomain::Kind::Intervals, false);
   if (d.instance().kind() == PplAbstractDomain::Kind::Equalities)
-    Analysis::settings().wideningDelay = 100000;
+    Analysis::settings().wideningDelay = PplAbstractDomain::kEqualityWideningDelay;
   Engine st(d.instance());
   st.doIt();
   std::fflush(stdout);

@@ -219,7 +219,7 @@ TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
   Analysis::settings().wideningDelay = 9;
   Analysis::settings().lazyMode = true;
   Analysis::settings().analyzer = Analysis::Analyzer::Pallix;
-  BraskMain::state().octagon_flag = true;
+  BraskMain::state().asked.fill(true);
   BraskMain::state().anyFileParsed = true;
   System::set_dialect(System::Dialect::SharedLocal);
   System::declare_global_variable("g");
@@ -229,7 +229,7 @@ TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
   EXPECT_EQ(Analysis::settings().wideningDelay, 2);
   EXPECT_FALSE(Analysis::settings().lazyMode);
   EXPECT_EQ(Analysis::settings().analyzer, Analysis::Analyzer::Serrow);
-  EXPECT_FALSE(BraskMain::state().octagon_flag);
+  EXPECT_EQ(BraskMain::state().asked, PplAbstractDomain::analyses_asked{});
   EXPECT_FALSE(BraskMain::state().anyFileParsed);
   EXPECT_EQ(System::num_variables(), 0);
   EXPECT_EQ(Locs::construct("a", Cpoly::empty_poly(0), std::nullopt, std::nullopt).id, first);

@@ -31,6 +31,14 @@ class OstrelArgs : public testing::Test {
   }
 };
 
+// "-d" takes the word of every domain of the table and selects that domain.
+TEST_F(OstrelArgs, EveryDomainWord) {
+  for (const Numprog::domain_row& d : Numprog::kDomains) {
+    EXPECT_EQ(parse({"-d", d.word, "p.prog"}), std::nullopt) << d.word;
+    EXPECT_EQ(Ostrel::settings().domain, d.domain) << d.word;
+  }
+}
+
 TEST_F(OstrelArgs, ComposeAndDomains) {
   EXPECT_EQ(parse({"--compose", "3", "-d", "intvl+poly", "-m", "lazy", "p.prog", "-t", "focus"}),
             std::nullopt);
