@@ -19,6 +19,8 @@
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "solvers/z3.hpp"
+#include "support/reset_state.hpp"
+#include "support/tempfile.hpp"
 #include "test_env.hpp"
 #include "theories/tll_builders.hpp"
 
@@ -275,6 +277,9 @@ class Z3TllDecisions : public ::testing::Test {
     SolverRun::set_other_answer_fails(false);
     SolverRun::testing::set_exec_dir(std::nullopt);
     Z3::reset();
+    vorn_test::reset_all_state();
+    // The run's folder of query files belongs to this test's TMPDIR.
+    TempFile::end_run();
   }
 
   // Whether phi is valid, through the back end's own translator.
