@@ -7,6 +7,7 @@
 
 #include "formula/global.hpp"
 #include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 
 namespace GM = GenericModel;
 
@@ -242,7 +243,10 @@ std::string nested_stores(int n) {
   return t + "))";
 }
 
-TEST(Z3ModelReaderTest, NestingIsCutAtTheLimit) {
+// Models nested as deep as the limit are read (and freed) recursively, as
+// deep as the programs' job stack allows: the test reads them on such a
+// stack too.
+void nesting_is_cut_at_the_limit() {
   // Five levels besides the stores: the model, its entry and the constant
   // array's three.
   const int limit = InputLimits::max_nesting;
@@ -263,6 +267,16 @@ TEST(Z3ModelReaderTest, NestingIsCutAtTheLimit) {
   for (int i = 0; i < limit + 10; ++i)
     flat += " (define-fun x" + std::to_string(i) + " () Int " + std::to_string(i) + ")";
   EXPECT_EQ(GM::model_to_str(read(flat + ")")).size() > 0, true);
+}
+
+TEST(Z3ModelReaderTest, NestingIsCutAtTheLimit) {
+  JobRun::on_large_stack([] {
+    try {
+      nesting_is_cut_at_the_limit();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  });
 }
 
 TEST(Z3ModelReaderTest, LetBindingsStandForTheirTerms) {
