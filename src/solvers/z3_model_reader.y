@@ -143,7 +143,7 @@ term_ptr substitute(const term_ptr& t, const bindings& b) {
 
 %type <std::string> simple fun_name as_array eq_atom
 %type <text_list> eq_atoms condition
-%type <term_ptr> term app store const_array let_term
+%type <term_ptr> term app store const_array let_term mapped
 %type <bindings> let_bindings
 %type <z3_arg> arg
 %type <arg_list> args
@@ -222,6 +222,30 @@ term:
   | const_array  { $$ = std::move($1); }
   | store        { $$ = std::move($1); }
   | let_term     { $$ = std::move($1); }
+  | mapped       { $$ = std::move($1); }
+  ;
+
+// An array mapped from others, ((_ map (or (Bool Bool) Bool)) s r), as z3
+// prints the set of a path: an application of "map", which no value read
+// here is converted from.
+mapped:
+    OPEN_PAREN OPEN_PAREN UNDERSCORE IDENT sexps CLOSE_PAREN args CLOSE_PAREN
+      { $$ = std::make_shared<const z3_term>(z3_term{z3_term::kind::App, std::move($4), std::move($7), {}, {}}); }
+  ;
+
+sexps:
+    %empty
+  | sexps sexp
+  ;
+
+sexp:
+    IDENT
+  | OR
+  | AND
+  | NUMBER
+  | BOOL
+  | ARRAY
+  | OPEN_PAREN sexps CLOSE_PAREN
   ;
 
 // Z3 names a term that a value holds more than once: (let ((a!1 T)) B)

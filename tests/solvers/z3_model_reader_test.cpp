@@ -296,6 +296,14 @@ TEST(Z3ModelReaderTest, LetBindingsStandForTheirTerms) {
       {"a let around a record",
        "(model (define-fun c () Cell (let ((a!1 aa_2)) (mkcell ee_1 a!1 NoThread))))",
        "c = mkcell {0::ee_1; 1::aa_2; 2::NoThread}\n"},
+      // How z3 prints the set of a path: a mapped array, kept as no value.
+      {"a mapped array in a record",
+       "(model (define-fun p () Path (mkpath 1 (store ((as const (Array Int Address)) null) 0 "
+       "aa_1) ((as const (Array Address Int)) 1) ((_ map (or (Bool Bool) Bool)) ((as const "
+       "(Array Address Bool)) false) (store ((as const (Array Address Bool)) false) aa_1 "
+       "true)))) (define-fun a () Address aa_1))",
+       "a = aa_1\np = mkpath {0::1; 1::IMPOSSIBLE TO REPRESENT =(; 2::1; "
+       "3::IMPOSSIBLE TO REPRESENT =(}\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(c.text), c.expected) << c.what;
 }
