@@ -992,7 +992,13 @@ void well_formed(std::string& out, sort s, const std::string& ref) {
     case sort::Mem:
       out += "(assert (isheap " + ref + "))\n";
       break;
-    default:
+    case sort::Set:
+    case sort::Elem:
+    case sort::Addr:
+    case sort::Cell:
+    case sort::SetTh:
+    case sort::SetElem:
+    case sort::Unknown:
       break;
   }
 }
