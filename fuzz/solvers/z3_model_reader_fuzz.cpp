@@ -2,9 +2,10 @@
 // out, and every model read must print.
 #include <cstdint>
 #include <cstdio>
-#include <string>
+#include <string_view>
 
 #include "formula/global.hpp"
+#include "large_stack_worker.hpp"
 #include "solvers/generic_model.hpp"
 #include "solvers/z3_model_reader.hpp"
 
@@ -14,8 +15,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+namespace {
+
+void read_model(std::string_view text) {
   Global::reset_linenum();
   try {
     Z3ModelLexer::lexbuf buf(text);
@@ -25,5 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Z3ModelParser::Parse_error&) {
   } catch (const Z3ModelParser::Not_implemented&) {
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Deeply nested values are read and freed recursively: each input is read
+  // on the large stack of the target's worker thread, as the programs read
+  // models on the stack of their job.
+  FuzzWorker::run_on_worker(read_model,
+                            std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

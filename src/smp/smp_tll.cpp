@@ -16,8 +16,13 @@ namespace T = TllExpression;
 
 namespace {
 
-// The options of the most recent cut_off call, shared with its caller.
-options_ref current = opt_empty();
+// The options of the most recent cut_off call, shared with its caller: the
+// operations that take no options read them. The bounds themselves are
+// computed from the options handed to each call.
+options_ref& current() {
+  static options_ref o = opt_empty();
+  return o;
+}
 
 model_size max_of(const model_size& a, const model_size& b) {
   return {std::max(a.num_elems, b.num_elems), std::max(a.num_tids, b.num_tids),
@@ -34,18 +39,18 @@ int count(const T::VariableSet& vs, T::sort s) {
 
 // The memory variables that count: only the unprimed ones when primed
 // memories are forgotten and the addresses are not grouped.
-int memory_count(const T::VariableSet& vs) {
+int memory_count(const T::VariableSet& vs, const cutoff_options& o) {
   const T::VariableSet ms = T::varset_of_sort(vs, T::sort::Mem);
-  if (!(current->forget_primed_mem && !current->group_vars)) return static_cast<int>(ms.size());
+  if (!(o.forget_primed_mem && !o.group_vars)) return static_cast<int>(ms.size());
   return static_cast<int>(
       std::count_if(ms.begin(), ms.end(), [](const T::variable& v) { return !v.primed; }));
 }
 
 // The bound of the variables alone: every address variable with the next
 // field that every memory holds at it, and an element per such field.
-model_size variable_bound(const T::VariableSet& vs) {
+model_size variable_bound(const T::VariableSet& vs, const cutoff_options& o) {
   const int t = count(vs, T::sort::Thid), a = count(vs, T::sort::Addr),
-            e = count(vs, T::sort::Elem), m = memory_count(vs);
+            e = count(vs, T::sort::Elem), m = memory_count(vs, o);
   return {e + a * m, t, a + a * m};
 }
 
@@ -114,17 +119,17 @@ int grouped_addrs(const T::conjunctive_formula& c, const T::VariableSet& vs, int
 }
 
 // Whether the memory variable x is one of the m counted by variable_bound.
-bool memory_counts(const T::variable& x) {
-  return !x.primed || !(current->forget_primed_mem && !current->group_vars);
+bool memory_counts(const T::variable& x, const cutoff_options& o) {
+  return !x.primed || !(o.forget_primed_mem && !o.group_vars);
 }
 
 // Whether c is the cell a counted memory variable holds at an address
 // variable: variable_bound already gives its next field and its element.
-bool counted_cell(const T::cell& c) {
+bool counted_cell(const T::cell& c, const cutoff_options& o) {
   const auto* at = std::get_if<T::CellAt>(&c.v);
   if (!at) return false;
   const auto* m = std::get_if<T::VarMem>(&at->m->v);
-  return m && memory_counts(*m->v) && std::holds_alternative<T::VarAddr>(at->a->v);
+  return m && memory_counts(*m->v, o) && std::holds_alternative<T::VarAddr>(at->a->v);
 }
 
 // The values that terms inside a formula may need beyond its variables,
@@ -134,6 +139,8 @@ bool counted_cell(const T::cell& c) {
 // every next field that no memory and address variable provide; an element
 // for every such cell's data.
 struct TermWitnesses : traversal::Walk<TermWitnesses> {
+  explicit TermWitnesses(const cutoff_options& o) : opts(o) {}
+  const cutoff_options& opts;
   std::set<T::tid> owners;
   std::set<T::cell> unlocked;
   std::set<T::addr> locked_firsts, nexts;
@@ -156,11 +163,11 @@ struct TermWitnesses : traversal::Walk<TermWitnesses> {
     traversal::walk(*this, x);
   }
   void on(const T::Next& x) {
-    if (!counted_cell(*x.c)) nexts.insert(T::addr{x});
+    if (!counted_cell(*x.c, opts)) nexts.insert(T::addr{x});
     traversal::walk(*this, x);
   }
   void on(const T::CellData& x) {
-    if (!counted_cell(*x.c)) datas.insert(T::elem{x});
+    if (!counted_cell(*x.c, opts)) datas.insert(T::elem{x});
     traversal::walk(*this, x);
   }
 
@@ -173,8 +180,8 @@ struct TermWitnesses : traversal::Walk<TermWitnesses> {
 };
 
 template <class X>
-model_size term_witnesses(const X& x) {
-  TermWitnesses w;
+model_size term_witnesses(const X& x, const cutoff_options& o) {
+  TermWitnesses w(o);
   w(x);
   return w.size();
 }
@@ -201,9 +208,13 @@ model_size variable_difference(const T::variable& v) {
       return memory_difference;
     case T::sort::Cell:
       return cell_difference;
-    default:
+    case T::sort::Elem:
+    case T::sort::Thid:
+    case T::sort::Addr:
+    case T::sort::Unknown:
       return {};
   }
+  return {};
 }
 
 // What a literal adds: the witnesses that a negated inclusion, path or
@@ -229,7 +240,10 @@ model_size literal_bound(const T::literal& l) {
                           [](const T::MemT&) { return memory_difference; },
                           [](const T::CellT&) { return cell_difference; },
                           [](const T::VarT& x) { return variable_difference(*x.v); },
-                          [](const auto&) { return model_size{}; },
+                          [](const T::ElemT&) { return model_size{}; },
+                          [](const T::TidT&) { return model_size{}; },
+                          [](const T::AddrT&) { return model_size{}; },
+                          [](const T::VarUpdate&) { return model_size{}; },
                       },
                       left.v);
   };
@@ -254,7 +268,14 @@ model_size literal_bound(const T::literal& l) {
                         },
                         [&](const T::Eq& x) { return negated ? by_left(*x.e.l) : model_size{}; },
                         [&](const T::InEq& x) { return negated ? model_size{} : by_left(*x.e.l); },
-                        [](const auto&) { return model_size{}; },
+                        [](const T::In&) { return model_size{}; },
+                        [](const T::InTh&) { return model_size{}; },
+                        [](const T::InElem&) { return model_size{}; },
+                        [](const T::LessElem&) { return model_size{}; },
+                        [](const T::GreaterElem&) { return model_size{}; },
+                        [](const T::PC&) { return model_size{}; },
+                        [](const T::PCUpdate&) { return model_size{}; },
+                        [](const T::PCRange&) { return model_size{}; },
                     },
                     a.v);
 }
@@ -262,12 +283,12 @@ model_size literal_bound(const T::literal& l) {
 // The bound of c when its variables are vs (those of c, or more) and its
 // terms need the witnesses `terms` (those of c, or more).
 model_size bound_of(const T::conjunctive_formula& c, const T::VariableSet& vs,
-                    const model_size& terms) {
-  model_size r = variable_bound(vs);
-  if (current->group_vars) r.num_addrs = grouped_addrs(c, vs, r.num_addrs);
+                    const model_size& terms, const cutoff_options& o) {
+  model_size r = variable_bound(vs, o);
+  if (o.group_vars) r.num_addrs = grouped_addrs(c, vs, r.num_addrs);
   const auto* x = std::get_if<T::Conj>(&c.v);
   // TrueConj and FalseConj have no variables of their own: 1, 1, 1.
-  if (!x) return max_of(model_size{1, 1, 1}, variable_bound(vs) + terms);
+  if (!x) return max_of(model_size{1, 1, 1}, variable_bound(vs, o) + terms);
   r = r + terms;
   for (const T::literal& l : x->ls) r = r + literal_bound(l);
   return r;
@@ -275,6 +296,10 @@ model_size bound_of(const T::conjunctive_formula& c, const T::VariableSet& vs,
 
 // The distinct atoms of a formula.
 void atoms_of(const T::formula& f, std::set<T::atom>& out) {
+  auto both = [&](const T::formula& x, const T::formula& y) {
+    atoms_of(x, out);
+    atoms_of(y, out);
+  };
   std::visit(overloaded{
                  [&](const T::Literal& x) {
                    std::visit([&](const auto& y) { out.insert(*y.a); }, x.l->v);
@@ -282,20 +307,20 @@ void atoms_of(const T::formula& f, std::set<T::atom>& out) {
                  [&](const T::Not& x) { atoms_of(*x.f, out); },
                  [&](const T::True&) {},
                  [&](const T::False&) {},
-                 [&](const auto& x) {
-                   atoms_of(*x.x, out);
-                   atoms_of(*x.y, out);
-                 },
+                 [&](const T::And& x) { both(*x.x, *x.y); },
+                 [&](const T::Or& x) { both(*x.x, *x.y); },
+                 [&](const T::Implies& x) { both(*x.x, *x.y); },
+                 [&](const T::Iff& x) { both(*x.x, *x.y); },
              },
              f.v);
 }
 
 // A bound no disjunct of f exceeds: the variables of the whole formula and
 // every distinct atom with the polarity that adds more.
-model_size whole_formula_bound(const T::formula& f) {
+model_size whole_formula_bound(const T::formula& f, const cutoff_options& o) {
   std::set<T::atom> atoms;
   atoms_of(f, atoms);
-  model_size r = variable_bound(T::get_varset_from_formula(f)) + term_witnesses(f);
+  model_size r = variable_bound(T::get_varset_from_formula(f), o) + term_witnesses(f, o);
   for (const T::atom& a : atoms)
     r = r + max_of(literal_bound(T::literal{T::Atom{a}}), literal_bound(T::literal{T::NegAtom{a}}));
   return max_of(r, model_size{1, 1, 1});
@@ -334,34 +359,55 @@ std::string model_size_to_str(const model_size& m) {
 }
 
 model_size cut_off(cutoff_strategy s, const options_ref& o, const T::formula& f) {
+  current() = o ? o : opt_empty();
+  return cut_off(s, *current(), f);
+}
+
+model_size cut_off(cutoff_strategy s, const cutoff_options& o, const T::formula& f) {
   VornDebug::debug("DEBUG: src/smp/SmpTll:433:\n  Strategy: %s\n", strategy_to_str(s).c_str());
   VornDebug::flush();
-  current = o;
   switch (s) {
     case cutoff_strategy::DNF:
-      return compute_max_cut_off(T::dnf(f));
+      return compute_max_cut_off(T::dnf(f), o);
     case cutoff_strategy::Union:
-      return compute_max_cut_off_with_union(f);
+      return compute_max_cut_off_with_union(f, o);
     case cutoff_strategy::Pruning:
-      return compute_max_cut_off_with_pruning(f);
+      return compute_max_cut_off_with_pruning(f, o);
   }
-  return compute_max_cut_off(T::dnf(f));
+  return compute_max_cut_off(T::dnf(f), o);
 }
 
 model_size cut_off_normalized(const T::conjunctive_formula& c) {
-  return bound_of(c, T::get_varset_from_conj(c), term_witnesses(c));
+  return cut_off_normalized(c, *current());
+}
+
+model_size cut_off_normalized(const T::conjunctive_formula& c, const cutoff_options& o) {
+  return bound_of(c, T::get_varset_from_conj(c), term_witnesses(c, o), o);
 }
 
 model_size compute_max_cut_off(const std::vector<T::conjunctive_formula>& cs) {
+  return compute_max_cut_off(cs, *current());
+}
+
+model_size compute_max_cut_off(const std::vector<T::conjunctive_formula>& cs,
+                               const cutoff_options& o) {
   model_size r;
-  for (const T::conjunctive_formula& c : cs) r = max_of(r, cut_off_normalized(c));
+  for (const T::conjunctive_formula& c : cs) r = max_of(r, cut_off_normalized(c, o));
   return r;
+}
+
+model_size compute_max_cut_off_with_union(const T::formula& f) {
+  return compute_max_cut_off_with_union(f, *current());
+}
+
+model_size compute_max_cut_off_with_pruning(const T::formula& f) {
+  return compute_max_cut_off_with_pruning(f, *current());
 }
 
 // The witnesses of the whole formula, each distinct atom once, times the
 // thread variables; never below the bound of the whole formula (a formula
 // without thread variables still needs its addresses).
-model_size compute_max_cut_off_with_union(const T::formula& f) {
+model_size compute_max_cut_off_with_union(const T::formula& f, const cutoff_options& o) {
   const T::VariableSet vs = T::get_varset_from_formula(f);
   const int t = count(vs, T::sort::Thid), a = count(vs, T::sort::Addr),
             e = count(vs, T::sort::Elem);
@@ -374,7 +420,13 @@ model_size compute_max_cut_off_with_union(const T::formula& f) {
                      [&](const T::PathT&) { addr_w.insert(x); },
                      [&](const T::SetThT&) { tid_w.insert(x); },
                      [&](const T::SetElemT&) { elem_w.insert(x); },
-                     [](const auto&) {},
+                     [](const T::VarT&) {},
+                     [](const T::ElemT&) {},
+                     [](const T::TidT&) {},
+                     [](const T::AddrT&) {},
+                     [](const T::CellT&) {},
+                     [](const T::MemT&) {},
+                     [](const T::VarUpdate&) {},
                  },
                  l.v);
     };
@@ -389,14 +441,19 @@ model_size compute_max_cut_off_with_union(const T::formula& f) {
                    [&](const T::SubsetEqTh&) { tid_w.insert(x); },
                    [&](const T::Eq& y) { by_left(*y.e.l); },
                    [&](const T::InEq& y) { by_left(*y.e.l); },
-                   [](const auto&) {},
+                   [](const T::In&) {},
+                   [](const T::InTh&) {},
+                   [](const T::InElem&) {},
+                   [](const T::PC&) {},
+                   [](const T::PCUpdate&) {},
+                   [](const T::PCRange&) {},
                },
                x.v);
   }
   const int ua = static_cast<int>(addr_w.size()), ut = static_cast<int>(tid_w.size()),
             ue = static_cast<int>(elem_w.size());
   const model_size witnesses{t * (e + ue) + 2, t * (t + ut) + 2, t * (a + 2 * ua) + 2};
-  return max_of(witnesses, whole_formula_bound(f));
+  return max_of(witnesses, whole_formula_bound(f, o));
 }
 
 std::optional<T::formula> prune_formula(const T::formula& f) {
@@ -431,7 +488,14 @@ std::optional<T::formula> prune_formula(const T::formula& f) {
                                              [](const T::PCRange&) { return false; },
                                              [&](const T::Eq& y) { return by_left(*y.e.l); },
                                              [&](const T::InEq& y) { return by_left(*y.e.l); },
-                                             [](const auto&) { return true; },
+                                             [](const T::Append&) { return true; },
+                                             [](const T::Reach&) { return true; },
+                                             [](const T::OrderList&) { return true; },
+                                             [](const T::SubsetEq&) { return true; },
+                                             [](const T::SubsetEqTh&) { return true; },
+                                             [](const T::SubsetEqElem&) { return true; },
+                                             [](const T::LessElem&) { return true; },
+                                             [](const T::GreaterElem&) { return true; },
                                          },
                                          a.v);
             return kept ? R{f} : std::nullopt;
@@ -460,17 +524,17 @@ std::optional<T::formula> prune_formula(const T::formula& f) {
 // nothing themselves, but their variables and terms still need values:
 // every disjunct is counted with the variables and term witnesses of the
 // whole formula.
-model_size compute_max_cut_off_with_pruning(const T::formula& f) {
+model_size compute_max_cut_off_with_pruning(const T::formula& f, const cutoff_options& o) {
   const T::formula g = T::nnf(f);
   const T::formula pruned = prune_formula(g).value_or(T::formula{T::True{}});
   const T::VariableSet all = T::get_varset_from_formula(f);
-  const model_size terms = term_witnesses(f);
+  const model_size terms = term_witnesses(f, o);
   model_size r;
   for (const T::conjunctive_formula& c : T::dnf(pruned)) {
     const T::conjunctive_formula d = T::cleanup_dup(c);
     T::VariableSet vs = T::get_varset_from_conj(d);
     vs.insert(all.begin(), all.end());
-    r = max_of(r, bound_of(d, vs, terms));
+    r = max_of(r, bound_of(d, vs, terms, o));
   }
   return r;
 }

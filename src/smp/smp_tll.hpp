@@ -44,14 +44,24 @@ std::string model_size_to_str(const model_size& m);
 
 // Stores o as the current options, then bounds f by the strategy.
 model_size cut_off(cutoff_strategy s, const options_ref& o, const TllExpression::formula& f);
-// The bound of one conjunction under the current options.
+// The bound of f by the strategy under the options o, and nothing else:
+// neither the current options nor any earlier call takes part.
+model_size cut_off(cutoff_strategy s, const cutoff_options& o, const TllExpression::formula& f);
+// The bound of one conjunction under the current options, or under o.
 model_size cut_off_normalized(const TllExpression::conjunctive_formula& c);
-// Field by field the largest cut_off_normalized, from 0, 0, 0.
+model_size cut_off_normalized(const TllExpression::conjunctive_formula& c, const cutoff_options& o);
+// Field by field the largest cut_off_normalized, from 0, 0, 0. Each
+// computation takes the current options, or the options o.
 model_size compute_max_cut_off(const std::vector<TllExpression::conjunctive_formula>& cs);
+model_size compute_max_cut_off(const std::vector<TllExpression::conjunctive_formula>& cs,
+                               const cutoff_options& o);
 model_size compute_max_cut_off_with_union(const TllExpression::formula& f);
+model_size compute_max_cut_off_with_union(const TllExpression::formula& f, const cutoff_options& o);
 // f without the literals that cannot raise the bound; nothing when none is
 // left.
 std::optional<TllExpression::formula> prune_formula(const TllExpression::formula& f);
 model_size compute_max_cut_off_with_pruning(const TllExpression::formula& f);
+model_size compute_max_cut_off_with_pruning(const TllExpression::formula& f,
+                                            const cutoff_options& o);
 
 }  // namespace SmpTll

@@ -84,14 +84,19 @@ BackendSolvers::translator_set translators() {
     return YicesPosQuery::pos_expression_to_str(e, cells().state.prog_lines);
   }};
   BackendSolvers::tll_translator tll;
-  tll.literal_list_to_str = YicesTllQuery::literal_list_to_str;
-  // The writer keeps the options it is handed as the bounds' current ones;
-  // it gets a copy of its own, which outlives the caller's record.
+  // Each query is written from its own call: the options handed to it (none
+  // for a conjunction) and the back end's number of program positions.
+  tll.literal_list_to_str = [](const std::vector<TllExpression::literal>& ls) {
+    return YicesTllQuery::literal_list_to_str(ls, SmpTll::cutoff_options{},
+                                              cells().state.prog_lines);
+  };
   tll.formula_to_str = [](bool co_opt, SmpTll::cutoff_strategy s, SmpTll::cutoff_options& o,
                           const TllExpression::formula& f) {
-    return YicesTllQuery::formula_to_str(co_opt, s, std::make_shared<SmpTll::cutoff_options>(o), f);
+    return YicesTllQuery::formula_to_str(co_opt, s, o, f, cells().state.prog_lines);
   };
-  tll.conjformula_to_str = YicesTllQuery::conjformula_to_str;
+  tll.conjformula_to_str = [](const TllExpression::conjunctive_formula& c) {
+    return YicesTllQuery::conjformula_to_str(c, SmpTll::cutoff_options{}, cells().state.prog_lines);
+  };
   tll.get_sort_map = YicesTllQuery::get_sort_map;
   t.tll = std::move(tll);
   BackendSolvers::num_translator num;

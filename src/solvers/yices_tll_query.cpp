@@ -126,8 +126,8 @@ void yices_path_preamble(std::string& out, int A) {
   out += ")))\n";
 }
 
-void yices_pos_preamble(std::string& out, bool with_counters) {
-  out += "(define-type loc (subrange 1 " + num(prog_lines()) + "))\n";
+void yices_pos_preamble(std::string& out, bool with_counters, int positions) {
+  out += "(define-type loc (subrange 1 " + num(positions) + "))\n";
   if (!with_counters) return;
   GM::sm_decl_fun(sm(), "pc", {"thid"}, {"loc"});
   GM::sm_decl_fun(sm(), "pc_prime", {"thid"}, {"loc"});
@@ -137,7 +137,8 @@ void yices_pos_preamble(std::string& out, bool with_counters) {
 // `counters`: whether the program counters are declared. They range over
 // threads and positions; with no position at all no thread could have one,
 // so they are declared only for the formulas that speak of them.
-void preamble(std::string& out, int A, int Tn, int E, const needs& n, bool counters) {
+void preamble(std::string& out, int A, int Tn, int E, const needs& n, bool counters,
+              int positions) {
   if (n.addresses()) yices_addr_preamble(out, A);
   if (n.threads()) yices_tid_preamble(out, Tn);
   if (n.elements()) yices_element_preamble(out, E);
@@ -151,7 +152,7 @@ void preamble(std::string& out, int A, int Tn, int E, const needs& n, bool count
     yices_ispath_def(out, A);
   }
   if (n.has(sort::Unknown)) out += "(define-type unknown)\n";
-  yices_pos_preamble(out, counters && n.threads());
+  yices_pos_preamble(out, counters && n.threads(), positions);
 }
 
 // ---- Definitions ----------------------------------------------------------
@@ -558,7 +559,16 @@ std::string havoc_name(int i) {
   return "havoc_elem_" + num(i);
 }
 
-// Prints terms, atoms, literals and formulas onto the query.
+// The terms that only wrap a term of one sort, printed as that term.
+template <class X>
+constexpr bool is_wrapped_term =
+    std::is_same_v<X, T::SetT> || std::is_same_v<X, T::ElemT> || std::is_same_v<X, T::TidT> ||
+    std::is_same_v<X, T::AddrT> || std::is_same_v<X, T::CellT> || std::is_same_v<X, T::SetThT> ||
+    std::is_same_v<X, T::SetElemT> || std::is_same_v<X, T::PathT> || std::is_same_v<X, T::MemT>;
+
+// Prints terms, atoms, literals and formulas onto the query. Every visit
+// names each constructor and ends with a static_assert, so that a new
+// constructor cannot print nothing.
 struct Printer {
   std::string& out;
   int havocs = 0;  // havoc elements printed so far
@@ -601,9 +611,14 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::NoThid>) out += "NoThread";
-          if constexpr (std::is_same_v<X, T::VarTh>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::CellLockId>) app("lock", x.c);
+          if constexpr (std::is_same_v<X, T::NoThid>)
+            out += "NoThread";
+          else if constexpr (std::is_same_v<X, T::VarTh>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::CellLockId>)
+            app("lock", x.c);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         t.v);
   }
@@ -611,11 +626,18 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::HavocListElem>) out += havoc_name(++havocs);
-          if constexpr (std::is_same_v<X, T::LowestElem>) out += "lowestElem";
-          if constexpr (std::is_same_v<X, T::HighestElem>) out += "highestElem";
-          if constexpr (std::is_same_v<X, T::VarElem>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::CellData>) app("data", x.c);
+          if constexpr (std::is_same_v<X, T::HavocListElem>)
+            out += havoc_name(++havocs);
+          else if constexpr (std::is_same_v<X, T::LowestElem>)
+            out += "lowestElem";
+          else if constexpr (std::is_same_v<X, T::HighestElem>)
+            out += "highestElem";
+          else if constexpr (std::is_same_v<X, T::VarElem>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::CellData>)
+            app("data", x.c);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         e.v);
   }
@@ -623,10 +645,16 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::Null>) out += "null";
-          if constexpr (std::is_same_v<X, T::VarAddr>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::Next>) app("next", x.c);
-          if constexpr (std::is_same_v<X, T::FirstLocked>) app("firstlock", x.m, x.p);
+          if constexpr (std::is_same_v<X, T::Null>)
+            out += "null";
+          else if constexpr (std::is_same_v<X, T::VarAddr>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::Next>)
+            app("next", x.c);
+          else if constexpr (std::is_same_v<X, T::FirstLocked>)
+            app("firstlock", x.m, x.p);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         a.v);
   }
@@ -634,18 +662,24 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::Error>) out += "error";
-          if constexpr (std::is_same_v<X, T::VarCell>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::MkCell>) app("mkcell", x.e, x.a, x.t);
-          if constexpr (std::is_same_v<X, T::CellLock>) app("cell_lock", x.c, x.t);
-          if constexpr (std::is_same_v<X, T::CellUnlock>) app("cell_unlock", x.c);
-          if constexpr (std::is_same_v<X, T::CellAt>) {
+          if constexpr (std::is_same_v<X, T::Error>)
+            out += "error";
+          else if constexpr (std::is_same_v<X, T::VarCell>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::MkCell>)
+            app("mkcell", x.e, x.a, x.t);
+          else if constexpr (std::is_same_v<X, T::CellLock>)
+            app("cell_lock", x.c, x.t);
+          else if constexpr (std::is_same_v<X, T::CellUnlock>)
+            app("cell_unlock", x.c);
+          else if constexpr (std::is_same_v<X, T::CellAt>) {
             out += "(";
             print(x.m);
             out += " ";
             print(x.a);
             out += ")";
-          }
+          } else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         c.v);
   }
@@ -653,14 +687,24 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::EmptySet>) out += "empty";
-          if constexpr (std::is_same_v<X, T::VarSet>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::Singl>) app("singleton", x.a);
-          if constexpr (std::is_same_v<X, T::Union>) app("union", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::Intr>) app("intersection", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::SetDiff>) app("setdiff", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::PathToSet>) app("path2set", x.p);
-          if constexpr (std::is_same_v<X, T::AddrToSet>) app("address2set", x.m, x.a);
+          if constexpr (std::is_same_v<X, T::EmptySet>)
+            out += "empty";
+          else if constexpr (std::is_same_v<X, T::VarSet>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::Singl>)
+            app("singleton", x.a);
+          else if constexpr (std::is_same_v<X, T::Union>)
+            app("union", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::Intr>)
+            app("intersection", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::SetDiff>)
+            app("setdiff", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::PathToSet>)
+            app("path2set", x.p);
+          else if constexpr (std::is_same_v<X, T::AddrToSet>)
+            app("address2set", x.m, x.a);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         s.v);
   }
@@ -668,12 +712,20 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::EmptySetTh>) out += "emptyth";
-          if constexpr (std::is_same_v<X, T::VarSetTh>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::SinglTh>) app("singletonth", x.t);
-          if constexpr (std::is_same_v<X, T::UnionTh>) app("unionth", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::IntrTh>) app("intersectionth", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::SetDiffTh>) app("setdiffth", x.x, x.y);
+          if constexpr (std::is_same_v<X, T::EmptySetTh>)
+            out += "emptyth";
+          else if constexpr (std::is_same_v<X, T::VarSetTh>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::SinglTh>)
+            app("singletonth", x.t);
+          else if constexpr (std::is_same_v<X, T::UnionTh>)
+            app("unionth", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::IntrTh>)
+            app("intersectionth", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::SetDiffTh>)
+            app("setdiffth", x.x, x.y);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         s.v);
   }
@@ -681,13 +733,22 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::EmptySetElem>) out += "emptyelem";
-          if constexpr (std::is_same_v<X, T::VarSetElem>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::SinglElem>) app("singletonelem", x.e);
-          if constexpr (std::is_same_v<X, T::UnionElem>) app("unionelem", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::IntrElem>) app("intersectionelem", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::SetDiffElem>) app("setdiffelem", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::SetToElems>) app("set2elem", x.s, x.m);
+          if constexpr (std::is_same_v<X, T::EmptySetElem>)
+            out += "emptyelem";
+          else if constexpr (std::is_same_v<X, T::VarSetElem>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::SinglElem>)
+            app("singletonelem", x.e);
+          else if constexpr (std::is_same_v<X, T::UnionElem>)
+            app("unionelem", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::IntrElem>)
+            app("intersectionelem", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::SetDiffElem>)
+            app("setdiffelem", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::SetToElems>)
+            app("set2elem", x.s, x.m);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         s.v);
   }
@@ -695,10 +756,16 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::Epsilon>) out += "epsilon";
-          if constexpr (std::is_same_v<X, T::VarPath>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::SimplePath>) app("singlepath", x.a);
-          if constexpr (std::is_same_v<X, T::GetPath>) app("getp", x.m, x.a1, x.a2);
+          if constexpr (std::is_same_v<X, T::Epsilon>)
+            out += "epsilon";
+          else if constexpr (std::is_same_v<X, T::VarPath>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::SimplePath>)
+            app("singlepath", x.a);
+          else if constexpr (std::is_same_v<X, T::GetPath>)
+            app("getp", x.m, x.a1, x.a2);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         p.v);
   }
@@ -706,9 +773,14 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::Emp>) out += "emp";
-          if constexpr (std::is_same_v<X, T::VarMem>) var(*x.v);
-          if constexpr (std::is_same_v<X, T::Update>) app("update_heap", x.m, x.a, x.c);
+          if constexpr (std::is_same_v<X, T::Emp>)
+            out += "emp";
+          else if constexpr (std::is_same_v<X, T::VarMem>)
+            var(*x.v);
+          else if constexpr (std::is_same_v<X, T::Update>)
+            app("update_heap", x.m, x.a, x.c);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         m.v);
   }
@@ -726,8 +798,10 @@ struct Printer {
             out += ") ";
             print(x.x);
             out += ")";
-          } else {
+          } else if constexpr (is_wrapped_term<X>) {
             std::apply([&](const auto& inner) { print(inner); }, x.fields());
+          } else {
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
           }
         },
         t.v);
@@ -752,9 +826,16 @@ struct Printer {
         return "seteqth";
       case sort::Path:
         return "eqpath";
-      default:
+      case sort::Elem:
+      case sort::Thid:
+      case sort::Addr:
+      case sort::Cell:
+      case sort::SetElem:
+      case sort::Mem:
+      case sort::Unknown:
         return nullptr;
     }
+    return nullptr;
   }
 
   void pc(int pos, const std::optional<T::tid>& th, bool primed) {
@@ -776,24 +857,34 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::Append>) app("is_append", x.p1, x.p2, x.p3);
-          if constexpr (std::is_same_v<X, T::Reach>) app("reach", x.m, x.a1, x.a2, x.p);
-          if constexpr (std::is_same_v<X, T::OrderList>) app("orderlist", x.m, x.a1, x.a2);
-          if constexpr (std::is_same_v<X, T::In>) member(x.s, x.a);
-          if constexpr (std::is_same_v<X, T::SubsetEq>) app("subseteq", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::InTh>) member(x.s, x.t);
-          if constexpr (std::is_same_v<X, T::SubsetEqTh>) app("subseteqth", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::InElem>) member(x.s, x.e);
-          if constexpr (std::is_same_v<X, T::SubsetEqElem>) app("subseteqelem", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::LessElem>) app("lesselem", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::GreaterElem>) app("greaterelem", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::Eq>) {
+          if constexpr (std::is_same_v<X, T::Append>)
+            app("is_append", x.p1, x.p2, x.p3);
+          else if constexpr (std::is_same_v<X, T::Reach>)
+            app("reach", x.m, x.a1, x.a2, x.p);
+          else if constexpr (std::is_same_v<X, T::OrderList>)
+            app("orderlist", x.m, x.a1, x.a2);
+          else if constexpr (std::is_same_v<X, T::In>)
+            member(x.s, x.a);
+          else if constexpr (std::is_same_v<X, T::SubsetEq>)
+            app("subseteq", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::InTh>)
+            member(x.s, x.t);
+          else if constexpr (std::is_same_v<X, T::SubsetEqTh>)
+            app("subseteqth", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::InElem>)
+            member(x.s, x.e);
+          else if constexpr (std::is_same_v<X, T::SubsetEqElem>)
+            app("subseteqelem", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::LessElem>)
+            app("lesselem", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::GreaterElem>)
+            app("greaterelem", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::Eq>) {
             if (const char* c = comparison(*x.e.l))
               app(c, x.e.l, x.e.r);
             else
               app("=", x.e.l, x.e.r);
-          }
-          if constexpr (std::is_same_v<X, T::InEq>) {
+          } else if constexpr (std::is_same_v<X, T::InEq>) {
             if (const char* c = comparison(*x.e.l)) {
               out += "(not ";
               app(c, x.e.l, x.e.r);
@@ -801,21 +892,21 @@ struct Printer {
             } else {
               app("/=", x.e.l, x.e.r);
             }
-          }
-          if constexpr (std::is_same_v<X, T::PC>) pc(x.pos, x.th, x.primed);
-          if constexpr (std::is_same_v<X, T::PCUpdate>) {
+          } else if constexpr (std::is_same_v<X, T::PC>)
+            pc(x.pos, x.th, x.primed);
+          else if constexpr (std::is_same_v<X, T::PCUpdate>) {
             out += "(= pc_prime (update pc (";
             tid(*x.th);
             out += ") " + num(x.pos) + "))";
-          }
-          if constexpr (std::is_same_v<X, T::PCRange>) {
+          } else if constexpr (std::is_same_v<X, T::PCRange>) {
             const char* c = x.primed ? "pc_prime" : "pc";
             out += "(and (<= " + num(x.lo) + " (" + c + " ";
             counter_thread(x.th);
             out += ")) (<= (" + std::string(c) + " ";
             counter_thread(x.th);
             out += ") " + num(x.hi) + "))";
-          }
+          } else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         a.v);
   }
@@ -835,10 +926,12 @@ struct Printer {
           using X = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<X, T::Atom>) {
             print(x.a);
-          } else {
+          } else if constexpr (std::is_same_v<X, T::NegAtom>) {
             out += "(not ";
             print(x.a);
             out += ")";
+          } else {
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
           }
         },
         l.v);
@@ -848,18 +941,26 @@ struct Printer {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, T::True>) out += " true ";
-          if constexpr (std::is_same_v<X, T::False>) out += " false ";
-          if constexpr (std::is_same_v<X, T::Literal>) print(x.l);
-          if constexpr (std::is_same_v<X, T::And>) binary("(and ", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::Or>) binary("(or ", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::Not>) {
+          if constexpr (std::is_same_v<X, T::True>)
+            out += " true ";
+          else if constexpr (std::is_same_v<X, T::False>)
+            out += " false ";
+          else if constexpr (std::is_same_v<X, T::Literal>)
+            print(x.l);
+          else if constexpr (std::is_same_v<X, T::And>)
+            binary("(and ", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::Or>)
+            binary("(or ", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::Not>) {
             out += "(not ";
             print(x.f);
             out += ")";
-          }
-          if constexpr (std::is_same_v<X, T::Implies>) binary("(=> ", x.x, x.y);
-          if constexpr (std::is_same_v<X, T::Iff>) binary("(= ", x.x, x.y);
+          } else if constexpr (std::is_same_v<X, T::Implies>)
+            binary("(=> ", x.x, x.y);
+          else if constexpr (std::is_same_v<X, T::Iff>)
+            binary("(= ", x.x, x.y);
+          else
+            static_assert(!std::is_same_v<X, X>, "a constructor without a text");
         },
         f.v);
   }
@@ -891,7 +992,13 @@ void well_formed(std::string& out, sort s, const std::string& ref) {
     case sort::Mem:
       out += "(assert (isheap " + ref + "))\n";
       break;
-    default:
+    case sort::Set:
+    case sort::Elem:
+    case sort::Addr:
+    case sort::Cell:
+    case sort::SetTh:
+    case sort::SetElem:
+    case sort::Unknown:
       break;
   }
 }
@@ -955,8 +1062,8 @@ std::vector<sort> declared_sorts(std::vector<sort> sorts, const T::VariableSet& 
 
 // The head of a query: domains, definitions and variables.
 void head(std::string& out, const SmpTll::model_size& size, const needs& n, const Uses& uses,
-          const T::VariableSet& vs) {
-  preamble(out, size.num_addrs, size.num_tids, size.num_elems, n, uses.pc);
+          const T::VariableSet& vs, int positions) {
+  preamble(out, size.num_addrs, size.num_tids, size.num_elems, n, uses.pc, positions);
   defs(out, size.num_addrs, size.num_tids, size.num_elems, n, uses.emp);
   define_variables(out, vs);
   define_havocs(out, uses.havocs);
@@ -997,7 +1104,7 @@ std::string sort_str(sort s) {
 
 void yices_preamble(std::string& out, int A, int Tn, int E, const std::vector<sort>& sorts) {
   const needs n(sorts, {});
-  preamble(out, A, Tn, E, n, n.threads());
+  preamble(out, A, Tn, E, n, n.threads(), prog_lines());
 }
 
 void yices_defs(std::string& out, int A, int Tn, int E, const std::vector<sort>& sorts,
@@ -1005,27 +1112,25 @@ void yices_defs(std::string& out, int A, int Tn, int E, const std::vector<sort>&
   defs(out, A, Tn, E, needs(sorts, ops), false);
 }
 
-std::string formula_to_str(bool /*co_opt*/, SmpTll::cutoff_strategy strategy,
-                           const SmpTll::options_ref& options, const T::formula& f) {
-  GM::clear_sort_map(sm());
-  const SmpTll::model_size size = SmpTll::cut_off(strategy, options, f);
+namespace {
+
+std::string sized_query(const T::formula& f, const SmpTll::model_size& size, int positions) {
   Uses uses;
   uses(f);
   const T::VariableSet vs = T::get_varset_from_formula(f);
   const needs n(declared_sorts(T::required_sorts(f), vs, uses.pc), T::special_ops(f));
   std::string out;
   out.reserve(1024);
-  head(out, size, n, uses, vs);
+  head(out, size, n, uses, vs, positions);
   out += "(assert+\n";
   Printer{out}.print(f);
   out += ")\n(check)";
   return out;
 }
 
-std::string literal_list_to_str(const std::vector<T::literal>& ls) {
-  GM::clear_sort_map(sm());
+std::string literals_query(const std::vector<T::literal>& ls, const SmpTll::model_size& size,
+                           int positions) {
   const T::conjunctive_formula c{T::Conj{ls}};
-  const SmpTll::model_size size = SmpTll::cut_off_normalized(c);
   std::vector<sort> sorts;
   std::vector<special_op> ops;
   Uses uses;
@@ -1039,7 +1144,7 @@ std::string literal_list_to_str(const std::vector<T::literal>& ls) {
   const needs n(declared_sorts(sorts, vs, uses.pc), ops);
   std::string out;
   out.reserve(1024);
-  head(out, size, n, uses, vs);
+  head(out, size, n, uses, vs, positions);
   out += "(assert+\n    (and";
   Printer p{out};
   for (const T::literal& l : ls) {
@@ -1050,10 +1155,51 @@ std::string literal_list_to_str(const std::vector<T::literal>& ls) {
   return out;
 }
 
+}  // namespace
+
+std::string formula_to_str(bool /*co_opt*/, SmpTll::cutoff_strategy strategy,
+                           const SmpTll::options_ref& options, const T::formula& f) {
+  GM::clear_sort_map(sm());
+  return sized_query(f, SmpTll::cut_off(strategy, options, f), prog_lines());
+}
+
+std::string formula_to_str(bool /*co_opt*/, SmpTll::cutoff_strategy strategy,
+                           const SmpTll::cutoff_options& options, const T::formula& f,
+                           int positions) {
+  GM::clear_sort_map(sm());
+  return sized_query(f, SmpTll::cut_off(strategy, options, f), positions);
+}
+
+std::string formula_to_str_sized(const T::formula& f, const SmpTll::model_size& size,
+                                 int positions) {
+  GM::clear_sort_map(sm());
+  return sized_query(f, size, positions);
+}
+
+std::string literal_list_to_str(const std::vector<T::literal>& ls) {
+  GM::clear_sort_map(sm());
+  return literals_query(ls, SmpTll::cut_off_normalized(T::conjunctive_formula{T::Conj{ls}}),
+                        prog_lines());
+}
+
+std::string literal_list_to_str(const std::vector<T::literal>& ls,
+                                const SmpTll::cutoff_options& options, int positions) {
+  GM::clear_sort_map(sm());
+  return literals_query(
+      ls, SmpTll::cut_off_normalized(T::conjunctive_formula{T::Conj{ls}}, options), positions);
+}
+
 std::string conjformula_to_str(const T::conjunctive_formula& c) {
   if (std::holds_alternative<T::FalseConj>(c.v)) return "(assert+ false)\n(check)";
   if (std::holds_alternative<T::TrueConj>(c.v)) return "(assert+ true)\n(check)";
   return literal_list_to_str(std::get<T::Conj>(c.v).ls);
+}
+
+std::string conjformula_to_str(const T::conjunctive_formula& c,
+                               const SmpTll::cutoff_options& options, int positions) {
+  if (std::holds_alternative<T::FalseConj>(c.v)) return "(assert+ false)\n(check)";
+  if (std::holds_alternative<T::TrueConj>(c.v)) return "(assert+ true)\n(check)";
+  return literal_list_to_str(std::get<T::Conj>(c.v).ls, options, positions);
 }
 
 GM::sort_map get_sort_map() {

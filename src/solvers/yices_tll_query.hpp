@@ -6,8 +6,8 @@
 // formula needs, its variables, one assertion and one check.
 //
 // Every query records its declarations in the module's sort map, which it
-// empties first, and reads the module's number of program positions;
-// queries are written one at a time.
+// empties first; the forms that are not handed a number of program
+// positions read the module's. Queries are written one at a time.
 //
 // Every name a query uses is declared, once, before its first use: the
 // domains that a definition or declaration rests on are written with it
@@ -42,16 +42,33 @@ void yices_defs(std::string& out, int A, int T, int E,
                 const std::vector<TllExpression::sort>& sorts,
                 const std::vector<TllExpression::special_op>& ops);
 
-// The query for f, sized by SmpTll::cut_off under the strategy and options.
-// The address-partition switch takes no part in this language.
+// The query for f, sized by SmpTll::cut_off under the strategy and options
+// (which become SmpTll's current ones), over prog_lines positions. The
+// address-partition switch takes no part in this language.
 std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
                            const SmpTll::options_ref& options, const TllExpression::formula& f);
+// The same query written from its arguments alone, over `positions`: no
+// module cell takes part, so no earlier call changes the text (the back
+// end's translator writes this form, with the number its set_prog_lines
+// gave).
+std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
+                           const SmpTll::cutoff_options& options, const TllExpression::formula& f,
+                           int positions);
+// The query for f in a model of the given size, whatever bound f has: for
+// comparing verdicts across sizes.
+std::string formula_to_str_sized(const TllExpression::formula& f, const SmpTll::model_size& size,
+                                 int positions);
 // The query for the conjunction of the literals, sized by
-// SmpTll::cut_off_normalized.
+// SmpTll::cut_off_normalized under the current options over prog_lines
+// positions, or under the options given over the positions given.
 std::string literal_list_to_str(const std::vector<TllExpression::literal>& ls);
+std::string literal_list_to_str(const std::vector<TllExpression::literal>& ls,
+                                const SmpTll::cutoff_options& options, int positions);
 // "(assert+ false)\n(check)", "(assert+ true)\n(check)" (sort map left as
 // it was), or the query of the literals.
 std::string conjformula_to_str(const TllExpression::conjunctive_formula& c);
+std::string conjformula_to_str(const TllExpression::conjunctive_formula& c,
+                               const SmpTll::cutoff_options& options, int positions);
 
 // A copy of the sort map of the last query.
 GenericModel::sort_map get_sort_map();

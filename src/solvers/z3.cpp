@@ -43,9 +43,11 @@ void reset() {
 
 namespace {
 
+// The query as it stands: the command line's "-m" has the model printed
+// after "sat", and only then. A "(get-model)" of the query's own would be
+// answered with an error after "unsat", and the verdict refused.
 std::string write_query(const std::string& query) {
-  const std::string text = cells().state.compute_model ? query + "\n(get-model)\n" : query;
-  return SolverRun::write_query_file(".smt2", "VC", text);
+  return SolverRun::write_query_file(".smt2", "VC", query);
 }
 
 }  // namespace
@@ -77,9 +79,14 @@ std::string model_text(std::string_view rest) {
 
 namespace {
 
+// A satisfiable verdict without a model (the solver could not print one;
+// see tools/z3) gives the empty model.
 std::function<void(const SolverRun::answer&)> z3_model_step() {
-  return SolverRun::model_step(
-      cells(), [](const std::string& rest) { return read_model(model_text(rest)); });
+  return SolverRun::model_step(cells(), [](const std::string& rest) {
+    const std::string text = model_text(rest);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return GenericModel::new_model();
+    return read_model(text);
+  });
 }
 
 }  // namespace
@@ -100,14 +107,18 @@ BackendSolvers::translator_set translators() {
     return Z3PosQuery::pos_expression_to_str(e, cells().state.prog_lines);
   }};
   BackendSolvers::tll_translator tll;
-  tll.literal_list_to_str = Z3TllQuery::literal_list_to_str;
-  // The writer keeps the options beyond the call (SmpTll::cut_off stores
-  // them), so it is given a record of its own, not the caller's.
+  // Each query is written from its own call: the options handed to it (none
+  // for a conjunction) and the back end's number of program positions.
+  tll.literal_list_to_str = [](const std::vector<TllExpression::literal>& ls) {
+    return Z3TllQuery::literal_list_to_str(ls, SmpTll::cutoff_options{}, cells().state.prog_lines);
+  };
   tll.formula_to_str = [](bool co_opt, SmpTll::cutoff_strategy s, SmpTll::cutoff_options& o,
                           const TllExpression::formula& f) {
-    return Z3TllQuery::formula_to_str(co_opt, s, std::make_shared<SmpTll::cutoff_options>(o), f);
+    return Z3TllQuery::formula_to_str(co_opt, s, o, f, cells().state.prog_lines);
   };
-  tll.conjformula_to_str = Z3TllQuery::conjformula_to_str;
+  tll.conjformula_to_str = [](const TllExpression::conjunctive_formula& c) {
+    return Z3TllQuery::conjformula_to_str(c, SmpTll::cutoff_options{}, cells().state.prog_lines);
+  };
   tll.get_sort_map = Z3TllQuery::get_sort_map;
   t.tll = std::move(tll);
   return t;

@@ -21,8 +21,9 @@ const BackendSolvers::solver_state& state();
 // "tools/z3 -m" under the program's directory (asked again), time limit
 // 3600 s, no models.
 void reset();
-// Writes the query (followed by "\n(get-model)\n" while models are on) to a
-// new query file and runs the solver on it.
+// Writes the query as it stands to a new query file and runs the solver on
+// it; the command line's "-m" has z3 print a model after "sat" only, which
+// is read while models are on.
 bool sat(const std::string& query);
 // sat on each of n queries, the runs side by side (SolverRun::run_and_count_each).
 void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,

@@ -32,6 +32,7 @@ enum class kind {
   OR,                // "or"
   AND,               // "and"
   ITE,               // "ite"
+  LET,               // "let"
   NO_THREAD,         // "NoThread"
   ERROR,             // "error"
   EOL,               // never produced

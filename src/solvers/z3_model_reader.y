@@ -47,6 +47,7 @@ using term_ptr = std::shared_ptr<const z3_term>;
 using fun_map = std::map<GenericModel::params, z3_arg>;
 using text_list = std::vector<std::string>;
 using arg_list = std::vector<z3_arg>;
+using bindings = std::map<std::string, term_ptr>;
 
 struct reader_state {
   Z3ModelParser::lexer_fn lexer;
@@ -55,6 +56,7 @@ struct reader_state {
   std::map<std::string, std::string> pending_arrays;  // name -> "k!" number
   std::map<std::string, term_ptr> pending_defs;       // name -> body
   std::map<std::string, term_ptr> array_bodies;       // "k!" number -> body
+  int depth = 0;                                      // parentheses open
 };
 
 }  // namespace z3_model_grammar
@@ -62,6 +64,7 @@ struct reader_state {
 
 %code {
 #include "formula/global.hpp"
+#include "support/input_limits.hpp"
 
 namespace z3_model_grammar {
 parser::symbol_type yylex(reader_state& st);
@@ -89,6 +92,44 @@ GenericModel::params condition_key(const text_list& values) {
   return GenericModel::params(values.begin(), values.end());
 }
 
+// t with every simple term named in b replaced by its binding. A term that
+// is reached twice (an inner let shares its bindings) is replaced once.
+term_ptr substitute_in(const term_ptr& t, const bindings& b,
+                       std::map<const z3_term*, term_ptr>& done) {
+  if (!t) return t;
+  if (auto it = done.find(t.get()); it != done.end()) return it->second;
+  auto arg = [&](const z3_arg& a) { return z3_arg{substitute_in(a.term, b, done), a.array}; };
+  term_ptr r;
+  switch (t->k) {
+    case z3_term::kind::Simple: {
+      auto it = b.find(t->text);
+      r = it == b.end() ? t : it->second;
+      break;
+    }
+    case z3_term::kind::App:
+    case z3_term::kind::FunMap:
+    case z3_term::kind::Store: {
+      z3_term n{t->k, t->text, {}, {}, substitute_in(t->value, b, done)};
+      for (const z3_arg& a : t->args) n.args.push_back(arg(a));
+      for (const auto& [key, a] : t->map) n.map.emplace(key, arg(a));
+      // A store's index is a value, which may be a bound simple term.
+      if (t->k == z3_term::kind::Store)
+        if (auto it = b.find(t->text);
+            it != b.end() && it->second->k == z3_term::kind::Simple)
+          n.text = it->second->text;
+      r = std::make_shared<const z3_term>(std::move(n));
+      break;
+    }
+  }
+  done.emplace(t.get(), r);
+  return r;
+}
+
+term_ptr substitute(const term_ptr& t, const bindings& b) {
+  std::map<const z3_term*, term_ptr> done;
+  return substitute_in(t, b, done);
+}
+
 }  // namespace
 }
 
@@ -97,12 +138,13 @@ GenericModel::params condition_key(const text_list& values) {
 
 %token END_OF_INPUT 0
 %token EQUAL OPEN_PAREN CLOSE_PAREN DOUBLE_SEMICOLON UNDERSCORE MODEL DECLARE_FUN DEFINE_FUN
-%token ARRAY AS_ARRAY AS CONST STORE FORALL OR AND ITE NO_THREAD ERROR EOL MINUS
+%token ARRAY AS_ARRAY AS CONST STORE FORALL OR AND ITE LET NO_THREAD ERROR EOL MINUS
 %token <std::string> IDENT NUMBER TID_ELEM ADDR_ELEM ELEM_ELEM BOOL ARRAY_ID
 
 %type <std::string> simple fun_name as_array eq_atom
 %type <text_list> eq_atoms condition
-%type <term_ptr> term app store const_array
+%type <term_ptr> term app store const_array let_term mapped
+%type <bindings> let_bindings
 %type <z3_arg> arg
 %type <arg_list> args
 %type <fun_map> ite else_part
@@ -179,6 +221,47 @@ term:
   | ite          { $$ = std::make_shared<const z3_term>(z3_term{z3_term::kind::FunMap, {}, {}, std::move($1), {}}); }
   | const_array  { $$ = std::move($1); }
   | store        { $$ = std::move($1); }
+  | let_term     { $$ = std::move($1); }
+  | mapped       { $$ = std::move($1); }
+  ;
+
+// An array mapped from others, ((_ map (or (Bool Bool) Bool)) s r), as z3
+// prints the set of a path: an application of "map", which no value read
+// here is converted from.
+mapped:
+    OPEN_PAREN OPEN_PAREN UNDERSCORE IDENT sexps CLOSE_PAREN args CLOSE_PAREN
+      { $$ = std::make_shared<const z3_term>(z3_term{z3_term::kind::App, std::move($4), std::move($7), {}, {}}); }
+  ;
+
+sexps:
+    %empty
+  | sexps sexp
+  ;
+
+sexp:
+    IDENT
+  | OR
+  | AND
+  | NUMBER
+  | BOOL
+  | ARRAY
+  | OPEN_PAREN sexps CLOSE_PAREN
+  ;
+
+// Z3 names a term that a value holds more than once: (let ((a!1 T)) B)
+// stands for B with T in place of a!1. The bindings of one let are made
+// side by side; an inner let has already put its own in place when the
+// outer one is reduced.
+let_term:
+    OPEN_PAREN LET OPEN_PAREN let_bindings CLOSE_PAREN term CLOSE_PAREN
+      { $$ = substitute($6, $4); }
+  ;
+
+let_bindings:
+    OPEN_PAREN IDENT term CLOSE_PAREN
+      { $$ = bindings{}; $$.insert_or_assign(std::move($2), std::move($3)); }
+  | let_bindings OPEN_PAREN IDENT term CLOSE_PAREN
+      { $$ = std::move($1); $$.insert_or_assign(std::move($3), std::move($4)); }
   ;
 
 // Z3 prints a negative number as the application of "-" to its magnitude.
@@ -239,13 +322,22 @@ namespace z3_model_grammar {
 
 void parser::error(const std::string&) {}
 
+// Every term, store and condition opens a parenthesis, and the values read
+// are walked recursively (and freed so): the depth of parentheses is cut at
+// the limit every reader keeps, before anything that deep is built.
 parser::symbol_type yylex(reader_state& st) {
   Z3ModelLexer::token t = st.lexer(st.buf);
   using Z3ModelLexer::kind;
   switch (t.k) {
     case kind::EQUAL: return parser::make_EQUAL();
-    case kind::OPEN_PAREN: return parser::make_OPEN_PAREN();
-    case kind::CLOSE_PAREN: return parser::make_CLOSE_PAREN();
+    case kind::OPEN_PAREN:
+      if (++st.depth > InputLimits::max_nesting)
+        throw Z3ModelParser::Parse_error("the model nests deeper than the limit of " +
+                                         std::to_string(InputLimits::max_nesting) + " levels");
+      return parser::make_OPEN_PAREN();
+    case kind::CLOSE_PAREN:
+      --st.depth;
+      return parser::make_CLOSE_PAREN();
     case kind::DOUBLE_SEMICOLON: return parser::make_DOUBLE_SEMICOLON();
     case kind::UNDERSCORE: return parser::make_UNDERSCORE();
     case kind::MODEL: return parser::make_MODEL();
@@ -260,6 +352,7 @@ parser::symbol_type yylex(reader_state& st) {
     case kind::OR: return parser::make_OR();
     case kind::AND: return parser::make_AND();
     case kind::ITE: return parser::make_ITE();
+    case kind::LET: return parser::make_LET();
     case kind::NO_THREAD: return parser::make_NO_THREAD();
     case kind::ERROR: return parser::make_ERROR();
     case kind::EOL: return parser::make_EOL();
@@ -401,7 +494,7 @@ void fill_model(reader_state& st) {
 namespace Z3ModelParser {
 
 GenericModel::model generic_model(lexer_fn lexer, Z3ModelLexer::lexbuf& buf) {
-  z3_model_grammar::reader_state st{lexer, buf, GenericModel::new_model(), {}, {}, {}};
+  z3_model_grammar::reader_state st{lexer, buf, GenericModel::new_model(), {}, {}, {}, 0};
   z3_model_grammar::parser p(st);
   if (p.parse() != 0) throw Parse_error("syntax error at `" + Global::get_last() + "'");
   return GenericModel::copy_model(st.model);

@@ -1,5 +1,6 @@
 #include "solvers/z3_tll_query.hpp"
 
+#include "formula/traversal.hpp"
 #include "smp/partition.hpp"
 #include "support/vorn_debug.hpp"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <variant>
@@ -192,18 +194,20 @@ void z3_ispath_def(std::string& b, int A) {
   b += "))\n";
 }
 
-void z3_pos_preamble(std::string& b) {
+namespace {
+
+void pos_preamble(std::string& b, int positions) {
   b += "(define-sort Loc () Int)\n";
   GM::sm_decl_fun(sm(), "pc", {"Thid"}, {"Loc"});
   GM::sm_decl_fun(sm(), "pc_prime", {"Thid"}, {"Loc"});
   b += "(declare-const pc (Array Thid Loc))\n";
   b += "(declare-const pc_prime (Array Thid Loc))\n";
-  const std::string n = num(prog_lines());
+  const std::string n = num(positions);
   b += "(define-fun in_pos_range ((t Thid)) Bool\n(and (<= 1 (select pc t))\n(<= (select pc t) " +
        n + ")\n(<= 1 (select pc_prime t))\n(<= (select pc_prime t) " + n + "))\n)\n";
 }
 
-void z3_preamble(std::string& b, int A, int T, int E, const std::vector<sort>& req) {
+void preamble(std::string& b, int A, int T, int E, const std::vector<sort>& req, int positions) {
   const std::set<sort> s = declared_sorts(req);
   if (s.count(sort::Addr)) z3_addr_preamble(b, A);
   if (s.count(sort::Thid)) z3_tid_preamble(b, T);
@@ -219,7 +223,17 @@ void z3_preamble(std::string& b, int A, int T, int E, const std::vector<sort>& r
     z3_ispath_def(b, A);
   }
   if (s.count(sort::Unknown)) b += "(declare-sort Unknown)\n";
-  z3_pos_preamble(b);
+  pos_preamble(b, positions);
+}
+
+}  // namespace
+
+void z3_pos_preamble(std::string& b) {
+  pos_preamble(b, prog_lines());
+}
+
+void z3_preamble(std::string& b, int A, int T, int E, const std::vector<sort>& req) {
+  preamble(b, A, T, E, req, prog_lines());
 }
 
 // ---- Definitions -------------------------------------------------------------------
@@ -242,11 +256,25 @@ void z3_elemorder_def(std::string& b, int E) {
   for (int i = 1; i <= E; ++i)
     for (int j = 1; j <= E; ++j)
       for (int k = 1; k <= E; ++k) {
-        if (i == j || j == k) continue;
+        if (i == j || j == k || i == k) continue;
         const std::string x = "ee_" + num(i), y = "ee_" + num(j), z = "ee_" + num(k);
         b += "(assert (=> (and (lesselem " + x + " " + y + ") (lesselem " + y + " " + z +
              ")) (lesselem " + x + " " + z + ")))\n";
       }
+  // The order is strict and total, LowestElem its least and HighestElem its
+  // greatest element: nothing lies below the one or above the other, and no
+  // two elements are less than each other. With these every transitivity
+  // that involves an end or repeats an element holds as well.
+  b += "(assert (not (lesselem HighestElem LowestElem)))\n";
+  for (int i = 1; i <= E; ++i) {
+    const std::string e = "ee_" + num(i);
+    b += "(assert (not (lesselem " + e + " LowestElem)))\n";
+    b += "(assert (not (lesselem HighestElem " + e + ")))\n";
+    for (int j = i + 1; j <= E; ++j) {
+      const std::string f = "ee_" + num(j);
+      b += "(assert (not (and (lesselem " + e + " " + f + ") (lesselem " + f + " " + e + "))))\n";
+    }
+  }
 }
 
 void z3_nextiter_def(std::string& b, int A, bool with_next0) {
@@ -420,9 +448,11 @@ void z3_defs(std::string& b, int A, int T, int E, const std::vector<sort>& req,
          "null)))\n(declare-const epsilonwhere PathWhere)\n(assert (= epsilonwhere ((as const "
          "PathWhere) 0)))\n(declare-const epsilon Path)\n(assert (= epsilon (mkpath 0 epsilonat "
          "epsilonwhere empty)))\n";
+    // Every address off a path has the place max_address, which no path
+    // reaches unless it holds every address.
     b += "(define-fun singletonat ((a Address)) PathAt\n  (store ((as const (PathAt)) null) 0 "
          "a))\n(define-fun singletonwhere ((a Address)) PathWhere\n  (store ((as const "
-         "(PathWhere)) 1) a 0))\n(define-fun singlepath ((a Address)) Path\n  (mkpath 1 "
+         "(PathWhere)) max_address) a 0))\n(define-fun singlepath ((a Address)) Path\n  (mkpath 1 "
          "(singletonat a) (singletonwhere a) (singleton a)))\n";
     b += "(define-fun is_singlepath ((a Address) (p Path)) Bool\n  (and (ispath p)\n       (= "
          "(length p) 1)\n       (= (select (at p) 0) a)))\n";
@@ -748,21 +778,102 @@ struct printer {
   }
 };
 
+std::string solver_name(const T::variable& v) {
+  std::string n = v.proc ? *v.proc + "_" : "";
+  n += v.id;
+  return v.primed ? n + "_prime" : n;
+}
+
+// The solver names of the locals used as arrays over threads: those read at
+// a thread, those updated at one, and those compared with such an array
+// (x' = x{t <- a} makes both x and x' arrays).
+struct ArrayLocals : traversal::Walk<ArrayLocals> {
+  std::set<std::string> names;
+  // Pairs of locals read at no thread that are compared with each other:
+  // either is an array when the other is.
+  std::vector<std::pair<std::string, std::string>> linked;
+
+  using Walk::operator();
+  void operator()(const T::variable& v) {
+    if (!v.th) return;
+    if (!T::is_global_var(v)) names.insert(solver_name(v));
+    (*this)(*v.th);
+  }
+  void on(const T::VarUpdate& x) {
+    if (!T::is_global_var(*x.v)) names.insert(solver_name(*x.v));
+    traversal::walk(*this, x);
+  }
+  void on(const T::Eq& x) {
+    compared(*x.e.l, *x.e.r);
+    traversal::walk(*this, x);
+  }
+  void on(const T::InEq& x) {
+    compared(*x.e.l, *x.e.r);
+    traversal::walk(*this, x);
+  }
+
+  // A local read at no thread, by its solver name.
+  static std::optional<std::string> bare_local(const T::term& t) {
+    const auto* v = std::get_if<T::VarT>(&t.v);
+    if (!v || v->v->th || T::is_global_var(*v->v)) return std::nullopt;
+    return solver_name(*v->v);
+  }
+  void compared(const T::term& l, const T::term& r) {
+    const auto x = bare_local(l), y = bare_local(r);
+    const bool lu = std::holds_alternative<T::VarUpdate>(l.v);
+    const bool ru = std::holds_alternative<T::VarUpdate>(r.v);
+    if (x && ru) names.insert(*x);
+    if (y && lu) names.insert(*y);
+    if (x && y) linked.emplace_back(*x, *y);
+  }
+
+  // The names, closed under the links.
+  std::set<std::string> closed() {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [x, y] : linked)
+        if (names.count(x) != names.count(y)) {
+          names.insert(x);
+          names.insert(y);
+          grew = true;
+        }
+    }
+    return names;
+  }
+};
+
+template <class X>
+std::set<std::string> array_locals(const X& x) {
+  ArrayLocals w;
+  w(x);
+  return w.closed();
+}
+
+// Whether a formula reads the program counters.
+struct ReadsCounters : traversal::Walk<ReadsCounters> {
+  bool found = false;
+  using Walk::operator();
+  void operator()(const T::variable&) {}
+  void on(const T::PC&) { found = true; }
+  void on(const T::PCUpdate&) { found = true; }
+  void on(const T::PCRange&) { found = true; }
+};
+
+template <class X>
+bool reads_counters(const X& x) {
+  ReadsCounters w;
+  w(x);
+  return w.found;
+}
+
 // Variable declarations: the variables by sort (Set, Elem, Thid, Addr,
 // Cell, SetTh, SetElem, Path, Mem, Unknown), each solver name once. A local
-// that occurs with a thread parameter has one value per thread (an array
-// over Thid); one that never does is a single constant, like a global.
-void define_variables(std::string& b, const T::VariableSet& vs) {
+// used as an array (`per_thread`, see ArrayLocals) has one value per thread
+// (an array over Thid); any other is a single constant, like a global.
+void define_variables(std::string& b, const T::VariableSet& vs,
+                      const std::set<std::string>& per_thread) {
   static const sort kOrder[] = {sort::Set,   sort::Elem,    sort::Thid, sort::Addr, sort::Cell,
                                 sort::SetTh, sort::SetElem, sort::Path, sort::Mem,  sort::Unknown};
-  auto solver_name = [](const T::variable& v) {
-    std::string n = v.proc ? *v.proc + "_" : "";
-    n += v.id;
-    return v.primed ? n + "_prime" : n;
-  };
-  std::set<std::string> per_thread;
-  for (const T::variable& v : vs)
-    if (v.th && !T::is_global_var(v)) per_thread.insert(solver_name(v));
   // The threads the per-thread values are taken at: the thread variables
   // with a single value.
   std::vector<T::variable> threads;
@@ -787,7 +898,6 @@ void define_variables(std::string& b, const T::VariableSet& vs) {
         b += "(declare-const " + q + " " + S + ")\n";
         if (s == sort::Thid) {
           b += "(assert (not (= " + q + " NoThread)))\n";
-          if (T::is_global_var(v)) b += "(assert (in_pos_range " + q + "))\n";
         } else if (s == sort::Path) {
           b += "(assert (ispath " + q + "))\n";
         } else if (s == sort::Mem) {
@@ -841,6 +951,11 @@ split case_split(const T::formula& phi) {
       if (!T::is_global_var(*v->v) && !v->v->th) continue;
     domain.push_back(t);
   }
+  // Every address term may be null: without null among the classes each
+  // would be given an address of its own.
+  const T::term null_term{T::AddrT{T::addr{T::Null{}}}};
+  if (!domain.empty() && std::find(domain.begin(), domain.end(), null_term) == domain.end())
+    domain.insert(domain.begin(), null_term);
   VornDebug::debug("Domain: %i\n", static_cast<int>(domain.size()));
   VornDebug::debug("Assumptions: %i\n", static_cast<int>(assumptions.size()));
   const auto parts = Partition::gen_partitions(domain, assumptions);
@@ -915,9 +1030,19 @@ void literal_to_z3(std::string& buf, const T::literal& l) {
 
 namespace {
 
-// The query of phi in a model of the given size, with the case split's
-// cases (none without co_opt); the sort map is filled, not cleared.
-std::string sized_query(const T::formula& phi, const SmpTll::model_size& size, const split& cases) {
+// The assertion that every thread's counters lie within the program's
+// positions, written only for a formula that reads them: over no position
+// it could not hold, and would make every formula unsatisfiable.
+void counter_ranges(std::string& b, int T) {
+  b += "(assert (in_pos_range NoThread))\n";
+  for (int i = 1; i <= T; ++i) b += "(assert (in_pos_range tt_" + num(i) + "))\n";
+}
+
+// The query of phi in a model of the given size over the given number of
+// program positions, with the case split's cases (none without co_opt);
+// the sort map is filled, not cleared.
+std::string sized_query(const T::formula& phi, const SmpTll::model_size& size, const split& cases,
+                        int positions) {
   const std::vector<sort> req = T::required_sorts(phi);
   const std::vector<special_op> ops = T::special_ops(phi);
   printer p;
@@ -925,12 +1050,46 @@ std::string sized_query(const T::formula& phi, const SmpTll::model_size& size, c
   p.formula(phi, text);
   std::string b;
   b.reserve(1024 + text.size());
-  z3_preamble(b, size.num_addrs, size.num_tids, size.num_elems, req);
+  preamble(b, size.num_addrs, size.num_tids, size.num_elems, req, positions);
   z3_defs(b, size.num_addrs, size.num_tids, size.num_elems, req, ops);
   p.declare_extras(b);
-  define_variables(b, T::get_varset_from_formula(phi));
+  define_variables(b, T::get_varset_from_formula(phi), array_locals(phi));
+  if (reads_counters(phi)) counter_ranges(b, size.num_tids);
   b += z3_partition_assumptions(cases, size.num_addrs);
   b += "(assert\n" + text + ")\n(check-sat)";
+  return b;
+}
+
+std::string literals_query(const std::vector<T::literal>& ls, const SmpTll::model_size& size,
+                           int positions) {
+  const T::conjunctive_formula c{T::Conj{ls}};
+  std::vector<sort> req;
+  std::vector<special_op> ops;
+  printer p;
+  std::string text;
+  std::set<std::string> arrays;
+  bool counters = false;
+  for (const T::literal& l : ls) {
+    const T::formula f{T::Literal{l}};
+    for (sort s : T::required_sorts(f)) req.push_back(s);
+    for (special_op o : T::special_ops(f)) ops.push_back(o);
+    text += "\n         " + p.literal(l);
+    counters = counters || reads_counters(l);
+  }
+  {
+    ArrayLocals w;
+    for (const T::literal& l : ls) w(l);
+    arrays = w.closed();
+  }
+  std::string b;
+  b.reserve(1024 + text.size());
+  preamble(b, size.num_addrs, size.num_tids, size.num_elems, req, positions);
+  z3_defs(b, size.num_addrs, size.num_tids, size.num_elems, req, ops);
+  p.declare_extras(b);
+  define_variables(b, T::get_varset_from_conj(c), arrays);
+  if (counters) counter_ranges(b, size.num_tids);
+  b +=
+      ls.empty() ? "(assert\n   true)\n(check-sat)" : "(assert\n   (and" + text + "))\n(check-sat)";
   return b;
 }
 
@@ -943,45 +1102,54 @@ std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
   GM::clear_sort_map(sm());
   VornDebug::debug("Z3TllQuery will compute the cutoff...\n");
   const SmpTll::model_size size = SmpTll::cut_off(strategy, options, phi);
-  std::string b = sized_query(phi, size, cases);
+  std::string b = sized_query(phi, size, cases, prog_lines());
   VornDebug::debug("exiting Z3TllQuery.formula_to_str...\n");
   return b;
 }
 
-std::string formula_to_str_sized(const T::formula& phi, const SmpTll::model_size& size) {
+std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
+                           const SmpTll::cutoff_options& options, const T::formula& phi,
+                           int positions) {
+  const split cases = co_opt ? case_split(phi) : split{};
   GM::clear_sort_map(sm());
-  return sized_query(phi, size, split{});
+  return sized_query(phi, SmpTll::cut_off(strategy, options, phi), cases, positions);
+}
+
+std::string formula_to_str_sized(const T::formula& phi, const SmpTll::model_size& size) {
+  return formula_to_str_sized(phi, size, prog_lines());
+}
+
+std::string formula_to_str_sized(const T::formula& phi, const SmpTll::model_size& size,
+                                 int positions, bool co_opt) {
+  const split cases = co_opt ? case_split(phi) : split{};
+  GM::clear_sort_map(sm());
+  return sized_query(phi, size, cases, positions);
 }
 
 std::string literal_list_to_str(const std::vector<T::literal>& ls) {
   GM::clear_sort_map(sm());
   const T::conjunctive_formula c{T::Conj{ls}};
-  const SmpTll::model_size size = SmpTll::cut_off_normalized(c);
-  std::vector<sort> req;
-  std::vector<special_op> ops;
-  printer p;
-  std::string text;
-  for (const T::literal& l : ls) {
-    const T::formula f{T::Literal{l}};
-    for (sort s : T::required_sorts(f)) req.push_back(s);
-    for (special_op o : T::special_ops(f)) ops.push_back(o);
-    text += "\n         " + p.literal(l);
-  }
-  std::string b;
-  b.reserve(1024 + text.size());
-  z3_preamble(b, size.num_addrs, size.num_tids, size.num_elems, req);
-  z3_defs(b, size.num_addrs, size.num_tids, size.num_elems, req, ops);
-  p.declare_extras(b);
-  define_variables(b, T::get_varset_from_conj(c));
-  b +=
-      ls.empty() ? "(assert\n   true)\n(check-sat)" : "(assert\n   (and" + text + "))\n(check-sat)";
-  return b;
+  return literals_query(ls, SmpTll::cut_off_normalized(c), prog_lines());
+}
+
+std::string literal_list_to_str(const std::vector<T::literal>& ls,
+                                const SmpTll::cutoff_options& options, int positions) {
+  GM::clear_sort_map(sm());
+  const T::conjunctive_formula c{T::Conj{ls}};
+  return literals_query(ls, SmpTll::cut_off_normalized(c, options), positions);
 }
 
 std::string conjformula_to_str(const T::conjunctive_formula& cf) {
   if (std::holds_alternative<T::FalseConj>(cf.v)) return "(assert false)\n(check-sat)";
   if (std::holds_alternative<T::TrueConj>(cf.v)) return "(assert true)\n(check-sat)";
   return literal_list_to_str(std::get<T::Conj>(cf.v).ls);
+}
+
+std::string conjformula_to_str(const T::conjunctive_formula& cf,
+                               const SmpTll::cutoff_options& options, int positions) {
+  if (std::holds_alternative<T::FalseConj>(cf.v)) return "(assert false)\n(check-sat)";
+  if (std::holds_alternative<T::TrueConj>(cf.v)) return "(assert true)\n(check-sat)";
+  return literal_list_to_str(std::get<T::Conj>(cf.v).ls, options, positions);
 }
 
 GM::sort_map get_sort_map() {

@@ -11,8 +11,9 @@
 // definition calls it, so the texts stay valid for every bound, also 0 and
 // 1 addresses. Names that are not simple symbols are quoted in bars.
 //
-// Module state: the number of program positions (prog_lines) and the sort
-// map of the last query; queries are written one at a time.
+// Module state: the number of program positions (prog_lines), read by the
+// forms that are not handed a number of their own, and the sort map of the
+// last query; queries are written one at a time.
 
 #include "smp/smp_tll.hpp"
 #include "solvers/generic_model.hpp"
@@ -89,17 +90,34 @@ void literal_to_z3(std::string& buf, const TllExpression::literal& l);
 
 // The whole query for phi, sized by the strategy's bound under the options;
 // with co_opt, phi is also split over the partitions of its address terms.
+// The counters range over prog_lines positions, and the options become
+// SmpTll's current ones.
 std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
                            const SmpTll::options_ref& options, const TllExpression::formula& phi);
-// The whole query for phi (no case split) in a model of the given size,
-// whatever bound phi has: for comparing verdicts across sizes.
+// The same query written from its arguments alone: the options bound it
+// and the counters range over `positions`; no module cell takes part, so
+// no earlier call changes the text (the back end's translator writes this
+// form, with the number its set_prog_lines gave).
+std::string formula_to_str(bool co_opt, SmpTll::cutoff_strategy strategy,
+                           const SmpTll::cutoff_options& options, const TllExpression::formula& phi,
+                           int positions);
+// The whole query for phi in a model of the given size, whatever bound phi
+// has: for comparing verdicts across sizes (over prog_lines positions, or
+// `positions`; with co_opt also split over the address partitions).
 std::string formula_to_str_sized(const TllExpression::formula& phi, const SmpTll::model_size& size);
+std::string formula_to_str_sized(const TllExpression::formula& phi, const SmpTll::model_size& size,
+                                 int positions, bool co_opt = false);
 // The whole query for the conjunction of the literals ("true" when there
-// are none).
+// are none), sized by SmpTll's current options over prog_lines positions,
+// or by the options given over the positions given.
 std::string literal_list_to_str(const std::vector<TllExpression::literal>& ls);
+std::string literal_list_to_str(const std::vector<TllExpression::literal>& ls,
+                                const SmpTll::cutoff_options& options, int positions);
 // "(assert false)\n(check-sat)", "(assert true)\n(check-sat)", or the
 // query of the literals.
 std::string conjformula_to_str(const TllExpression::conjunctive_formula& cf);
+std::string conjformula_to_str(const TllExpression::conjunctive_formula& cf,
+                               const SmpTll::cutoff_options& options, int positions);
 
 // A copy of the declarations of the last query.
 GenericModel::sort_map get_sort_map();

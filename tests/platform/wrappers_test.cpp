@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_program.hpp"
 
@@ -80,6 +86,83 @@ TEST(Z3Wrapper, FileNamesAreQuoted) {
   TempFile f("(check-sat)\n", " it's.smt2");
   RunResult r = run_shell(tool("z3") + " -m -t:3600 " + shell_quote(f.path()) + " CASE_SPLIT=4 ");
   EXPECT_THAT(r.out, StartsWith("sat\n"));
+}
+
+TEST(MinisatWrapper, AnOutputThatCannotBeWrittenIsAFailure) {
+  TempFile f("p cnf 1 1\n1 0\n", ".sat");
+  for (const char* redirect : {" >/dev/full", " >&-"}) {
+    const RunResult r = run_shell(tool("minisat") + " -verb=0 " + shell_quote(f.path()) + redirect);
+    EXPECT_NE(r.status, 0) << redirect;
+    EXPECT_NE(r.status, 10) << redirect;
+    EXPECT_NE(r.status, 20) << redirect;
+    EXPECT_THAT(r.err, HasSubstr("minisat: the output cannot be written")) << redirect;
+  }
+}
+
+TEST(Z3Wrapper, AQueryFileThatCannotBeReadIsAFailure) {
+  char dir[] = "/tmp/wrappers_test_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  struct row {
+    std::string file;
+    std::string message;
+  };
+  const std::vector<row> rows = {
+      {std::string(dir) + "/missing.smt2", "no such file"},
+      {dir, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const row& r : rows) {
+    const RunResult out =
+        run_shell(tool("z3") + " -m -t:3600 " + shell_quote(r.file) + " CASE_SPLIT=4 ");
+    EXPECT_EQ(out.status, 1) << r.file;
+    EXPECT_EQ(out.out, "") << r.file;
+    EXPECT_THAT(out.err, HasSubstr("z3: " + r.file + ": " + r.message)) << r.file;
+  }
+  // A file its reader may not read: only when the tests do not run as root,
+  // who reads every file.
+  if (geteuid() != 0) {
+    const std::string locked = std::string(dir) + "/locked.smt2";
+    { std::ofstream(locked) << "(check-sat)\n"; }
+    chmod(locked.c_str(), 0);
+    const RunResult out =
+        run_shell(tool("z3") + " -m -t:3600 " + shell_quote(locked) + " CASE_SPLIT=4 ");
+    EXPECT_EQ(out.status, 1);
+    EXPECT_THAT(out.err, HasSubstr(": cannot be read"));
+    unlink(locked.c_str());
+  } else {
+    std::printf("running as root: the unreadable query file is not tried\n");
+  }
+  rmdir(dir);
+}
+
+TEST(Z3Wrapper, AnOutputThatCannotBeWrittenIsAFailure) {
+  TempFile f("(declare-const x Int)\n(assert (> x 2))\n(check-sat)\n", ".smt2");
+  for (const char* redirect : {" >/dev/full", " >&-"}) {
+    const RunResult r = run_shell(tool("z3") + " -m -t:3600 " + shell_quote(f.path()) +
+                                  " CASE_SPLIT=4 " + redirect);
+    EXPECT_EQ(r.status, 1) << redirect;
+    EXPECT_THAT(r.err, HasSubstr("z3: the output cannot be written")) << redirect;
+  }
+}
+
+TEST(Z3Wrapper, AnyFileNameIsTheQueryFile) {
+  char dir[] = "/tmp/wrappers_test_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  for (const std::string name : {"-q.smt2", "a=b.smt2", "-t:5", "CASE_SPLIT=2", "-m", "--"}) {
+    const std::string path = std::string(dir) + "/" + name;
+    { std::ofstream(path) << "(declare-const x Int)\n(assert (< x x))\n(check-sat)\n"; }
+    // The file named as the back end writes it, and also relative to the
+    // folder, where the name itself begins with "-" or holds "=".
+    for (const std::string& given : {path, name}) {
+      const RunResult r = run_shell("cd " + shell_quote(dir) + " && " + tool("z3") +
+                                    " -m -t:3600 " + shell_quote(given) + " CASE_SPLIT=4 ");
+      EXPECT_EQ(r.out, "unsat\n") << given;
+      EXPECT_EQ(r.status, 0) << given;
+    }
+    unlink(path.c_str());
+  }
+  rmdir(dir);
 }
 
 }  // namespace

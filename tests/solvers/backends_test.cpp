@@ -291,9 +291,12 @@ TEST_F(FakeSolverTest, QueryTextsWithAndWithoutModels) {
   EXPECT_EQ(query(), "(set-evidence! true)\n(check)\n");
   Z3::sat("(check-sat)");
   EXPECT_EQ(query(), "(check-sat)");
+  // The model comes with the verdict ("-m" on the command line) after
+  // "sat" only: the query asks for none, which z3 would refuse after
+  // "unsat".
   BackendSolvers::Z3().compute_model(true);
   Z3::sat("(check-sat)");
-  EXPECT_EQ(query(), "(check-sat)\n(get-model)\n");
+  EXPECT_EQ(query(), "(check-sat)");
   BackendSolvers::Minisat().compute_model(true);
   answer("UNSATISFIABLE\n");
   Minisat::sat("p cnf 0 0\n");

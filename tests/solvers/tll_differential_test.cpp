@@ -16,6 +16,7 @@
 
 #include "smp/smp_tll.hpp"
 #include "solvers/backend_solvers.hpp"
+#include "solvers/real_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "support/process.hpp"
 #include "test_env.hpp"
@@ -329,40 +330,8 @@ std::vector<verdict> decide_all(const BackendSolvers::backend_solver& b,
   return out;
 }
 
-class SolversAgree : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    for (const char* tool : {"/tools/z3", "/tools/minisat", "/yices"})
-      if (access((bin + tool).c_str(), X_OK) != 0) GTEST_SKIP() << "no " << bin << tool;
-    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/z3";
-    // The solvers built here: tools/z3 and tools/minisat from the
-    // executables' directory, yices from the path.
-    SolverRun::testing::set_command_prefix("PATH=" + Process::shell_quote(bin) +
-                                           ":/usr/bin:/bin; ");
-    SolverRun::testing::set_exec_dir(bin);
-    // A first line that is no verdict raises, so that it is never taken
-    // for a verdict.
-    SolverRun::set_other_answer_fails(true);
-    // Small formulas are decided in well under this; a run that outlives it
-    // gives no verdict.
-    SolverRun::testing::set_time_limit(20);
-    for (const auto* b :
-         {&BackendSolvers::Z3(), &BackendSolvers::Yices(), &BackendSolvers::Minisat()})
-      b->reset();
-  }
-  void TearDown() override {
-    for (const auto* b :
-         {&BackendSolvers::Z3(), &BackendSolvers::Yices(), &BackendSolvers::Minisat()}) {
-      b->set_prog_lines(0);
-      b->reset();
-    }
-    SolverRun::set_other_answer_fails(false);
-    SolverRun::testing::set_time_limit(std::nullopt);
-    SolverRun::testing::set_exec_dir(std::nullopt);
-    SolverRun::testing::set_command_prefix("");
-  }
-};
+// The installed solvers; nothing is left behind for the next test.
+class SolversAgree : public real_solvers::RealSolversTest {};
 
 TEST_F(SolversAgree, RandomListAndLockFormulas) {
   const auto& z3 = BackendSolvers::Z3();

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "formula/global.hpp"
+#include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 
 namespace GM = GenericModel;
 
@@ -224,6 +226,86 @@ TEST(Z3ModelLexerTest, NewlinesCountLines) {
   const Z3ModelLexer::token t = Z3ModelLexer::norm(buf);
   EXPECT_EQ(t.line, before + 2);
   EXPECT_EQ(Global::get_linenum(), before + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// n stores, each over the next, around a constant array.
+std::string nested_stores(int n) {
+  std::string t;
+  t.reserve(static_cast<std::size_t>(n) * 16 + 128);
+  t += "(model (define-fun a () (Array Int Int) ";
+  for (int i = 0; i < n; ++i) t += "(store ";
+  t += "((as const (Array Int Int)) 0)";
+  for (int i = 0; i < n; ++i) t += " " + std::to_string(i % 7) + " 1)";
+  return t + "))";
+}
+
+// Models nested as deep as the limit are read (and freed) recursively, as
+// deep as the programs' job stack allows: the test reads them on such a
+// stack too.
+void nesting_is_cut_at_the_limit() {
+  // Five levels besides the stores: the model, its entry and the constant
+  // array's three.
+  const int limit = InputLimits::max_nesting;
+  const GM::model m = read(nested_stores(limit - 5));
+  EXPECT_EQ(GM::model_to_str(m).substr(0, 9), "a (_) = 0");
+  for (int n : {limit, 10 * limit}) {
+    try {
+      read(nested_stores(n));
+      ADD_FAILURE() << n;
+    } catch (const Z3ModelParser::Parse_error& e) {
+      EXPECT_EQ(e.arg(), "the model nests deeper than the limit of 100000 levels");
+    }
+  }
+  // Opening parentheses alone are cut too, before anything is built.
+  EXPECT_THROW(read(std::string(limit + 1, '(')), Z3ModelParser::Parse_error);
+  // Many entries side by side are no nesting.
+  std::string flat = "(model";
+  for (int i = 0; i < limit + 10; ++i)
+    flat += " (define-fun x" + std::to_string(i) + " () Int " + std::to_string(i) + ")";
+  EXPECT_EQ(GM::model_to_str(read(flat + ")")).size() > 0, true);
+}
+
+TEST(Z3ModelReaderTest, NestingIsCutAtTheLimit) {
+  JobRun::on_large_stack([] {
+    try {
+      nesting_is_cut_at_the_limit();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  });
+}
+
+TEST(Z3ModelReaderTest, LetBindingsStandForTheirTerms) {
+  const std::vector<model_case> cases = {
+      {"a let in a store",
+       "(model (define-fun h () (Array Int Int) (let ((a!1 (store ((as const (Array Int Int)) 0) "
+       "1 5))) (store a!1 2 6))))",
+       "h (_) = 0\nh (1) = 5\nh (2) = 6\n"},
+      {"two bindings side by side, one a value",
+       "(model (define-fun h () (Array Int Int) (let ((a!1 ((as const (Array Int Int)) 0)) (a!2 "
+       "7)) (store a!1 3 a!2))))",
+       "h (_) = 0\nh (3) = 7\n"},
+      {"nested lets",
+       "(model (define-fun h () (Array Int Int) (let ((a!1 ((as const (Array Int Int)) 4))) "
+       "(let ((a!2 (store a!1 1 2))) (store a!2 3 a!1)))))",
+       "h (_) = 4\nh (1) = 2\nh (3) = 4\n"},
+      {"a let around a record",
+       "(model (define-fun c () Cell (let ((a!1 aa_2)) (mkcell ee_1 a!1 NoThread))))",
+       "c = mkcell {0::ee_1; 1::aa_2; 2::NoThread}\n"},
+      // How z3 prints the set of a path: a mapped array, kept as no value.
+      {"a mapped array in a record",
+       "(model (define-fun p () Path (mkpath 1 (store ((as const (Array Int Address)) null) 0 "
+       "aa_1) ((as const (Array Address Int)) 1) ((_ map (or (Bool Bool) Bool)) ((as const "
+       "(Array Address Bool)) false) (store ((as const (Array Address Bool)) false) aa_1 "
+       "true)))) (define-fun a () Address aa_1))",
+       "a = aa_1\np = mkpath {0::1; 1::IMPOSSIBLE TO REPRESENT =(; 2::1; "
+       "3::IMPOSSIBLE TO REPRESENT =(}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(c.text), c.expected) << c.what;
 }
 
 }  // namespace

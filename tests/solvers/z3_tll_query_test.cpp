@@ -19,6 +19,8 @@
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "solvers/z3.hpp"
+#include "support/reset_state.hpp"
+#include "support/tempfile.hpp"
 #include "test_env.hpp"
 #include "theories/tll_builders.hpp"
 
@@ -132,15 +134,19 @@ TEST(Z3TllQueryText, ElementOrderIsCubic) {
     return n;
   };
   EXPECT_EQ(count("(assert (or (lesselem"), 3);  // E(E-1)/2
-  EXPECT_EQ(count("(assert (=> (and"), 12);      // E(E-1)^2
-  EXPECT_NE(t.find("(assert (=> (and (lesselem ee_1 ee_2) (lesselem ee_2 ee_1)) (lesselem ee_1 "
-                   "ee_1)))\n"),
+  EXPECT_EQ(count("(assert (=> (and"), 6);       // E(E-1)(E-2): distinct triples
+  // Asymmetry in place of the triples that repeat an element, and the ends
+  // least and greatest.
+  EXPECT_EQ(count("(assert (not (and (lesselem"), 3);
+  EXPECT_NE(t.find("(assert (not (and (lesselem ee_1 ee_2) (lesselem ee_2 ee_1))))\n"),
             std::string::npos);
+  EXPECT_NE(t.find("(assert (not (lesselem ee_3 LowestElem)))\n"), std::string::npos);
+  EXPECT_NE(t.find("(assert (not (lesselem HighestElem ee_3)))\n"), std::string::npos);
   EXPECT_EQ(text_of([](std::string& b) { Q::z3_elemorder_def(b, 0); }),
             "(declare-fun lesselem (Elem Elem) Bool)\n(define-fun greaterelem ((x Elem) (y "
             "Elem)) Bool\n  (lesselem y x))\n(assert (not (lesselem LowestElem LowestElem)))\n"
             "(assert (not (lesselem HighestElem HighestElem)))\n(assert (lesselem LowestElem "
-            "HighestElem))\n");
+            "HighestElem))\n(assert (not (lesselem HighestElem LowestElem)))\n");
 }
 
 // Unrollings that the smallest models would leave calling undefined steps.
@@ -275,6 +281,9 @@ class Z3TllDecisions : public ::testing::Test {
     SolverRun::set_other_answer_fails(false);
     SolverRun::testing::set_exec_dir(std::nullopt);
     Z3::reset();
+    vorn_test::reset_all_state();
+    // The run's folder of query files belongs to this test's TMPDIR.
+    TempFile::end_run();
   }
 
   // Whether phi is valid, through the back end's own translator.

@@ -1,0 +1,67 @@
+#pragma once
+
+// A fixture for the tests that decide queries with the installed solvers:
+// tools/z3 and tools/minisat from the executables' directory, our yices from
+// the path. It skips without them, and leaves nothing behind for the next
+// test: the back ends, the runner's settings, every module's state and the
+// run's private folder of query files are put back as they were.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "solvers/backend_solvers.hpp"
+#include "solvers/solver_run.hpp"
+#include "support/process.hpp"
+#include "support/reset_state.hpp"
+#include "support/tempfile.hpp"
+#include "test_env.hpp"
+
+namespace real_solvers {
+
+class RealSolversTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string bin = vorn_test::bin_dir();
+    for (const char* tool : {"/tools/z3", "/tools/minisat", "/yices"})
+      if (access((bin + tool).c_str(), X_OK) != 0) GTEST_SKIP() << "no " << bin << tool;
+    if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/z3";
+    SolverRun::testing::set_command_prefix("PATH=" + Process::shell_quote(bin) +
+                                           ":/usr/bin:/bin; ");
+    SolverRun::testing::set_exec_dir(bin);
+    // A first line that is no verdict raises, so that it is never taken
+    // for a verdict.
+    SolverRun::set_other_answer_fails(true);
+    // Small formulas are decided in well under this; a run that outlives it
+    // gives no verdict.
+    SolverRun::testing::set_time_limit(20);
+    reset_backends();
+  }
+  void TearDown() override {
+    reset_backends();
+    SolverRun::set_other_answer_fails(false);
+    SolverRun::testing::set_time_limit(std::nullopt);
+    SolverRun::testing::set_parallel_runs(std::nullopt);
+    SolverRun::testing::set_exec_dir(std::nullopt);
+    SolverRun::testing::set_command_prefix("");
+    vorn_test::reset_all_state();
+    // The run's folder was made in the TMPDIR of this test; the next test
+    // may have one of its own.
+    TempFile::keep_run_dir(false);
+    TempFile::end_run();
+  }
+
+  static void reset_backends() {
+    for (const auto* b :
+         {&BackendSolvers::Z3(), &BackendSolvers::Yices(), &BackendSolvers::Minisat()}) {
+      b->compute_model(false);
+      b->set_prog_lines(0);
+      b->reset();
+      b->reset_calls();
+    }
+  }
+};
+
+}  // namespace real_solvers
