@@ -259,16 +259,39 @@ PPL::Variables_Set dimensions_below(int n) {
   return vs;
 }
 
+void materialise(const value::rep& r);
+
+// The library object of a, made first for a mirror relation held in image
+// form.
+const value::rep& ready(const value& a) {
+  const value::rep& r = a.get();
+  if (r.pending) materialise(r);
+  return r;
+}
+
 template <class T>
 const T& as(const value& a) {
-  return std::get<T>(a.get().v);
+  return std::get<T>(ready(a).v);
 }
 
 // Calls f with the library object of a (all values of one instance hold the
 // same alternative).
 template <class F>
 decltype(auto) visit(const value& a, F&& f) {
-  return std::visit(std::forward<F>(f), a.get().v);
+  return std::visit(std::forward<F>(f), ready(a).v);
+}
+
+// The image form of a that an octagon mirror relation keeps, or null.
+const octagon_mirror* mirror_form(const value& a) {
+  return a.get().mirror.get();
+}
+
+// Both relations are octagon mirror relations of one transition, whose
+// relations include each other as their parts do.
+bool same_mirror_shape(const value& a, const value& b) {
+  const octagon_mirror* x = mirror_form(a);
+  const octagon_mirror* y = mirror_form(b);
+  return x && y && x->transition == y->transition && a.dimension() == b.dimension();
 }
 
 // The dimension map that ends an image: every variable that the update
@@ -277,6 +300,8 @@ decltype(auto) visit(const value& a, F&& f) {
 // variables are projected away.
 class image_map {
  public:
+  static constexpr PPL::dimension_type kNone = static_cast<PPL::dimension_type>(-1);
+
   image_map(int n, const std::vector<int>& modified) : to_(n + modified.size(), kNone), n_(n) {
     for (int v = 0; v < n; ++v) to_[v] = static_cast<PPL::dimension_type>(v);
     for (size_t j = 0; j < modified.size(); ++j) {
@@ -284,6 +309,8 @@ class image_map {
       to_[n + j] = static_cast<PPL::dimension_type>(modified[j]);
     }
   }
+  // The map to (kNone where a dimension goes) onto n dimensions.
+  image_map(int n, std::vector<PPL::dimension_type> to) : to_(std::move(to)), n_(n) {}
   bool has_empty_codomain() const { return n_ == 0; }
   PPL::dimension_type max_in_codomain() const { return static_cast<PPL::dimension_type>(n_ - 1); }
   bool maps(PPL::dimension_type i, PPL::dimension_type& j) const {
@@ -293,7 +320,6 @@ class image_map {
   }
 
  private:
-  static constexpr PPL::dimension_type kNone = static_cast<PPL::dimension_type>(-1);
   std::vector<PPL::dimension_type> to_;
   int n_;
 };
@@ -569,6 +595,105 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
   });
 }
 
+namespace {
+
+// The locals and their primed copies, as a variable set.
+PPL::Variables_Set local_dimensions() {
+  PPL::Variables_Set locals;
+  for (int d : PplizedSystem::getLocalDimensions())
+    locals.insert(PPL::Variable(static_cast<PPL::dimension_type>(d)));
+  return locals;
+}
+
+// The mirror relation of guard and update from r (over n dimensions), in
+// place: r met with the guard and the update in the primed dimensions, every
+// local forgotten in both copies, then l' = l for every local l.
+template <class T>
+void mirror_relation(Kind k, T& r, const carray& guard, const carray& update, int n) {
+  meet_in(k, r, guard);
+  r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n));
+  meet_in(k, r, update);
+  r.unconstrain(local_dimensions());
+  meet_in(k, r, PplizedSystem::getLocalsPreserved().get());
+}
+
+void materialise(const value::rep& r) {
+  const octagon_mirror& m = *r.mirror;
+  Octagon x = std::get<Octagon>(ready(m.source).v);
+  mirror_relation(Kind::Octagons, x, m.guard.get(), m.update.get(),
+                  static_cast<int>(x.space_dimension()));
+  std::get<Octagon>(r.v).m_swap(x);
+  r.pending = false;
+}
+
+// The octagon mirror relation of f from x (over n dimensions) in image form
+// (see octagon_mirror). Its part is the relation's projection on the
+// unprimed dimensions and the primed modified globals, made over n + k
+// dimensions: the update's image form is the update less x' = x for the
+// preserved variables, so the meet gives the same bounds there as the
+// relation's meet does over 2n (the octagon of a meet that is not
+// octagonal is the tightest one either way), and the projection of a
+// closed octagon keeps its bounds.
+value octagon_mirror_of(const value& source, const Octagon& x, const PplizedSystem::domain_form& f,
+                        int n) {
+  auto m = std::make_unique<octagon_mirror>();
+  m->transition = f.id;
+  m->source = source;
+  m->guard = f.guard;
+  m->update = f.update;
+  Octagon& part = m->part;
+  part = x;
+  meet_in(Kind::Octagons, part, f.guard.get());
+  const size_t k = f.modified.size();
+  if (k > 0) part.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+  meet_in(Kind::Octagons, part, f.image.get());
+  std::vector<bool> local(n, false);
+  for (int d : PplizedSystem::getLocalDimensions())
+    if (d < n) local[d] = true;
+  PPL::Variables_Set forgotten;
+  m->to_image.resize(n + k, image_map::kNone);
+  for (int v = 0; v < n; ++v) {
+    m->to_image[v] = static_cast<PPL::dimension_type>(v);
+    if (local[v]) forgotten.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+  }
+  for (size_t j = 0; j < k; ++j) {
+    const int v = f.modified[j];
+    if (local[v]) {
+      forgotten.insert(PPL::Variable(static_cast<PPL::dimension_type>(n + j)));
+    } else {
+      m->to_image[v] = image_map::kNone;
+      m->to_image[n + j] = static_cast<PPL::dimension_type>(v);
+    }
+  }
+  for (int v : f.havoc)
+    if (!local[v]) m->havoc_globals.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+  part.unconstrain(forgotten);
+  // Closed here, once: every image and inclusion test then starts from it.
+  const bool empty = part.is_empty();
+  auto r = std::make_shared<value::rep>();
+  r->kind = Kind::Octagons;
+  r->mirror = std::move(m);
+  r->pending = true;
+  return value(std::shared_ptr<const value::rep>(std::move(r)), Kind::Octagons, 2 * n,
+               empty ? value::emptiness::empty : value::emptiness::nonempty);
+}
+
+// The image of a (over n dimensions, not bottom) through the octagon mirror
+// relation m: a with m's primed dimensions added, met with m's part, the
+// primed modified globals in place of the old ones and the havoc globals
+// forgotten; a's locals keep their values.
+Octagon octagon_mirror_image(const Octagon& a, const octagon_mirror& m, int n) {
+  Octagon r = a;
+  const PPL::dimension_type k = m.part.space_dimension() - static_cast<PPL::dimension_type>(n);
+  if (k > 0) r.add_space_dimensions_and_embed(k);
+  r.intersection_assign(m.part);
+  if (k > 0) r.map_space_dimensions(image_map(n, m.to_image));
+  r.unconstrain(m.havoc_globals);
+  return r;
+}
+
+}  // namespace
+
 value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
   check(a, n_);
   check(rel, 2 * n_);
@@ -593,6 +718,13 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
       }
       return *r.box_target;
     }
+    if constexpr (std::is_same_v<T, Octagon>) {
+      if (const octagon_mirror* m = mirror_form(rel)) {
+        if (is_empty(a) || is_empty(rel)) return make_degenerate(kind_, n_, PPL::EMPTY);
+        T r = octagon_mirror_image(x, *m, n_);
+        return make(kind_, r);
+      }
+    }
     T r = x;
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
     if (kind_ == Kind::Polyhedra) {
@@ -614,30 +746,29 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
 AD::relation AD::buildMirrorTrs(const value& a, const Trs::transition& t) const {
   check(a, n_);
   const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
-  PPL::Variables_Set locals;
-  for (int d : PplizedSystem::getLocalDimensions())
-    locals.insert(PPL::Variable(static_cast<PPL::dimension_type>(d)));
-  const carray& preserved = PplizedSystem::getLocalsPreserved().get();
   return visit(a, [&](const auto& x) {
-    std::decay_t<decltype(x)> r = x;
-    meet_in(kind_, r, f.guard.get());
-    r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
-    meet_in(kind_, r, f.update.get());
-    r.unconstrain(locals);
-    meet_in(kind_, r, preserved);
-    return make(kind_, r);
+    using T = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<T, Octagon>) {
+      return octagon_mirror_of(a, x, f, n_);
+    } else {
+      T r = x;
+      mirror_relation(kind_, r, f.guard.get(), f.update.get(), n_);
+      return make(kind_, r);
+    }
   });
 }
 
 bool AD::leq(const value& a, const value& b) const {
   check(a, -1);
   check(b, a.dimension());
+  if (same_mirror_shape(a, b)) return mirror_form(b)->part.contains(mirror_form(a)->part);
   return visit(a, [&](const auto& x) { return as<std::decay_t<decltype(x)>>(b).contains(x); });
 }
 
 bool AD::eq(const value& a, const value& b) const {
   check(a, -1);
   check(b, a.dimension());
+  if (same_mirror_shape(a, b)) return mirror_form(a)->part == mirror_form(b)->part;
   return visit(a, [&](const auto& x) { return x == as<std::decay_t<decltype(x)>>(b); });
 }
 
