@@ -333,6 +333,19 @@ void forget_havoc(T& x, const PplizedSystem::domain_form& f) {
   x.unconstrain(vs);
 }
 
+// Every assignment is v := c or v := +-w + c, the form of which the
+// library's octagon image is exact.
+bool octagonal_assignments(const PplizedSystem::assignments& as) {
+  for (const PplizedSystem::assignments::one& a : as.in_order) {
+    int terms = 0;
+    for (auto it = a.expr.begin(); it != a.expr.end(); ++it) {
+      if (++terms > 1) return false;
+      if (*it != a.den && *it != -a.den) return false;
+    }
+  }
+  return true;
+}
+
 // The image of x (over n dimensions) through the update of f: a new
 // dimension for each modified variable, the meet with the image form of the
 // update, the new dimensions in place of the old ones, and the variables
@@ -346,6 +359,18 @@ void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
     // forms of x as they are, where the projection would leave only
     // generators, to be converted again into constraints.
     if (kind == Kind::Polyhedra && f.assigned) {
+      for (const PplizedSystem::assignments::one& a : f.assigned->in_order)
+        x.affine_image(a.var, a.expr, a.den);
+      forget_havoc(x, f);
+      return;
+    }
+  }
+  if constexpr (std::is_same_v<T, Octagon>) {
+    // The same octagon by affine images when each is octagonal (v := c or
+    // v := +-w + c): the library's image of those is exact, closes x once
+    // over n dimensions and keeps it closed from one assignment to the
+    // next, where the new dimensions would need a closure over n + k.
+    if (f.assigned && octagonal_assignments(*f.assigned)) {
       for (const PplizedSystem::assignments::one& a : f.assigned->in_order)
         x.affine_image(a.var, a.expr, a.den);
       forget_havoc(x, f);
@@ -573,10 +598,19 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
   check(a, n_);
   const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
   return visit(a, [&](const auto& x) {
-    std::decay_t<decltype(x)> r = x;
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
     meet_in(kind_, r, f.guard.get());
-    if (r.is_empty()) return bot();
-    if (!f.preserves_all) image(kind_, r, f, n_);
+    if constexpr (std::is_same_v<T, Octagon>) {
+      // The emptiness test would close the octagon, and the image closes it
+      // again: the image of an empty octagon is empty, so one closure, the
+      // image's, does for both.
+      if (!f.preserves_all) image(kind_, r, f, n_);
+      if (r.is_empty()) return bot();
+    } else {
+      if (r.is_empty()) return bot();
+      if (!f.preserves_all) image(kind_, r, f, n_);
+    }
     return make_box_shared(kind_, r, bot_, {&a});
   });
 }
