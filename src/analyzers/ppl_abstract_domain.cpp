@@ -8,9 +8,29 @@
 #include "analyzers/ppl_internal.hpp"
 #include "analyzers/pplized_system.hpp"
 
+// The library's octagons know whether they are closed and can close
+// themselves again in O(n^2) after constraints on one variable, where a
+// closure from scratch is O(n^3); neither is offered outside, but an octagon
+// grants both to the octagons of every other coefficient type, of which this
+// specialisation for a type of ours is one.
+namespace PplAbstractDomain {
+struct octagon_access_tag {};
+}  // namespace PplAbstractDomain
+
+template <>
+class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag> {
+ public:
+  static bool closed(const Octagon& x) { return x.marked_strongly_closed(); }
+  static bool empty(const Octagon& x) { return x.marked_empty(); }
+  // Closes x, closed but for constraints on v added since.
+  static void close_after(const Octagon& x, Variable v) { x.incremental_strong_closure_assign(v); }
+};
+
 namespace PplAbstractDomain {
 
 namespace {
+
+using octagon_access = PPL::Octagonal_Shape<octagon_access_tag>;
 
 using PPL::C_Polyhedron;
 using PPL::Rational_Box;
@@ -215,14 +235,34 @@ void meet(Rational_Box& x, const carray& c) {
   }
 }
 
+// x met with the octagonal constraints cs. A closed x stays closed: each
+// constraint is followed by the incremental closure on one of its
+// variables, O(n^2) a constraint (the few of a guard or an update), where
+// the next operation would otherwise close x from scratch. The closed form
+// is the same either way.
+void add_octagonal_constraints(Octagon& x, const PPL::Constraint_System& cs) {
+  if (!octagon_access::closed(x)) {
+    x.add_constraints(cs);
+    return;
+  }
+  for (const PPL::Constraint& c : cs) {
+    if (octagon_access::empty(x)) return;
+    x.add_constraint(c);
+    if (octagon_access::closed(x) || octagon_access::empty(x)) continue;
+    // A constraint without variables empties x or leaves it as it is.
+    const auto e = c.expression();
+    if (e.begin() != e.end()) octagon_access::close_after(x, e.begin().variable());
+  }
+}
+
 // Octagonal constraints are exact; any other one goes through a polyhedron,
 // whose tightest octagon is then taken, so no relation is lost.
 void meet(Octagon& x, const carray& c) {
   if (meet_false(x, c)) return;
-  x.add_constraints(c.intervals);
+  add_octagonal_constraints(x, c.intervals);
   if (c.others.empty()) return;
   if (c.others_octagonal) {
-    x.add_constraints(c.others);
+    add_octagonal_constraints(x, c.others);
     return;
   }
   if (x.is_empty()) return;
