@@ -696,7 +696,7 @@ void materialise(const value::rep& r) {
   Octagon x = std::get<Octagon>(ready(m.source).v);
   mirror_relation(Kind::Octagons, x, m.guard.get(), m.update.get(),
                   static_cast<int>(x.space_dimension()));
-  std::get<Octagon>(r.v).m_swap(x);
+  r.v.emplace<Octagon>().m_swap(x);
   r.pending = false;
 }
 
