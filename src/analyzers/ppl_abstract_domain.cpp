@@ -1,5 +1,6 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -386,6 +387,57 @@ bool octagonal_assignments(const PplizedSystem::assignments& as) {
   return true;
 }
 
+// x (over n dimensions) with a new dimension for each modified variable of
+// f, met with f's image form. When that form is assignments, each new
+// dimension n + j is a function of the old ones, so the octagon of the meet
+// keeps every bound of x among the old dimensions, and only the bounds of
+// +-x'j, +-x'j +-v need the linear programs that the octagon of a meet that
+// is not octagonal takes: O(k n) of them, where the octagon of the whole
+// polyhedron solves one for each of its O(n^2) bounds. The bounds are the
+// same either way (the tightest ones).
+void meet_image_form(Octagon& x, const PplizedSystem::domain_form& f, int n) {
+  const size_t k = f.modified.size();
+  if (!f.assigned || f.image.is_octagonal() || x.is_empty()) {
+    if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+    meet_in(Kind::Octagons, x, f.image.get());
+    return;
+  }
+  const PPL::dimension_type dim = static_cast<PPL::dimension_type>(n + k);
+  PPL::Constraint_System cs = x.constraints();
+  std::vector<PPL::dimension_type> fresh;  // the new dimension of each assignment
+  for (const PplizedSystem::assignments::one& a : f.assigned->in_order) {
+    const auto at = std::find(f.modified.begin(), f.modified.end(), static_cast<int>(a.var.id()));
+    const PPL::Variable primed(static_cast<PPL::dimension_type>(n + (at - f.modified.begin())));
+    cs.insert(a.den * primed == a.expr);
+    fresh.push_back(primed.id());
+  }
+  std::sort(fresh.begin(), fresh.end());
+  x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+  PPL::MIP_Problem lp(dim, cs, PPL::Linear_Expression(0), PPL::MAXIMIZATION);
+  PPL::Coefficient num, den;
+  std::vector<PPL::Constraint> bounds;
+  auto bound = [&](const PPL::Linear_Expression& e) {
+    lp.set_objective_function(e);
+    if (lp.solve() != PPL::OPTIMIZED_MIP_PROBLEM) return;  // unbounded (x is not empty)
+    lp.optimal_value(num, den);
+    bounds.push_back(den * e <= num);
+  };
+  for (PPL::dimension_type j : fresh) {
+    const PPL::Variable xj(j);
+    bound(PPL::Linear_Expression(xj));
+    bound(-xj);
+    // Every other old dimension, and the new ones before j.
+    for (PPL::dimension_type v = 0; v < j; ++v) {
+      const PPL::Variable xv(v);
+      bound(xj + xv);
+      bound(xj - xv);
+      bound(xv - xj);
+      bound(-xj - xv);
+    }
+  }
+  for (const PPL::Constraint& c : bounds) x.add_constraint(c);
+}
+
 // The image of x (over n dimensions) through the update of f: a new
 // dimension for each modified variable, the meet with the image form of the
 // update, the new dimensions in place of the old ones, and the variables
@@ -418,8 +470,12 @@ void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
     }
   }
   const size_t k = f.modified.size();
-  if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
-  meet_in(kind, x, f.image.get());
+  if constexpr (std::is_same_v<T, Octagon>) {
+    meet_image_form(x, f, n);
+  } else {
+    if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+    meet_in(kind, x, f.image.get());
+  }
   if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
   forget_havoc(x, f);
 }
@@ -719,8 +775,7 @@ value octagon_mirror_of(const value& source, const Octagon& x, const PplizedSyst
   part = x;
   meet_in(Kind::Octagons, part, f.guard.get());
   const size_t k = f.modified.size();
-  if (k > 0) part.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
-  meet_in(Kind::Octagons, part, f.image.get());
+  meet_image_form(part, f, n);
   std::vector<bool> local(n, false);
   for (int d : PplizedSystem::getLocalDimensions())
     if (d < n) local[d] = true;

@@ -803,6 +803,28 @@ TEST_F(Transitions, ImageEqualsTheImageThroughTheWholeRelation) {
       }
     }
   }
+  // An octagon's image is the tightest octagon of the exact image, which
+  // the polyhedra find from the same octagon; assignments that are not
+  // octagonal bound only the new values by linear programs.
+  {
+    AD oct(Kind::Octagons), poly(Kind::Polyhedra);
+    oct.domain_init(n_);
+    poly.domain_init(n_);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].update);
+      const Trs::transition& t = get(ids[i]);
+      for (const std::string& start : starts) {
+        SCOPED_TRACE(start);
+        const value a = of(oct, start);
+        const value image = oct.transferUpdate(t, a);
+        const value exact = poly.transferUpdate(t, poly.abstract(oct.concrete(a)));
+        const value hull = oct.abstract(poly.concrete(exact));
+        EXPECT_EQ(oct.is_empty(image), poly.is_empty(exact));
+        EXPECT_EQ(text(oct, image), text(oct, hull));
+        EXPECT_TRUE(oct.eq(image, hull));
+      }
+    }
+  }
   // The forgotten variable: y takes any value.
   AD d(Kind::Polyhedra);
   d.domain_init(n_);
