@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Octagons against polyhedra on random small programs: writes COUNT programs
 # of the property tests' generator (MIN to MAX top-level statements), turns
-# each into a problem file with `ostrel PROGRAM`, and runs `serrow -oct`,
-# `serrow -poly` and `pallix -oct` on it with a limit of MAX_SECONDS each.
+# each into a problem file with `ostrel PROGRAM` (and, for pallix, into the
+# first problem of a lazy `ostrel -d oct` run), and runs `serrow -oct`,
+# `serrow -poly` and `pallix -oct` on them with a limit of MAX_SECONDS each.
 # One line per problem: CPU seconds of each run ("-" when it did not finish).
 # With --base DIR the octagon runs are repeated with the programs of DIR, and
 # their texts compared with this build's, the analysis time left out
@@ -56,11 +57,12 @@ if [ -n "$one" ]; then
   name=$(basename "$f" .trs)
   oct=$(run "$bin/serrow" "$f" "$f.oct" -oct)
   poly=$(run "$bin/serrow" "$f" "$f.poly" -poly)
-  poct=$(run "$bin/pallix" "$f" "$f.poct" -oct)
+  pf=${f%.trs}.pallix
+  poct=$(run "$bin/pallix" "$pf" "$f.poct" -oct)
   line=$(printf '%-6s %8s %8s %8s' "$name" "$oct" "$poly" "$poct")
   if [ -n "$base" ]; then
     boct=$(run "$base/serrow" "$f" "$f.boct" -oct)
-    bpoct=$(run "$base/pallix" "$f" "$f.bpoct" -oct)
+    bpoct=$(run "$base/pallix" "$pf" "$f.bpoct" -oct)
     verdict=same
     if [ "$oct" = - ] || [ "$boct" = - ]; then
       verdict="n/a"
@@ -83,6 +85,14 @@ trap 'rm -rf "$work"' EXIT
 for p in "$work"/*.prog; do
   # ostrel frames the problem with a banner line before and after it.
   "$bin/ostrel" "$p" | grep -v '^=* Problem description =*$' >"${p%.prog}.trs"
+  # pallix reads its own format: the first problem of a lazy ostrel run,
+  # from the folder that --show_file_info keeps (written as the run starts).
+  mkdir "${p%.prog}.tmp"
+  TMPDIR="${p%.prog}.tmp" timeout 5 "$bin/ostrel" --iterate -m lazy -d oct --show_file_info \
+    "$p" >/dev/null 2>&1 || true
+  first=$(ls -tr "${p%.prog}".tmp/vorn_*/tavikr_*.in 2>/dev/null | head -1)
+  if [ -n "$first" ]; then cp "$first" "${p%.prog}.pallix"; else : >"${p%.prog}.pallix"; fi
+  rm -rf "${p%.prog}.tmp"
 done
 echo "CPU seconds per run, limit $limit s (- did not finish)"
 header=$(printf '%-6s %8s %8s %8s' problem oct poly pallix-oct)
