@@ -1,5 +1,6 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -8,9 +9,29 @@
 #include "analyzers/ppl_internal.hpp"
 #include "analyzers/pplized_system.hpp"
 
+// The library's octagons know whether they are closed and can close
+// themselves again in O(n^2) after constraints on one variable, where a
+// closure from scratch is O(n^3); neither is offered outside, but an octagon
+// grants both to the octagons of every other coefficient type, of which this
+// specialisation for a type of ours is one.
+namespace PplAbstractDomain {
+struct octagon_access_tag {};
+}  // namespace PplAbstractDomain
+
+template <>
+class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag> {
+ public:
+  static bool closed(const Octagon& x) { return x.marked_strongly_closed(); }
+  static bool empty(const Octagon& x) { return x.marked_empty(); }
+  // Closes x, closed but for constraints on v added since.
+  static void close_after(const Octagon& x, Variable v) { x.incremental_strong_closure_assign(v); }
+};
+
 namespace PplAbstractDomain {
 
 namespace {
+
+using octagon_access = PPL::Octagonal_Shape<octagon_access_tag>;
 
 using PPL::C_Polyhedron;
 using PPL::Rational_Box;
@@ -215,14 +236,34 @@ void meet(Rational_Box& x, const carray& c) {
   }
 }
 
+// x met with the octagonal constraints cs. A closed x stays closed: each
+// constraint is followed by the incremental closure on one of its
+// variables, O(n^2) a constraint (the few of a guard or an update), where
+// the next operation would otherwise close x from scratch. The closed form
+// is the same either way.
+void add_octagonal_constraints(Octagon& x, const PPL::Constraint_System& cs) {
+  if (!octagon_access::closed(x)) {
+    x.add_constraints(cs);
+    return;
+  }
+  for (const PPL::Constraint& c : cs) {
+    if (octagon_access::empty(x)) return;
+    x.add_constraint(c);
+    if (octagon_access::closed(x) || octagon_access::empty(x)) continue;
+    // A constraint without variables empties x or leaves it as it is.
+    const auto e = c.expression();
+    if (e.begin() != e.end()) octagon_access::close_after(x, e.begin().variable());
+  }
+}
+
 // Octagonal constraints are exact; any other one goes through a polyhedron,
 // whose tightest octagon is then taken, so no relation is lost.
 void meet(Octagon& x, const carray& c) {
   if (meet_false(x, c)) return;
-  x.add_constraints(c.intervals);
+  add_octagonal_constraints(x, c.intervals);
   if (c.others.empty()) return;
   if (c.others_octagonal) {
-    x.add_constraints(c.others);
+    add_octagonal_constraints(x, c.others);
     return;
   }
   if (x.is_empty()) return;
@@ -259,16 +300,39 @@ PPL::Variables_Set dimensions_below(int n) {
   return vs;
 }
 
+void materialise(const value::rep& r);
+
+// The library object of a, made first for a mirror relation held in image
+// form.
+const value::rep& ready(const value& a) {
+  const value::rep& r = a.get();
+  if (r.pending) materialise(r);
+  return r;
+}
+
 template <class T>
 const T& as(const value& a) {
-  return std::get<T>(a.get().v);
+  return std::get<T>(ready(a).v);
 }
 
 // Calls f with the library object of a (all values of one instance hold the
 // same alternative).
 template <class F>
 decltype(auto) visit(const value& a, F&& f) {
-  return std::visit(std::forward<F>(f), a.get().v);
+  return std::visit(std::forward<F>(f), ready(a).v);
+}
+
+// The image form of a that an octagon mirror relation keeps, or null.
+const octagon_mirror* mirror_form(const value& a) {
+  return a.get().mirror.get();
+}
+
+// Both relations are octagon mirror relations of one transition, whose
+// relations include each other as their parts do.
+bool same_mirror_shape(const value& a, const value& b) {
+  const octagon_mirror* x = mirror_form(a);
+  const octagon_mirror* y = mirror_form(b);
+  return x && y && x->transition == y->transition && a.dimension() == b.dimension();
 }
 
 // The dimension map that ends an image: every variable that the update
@@ -277,6 +341,8 @@ decltype(auto) visit(const value& a, F&& f) {
 // variables are projected away.
 class image_map {
  public:
+  static constexpr PPL::dimension_type kNone = static_cast<PPL::dimension_type>(-1);
+
   image_map(int n, const std::vector<int>& modified) : to_(n + modified.size(), kNone), n_(n) {
     for (int v = 0; v < n; ++v) to_[v] = static_cast<PPL::dimension_type>(v);
     for (size_t j = 0; j < modified.size(); ++j) {
@@ -284,6 +350,8 @@ class image_map {
       to_[n + j] = static_cast<PPL::dimension_type>(modified[j]);
     }
   }
+  // The map to (kNone where a dimension goes) onto n dimensions.
+  image_map(int n, std::vector<PPL::dimension_type> to) : to_(std::move(to)), n_(n) {}
   bool has_empty_codomain() const { return n_ == 0; }
   PPL::dimension_type max_in_codomain() const { return static_cast<PPL::dimension_type>(n_ - 1); }
   bool maps(PPL::dimension_type i, PPL::dimension_type& j) const {
@@ -293,7 +361,6 @@ class image_map {
   }
 
  private:
-  static constexpr PPL::dimension_type kNone = static_cast<PPL::dimension_type>(-1);
   std::vector<PPL::dimension_type> to_;
   int n_;
 };
@@ -305,6 +372,70 @@ void forget_havoc(T& x, const PplizedSystem::domain_form& f) {
   PPL::Variables_Set vs;
   for (int v : f.havoc) vs.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
   x.unconstrain(vs);
+}
+
+// Every assignment is v := c or v := +-w + c, the form of which the
+// library's octagon image is exact.
+bool octagonal_assignments(const PplizedSystem::assignments& as) {
+  for (const PplizedSystem::assignments::one& a : as.in_order) {
+    int terms = 0;
+    for (auto it = a.expr.begin(); it != a.expr.end(); ++it) {
+      if (++terms > 1) return false;
+      if (*it != a.den && *it != -a.den) return false;
+    }
+  }
+  return true;
+}
+
+// x (over n dimensions) with a new dimension for each modified variable of
+// f, met with f's image form. When that form is assignments, each new
+// dimension n + j is a function of the old ones, so the octagon of the meet
+// keeps every bound of x among the old dimensions, and only the bounds of
+// +-x'j, +-x'j +-v need the linear programs that the octagon of a meet that
+// is not octagonal takes: O(k n) of them, where the octagon of the whole
+// polyhedron solves one for each of its O(n^2) bounds. The bounds are the
+// same either way (the tightest ones).
+void meet_image_form(Octagon& x, const PplizedSystem::domain_form& f, int n) {
+  const size_t k = f.modified.size();
+  if (!f.assigned || f.image.is_octagonal() || x.is_empty()) {
+    if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+    meet_in(Kind::Octagons, x, f.image.get());
+    return;
+  }
+  const PPL::dimension_type dim = static_cast<PPL::dimension_type>(n + k);
+  PPL::Constraint_System cs = x.constraints();
+  std::vector<PPL::dimension_type> fresh;  // the new dimension of each assignment
+  for (const PplizedSystem::assignments::one& a : f.assigned->in_order) {
+    const auto at = std::find(f.modified.begin(), f.modified.end(), static_cast<int>(a.var.id()));
+    const PPL::Variable primed(static_cast<PPL::dimension_type>(n + (at - f.modified.begin())));
+    cs.insert(a.den * primed == a.expr);
+    fresh.push_back(primed.id());
+  }
+  std::sort(fresh.begin(), fresh.end());
+  x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+  PPL::MIP_Problem lp(dim, cs, PPL::Linear_Expression(0), PPL::MAXIMIZATION);
+  PPL::Coefficient num, den;
+  std::vector<PPL::Constraint> bounds;
+  auto bound = [&](const PPL::Linear_Expression& e) {
+    lp.set_objective_function(e);
+    if (lp.solve() != PPL::OPTIMIZED_MIP_PROBLEM) return;  // unbounded (x is not empty)
+    lp.optimal_value(num, den);
+    bounds.push_back(den * e <= num);
+  };
+  for (PPL::dimension_type j : fresh) {
+    const PPL::Variable xj(j);
+    bound(PPL::Linear_Expression(xj));
+    bound(-xj);
+    // Every other old dimension, and the new ones before j.
+    for (PPL::dimension_type v = 0; v < j; ++v) {
+      const PPL::Variable xv(v);
+      bound(xj + xv);
+      bound(xj - xv);
+      bound(xv - xj);
+      bound(-xj - xv);
+    }
+  }
+  for (const PPL::Constraint& c : bounds) x.add_constraint(c);
 }
 
 // The image of x (over n dimensions) through the update of f: a new
@@ -326,9 +457,25 @@ void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
       return;
     }
   }
+  if constexpr (std::is_same_v<T, Octagon>) {
+    // The same octagon by affine images when each is octagonal (v := c or
+    // v := +-w + c): the library's image of those is exact, closes x once
+    // over n dimensions and keeps it closed from one assignment to the
+    // next, where the new dimensions would need a closure over n + k.
+    if (f.assigned && octagonal_assignments(*f.assigned)) {
+      for (const PplizedSystem::assignments::one& a : f.assigned->in_order)
+        x.affine_image(a.var, a.expr, a.den);
+      forget_havoc(x, f);
+      return;
+    }
+  }
   const size_t k = f.modified.size();
-  if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
-  meet_in(kind, x, f.image.get());
+  if constexpr (std::is_same_v<T, Octagon>) {
+    meet_image_form(x, f, n);
+  } else {
+    if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
+    meet_in(kind, x, f.image.get());
+  }
   if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
   forget_havoc(x, f);
 }
@@ -547,10 +694,19 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
   check(a, n_);
   const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
   return visit(a, [&](const auto& x) {
-    std::decay_t<decltype(x)> r = x;
+    using T = std::decay_t<decltype(x)>;
+    T r = x;
     meet_in(kind_, r, f.guard.get());
-    if (r.is_empty()) return bot();
-    if (!f.preserves_all) image(kind_, r, f, n_);
+    if constexpr (std::is_same_v<T, Octagon>) {
+      // The emptiness test would close the octagon, and the image closes it
+      // again: the image of an empty octagon is empty, so one closure, the
+      // image's, does for both.
+      if (!f.preserves_all) image(kind_, r, f, n_);
+      if (r.is_empty()) return bot();
+    } else {
+      if (r.is_empty()) return bot();
+      if (!f.preserves_all) image(kind_, r, f, n_);
+    }
     return make_box_shared(kind_, r, bot_, {&a});
   });
 }
@@ -568,6 +724,104 @@ value AD::transferMirrorUpdate(const Trs::transition& t, const value& a, const v
     return make_box_shared(kind_, r, bot_, {&a, &g});
   });
 }
+
+namespace {
+
+// The locals and their primed copies, as a variable set.
+PPL::Variables_Set local_dimensions() {
+  PPL::Variables_Set locals;
+  for (int d : PplizedSystem::getLocalDimensions())
+    locals.insert(PPL::Variable(static_cast<PPL::dimension_type>(d)));
+  return locals;
+}
+
+// The mirror relation of guard and update from r (over n dimensions), in
+// place: r met with the guard and the update in the primed dimensions, every
+// local forgotten in both copies, then l' = l for every local l.
+template <class T>
+void mirror_relation(Kind k, T& r, const carray& guard, const carray& update, int n) {
+  meet_in(k, r, guard);
+  r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n));
+  meet_in(k, r, update);
+  r.unconstrain(local_dimensions());
+  meet_in(k, r, PplizedSystem::getLocalsPreserved().get());
+}
+
+void materialise(const value::rep& r) {
+  const octagon_mirror& m = *r.mirror;
+  Octagon x = std::get<Octagon>(ready(m.source).v);
+  mirror_relation(Kind::Octagons, x, m.guard.get(), m.update.get(),
+                  static_cast<int>(x.space_dimension()));
+  r.v.emplace<Octagon>().m_swap(x);
+  r.pending = false;
+}
+
+// The octagon mirror relation of f from x (over n dimensions) in image form
+// (see octagon_mirror). Its part is the relation's projection on the
+// unprimed dimensions and the primed modified globals, made over n + k
+// dimensions: the update's image form is the update less x' = x for the
+// preserved variables, so the meet gives the same bounds there as the
+// relation's meet does over 2n (the octagon of a meet that is not
+// octagonal is the tightest one either way), and the projection of a
+// closed octagon keeps its bounds.
+value octagon_mirror_of(const value& source, const Octagon& x, const PplizedSystem::domain_form& f,
+                        int n) {
+  auto m = std::make_unique<octagon_mirror>();
+  m->transition = f.id;
+  m->source = source;
+  m->guard = f.guard;
+  m->update = f.update;
+  Octagon& part = m->part;
+  part = x;
+  meet_in(Kind::Octagons, part, f.guard.get());
+  const size_t k = f.modified.size();
+  meet_image_form(part, f, n);
+  std::vector<bool> local(n, false);
+  for (int d : PplizedSystem::getLocalDimensions())
+    if (d < n) local[d] = true;
+  PPL::Variables_Set forgotten;
+  m->to_image.resize(n + k, image_map::kNone);
+  for (int v = 0; v < n; ++v) {
+    m->to_image[v] = static_cast<PPL::dimension_type>(v);
+    if (local[v]) forgotten.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+  }
+  for (size_t j = 0; j < k; ++j) {
+    const int v = f.modified[j];
+    if (local[v]) {
+      forgotten.insert(PPL::Variable(static_cast<PPL::dimension_type>(n + j)));
+    } else {
+      m->to_image[v] = image_map::kNone;
+      m->to_image[n + j] = static_cast<PPL::dimension_type>(v);
+    }
+  }
+  for (int v : f.havoc)
+    if (!local[v]) m->havoc_globals.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+  part.unconstrain(forgotten);
+  // Closed here, once: every image and inclusion test then starts from it.
+  const bool empty = part.is_empty();
+  auto r = std::make_shared<value::rep>();
+  r->kind = Kind::Octagons;
+  r->mirror = std::move(m);
+  r->pending = true;
+  return value(std::shared_ptr<const value::rep>(std::move(r)), Kind::Octagons, 2 * n,
+               empty ? value::emptiness::empty : value::emptiness::nonempty);
+}
+
+// The image of a (over n dimensions, not bottom) through the octagon mirror
+// relation m: a with m's primed dimensions added, met with m's part, the
+// primed modified globals in place of the old ones and the havoc globals
+// forgotten; a's locals keep their values.
+Octagon octagon_mirror_image(const Octagon& a, const octagon_mirror& m, int n) {
+  Octagon r = a;
+  const PPL::dimension_type k = m.part.space_dimension() - static_cast<PPL::dimension_type>(n);
+  if (k > 0) r.add_space_dimensions_and_embed(k);
+  r.intersection_assign(m.part);
+  if (k > 0) r.map_space_dimensions(image_map(n, m.to_image));
+  r.unconstrain(m.havoc_globals);
+  return r;
+}
+
+}  // namespace
 
 value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
   check(a, n_);
@@ -593,6 +847,13 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
       }
       return *r.box_target;
     }
+    if constexpr (std::is_same_v<T, Octagon>) {
+      if (const octagon_mirror* m = mirror_form(rel)) {
+        if (is_empty(a) || is_empty(rel)) return make_degenerate(kind_, n_, PPL::EMPTY);
+        T r = octagon_mirror_image(x, *m, n_);
+        return make(kind_, r);
+      }
+    }
     T r = x;
     r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
     if (kind_ == Kind::Polyhedra) {
@@ -614,30 +875,29 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
 AD::relation AD::buildMirrorTrs(const value& a, const Trs::transition& t) const {
   check(a, n_);
   const PplizedSystem::domain_form& f = PplizedSystem::getTransition(t);
-  PPL::Variables_Set locals;
-  for (int d : PplizedSystem::getLocalDimensions())
-    locals.insert(PPL::Variable(static_cast<PPL::dimension_type>(d)));
-  const carray& preserved = PplizedSystem::getLocalsPreserved().get();
   return visit(a, [&](const auto& x) {
-    std::decay_t<decltype(x)> r = x;
-    meet_in(kind_, r, f.guard.get());
-    r.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(n_));
-    meet_in(kind_, r, f.update.get());
-    r.unconstrain(locals);
-    meet_in(kind_, r, preserved);
-    return make(kind_, r);
+    using T = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<T, Octagon>) {
+      return octagon_mirror_of(a, x, f, n_);
+    } else {
+      T r = x;
+      mirror_relation(kind_, r, f.guard.get(), f.update.get(), n_);
+      return make(kind_, r);
+    }
   });
 }
 
 bool AD::leq(const value& a, const value& b) const {
   check(a, -1);
   check(b, a.dimension());
+  if (same_mirror_shape(a, b)) return mirror_form(b)->part.contains(mirror_form(a)->part);
   return visit(a, [&](const auto& x) { return as<std::decay_t<decltype(x)>>(b).contains(x); });
 }
 
 bool AD::eq(const value& a, const value& b) const {
   check(a, -1);
   check(b, a.dimension());
+  if (same_mirror_shape(a, b)) return mirror_form(a)->part == mirror_form(b)->part;
   return visit(a, [&](const auto& x) { return x == as<std::decay_t<decltype(x)>>(b); });
 }
 

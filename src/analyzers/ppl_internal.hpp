@@ -42,9 +42,36 @@ struct PplizedSystem::assignments {
   std::vector<one> in_order;
 };
 
+// An octagon mirror relation (AD::buildMirrorTrs) in the image form of its
+// transition: part is over the n variables and then the primed copies of the
+// transition's modified variables (dimension n + j for modified[j]), with
+// every local variable and the primed copy of every modified local
+// unconstrained; the relation is part with l' = l for every local l, x' = x
+// for every preserved global x and any value for the havoc globals. Its
+// images, inclusions and emptiness need only part, closed over n + k
+// dimensions, where the relation itself would need closures over 2n.
+struct octagon_mirror {
+  int transition = 0;  // the domain form's identifier
+  Octagon part;
+  // The dimension map that ends an image: n + j becomes modified[j] when it
+  // is a global, else (a local keeps its value) it goes, as does the old
+  // dimension of each modified global.
+  std::vector<PPL::dimension_type> to_image;
+  PPL::Variables_Set havoc_globals;
+  // What the relation over 2n dimensions is made from when an operation
+  // needs it: the source value and the transition's guard and update.
+  PplAbstractDomain::value source;
+  PplUtils::constraint_array guard, update;
+};
+
 struct PplAbstractDomain::value::rep {
   PplAbstractDomain::Kind kind;
-  std::variant<PPL::C_Polyhedron, PPL::Rational_Box, Octagon> v;
+  // The library's value; for an octagon mirror relation made only when an
+  // operation other than an image, an inclusion or an emptiness test needs
+  // it (see pending).
+  mutable std::variant<PPL::C_Polyhedron, PPL::Rational_Box, Octagon> v;
+  std::unique_ptr<const octagon_mirror> mirror;
+  mutable bool pending = false;  // v is still to be made from mirror
   // A box relation's target box (its primed dimensions), made the first
   // time a value is put through it.
   mutable std::unique_ptr<const value> box_target;

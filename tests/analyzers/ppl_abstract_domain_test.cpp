@@ -337,6 +337,37 @@ TEST(PplAbstractDomain, RelationMeetKeepsOctagonalConsequences) {
   }
 }
 
+// A closed octagon met with octagonal constraints closes again one
+// constraint at a time; the result must be the octagon that the library's
+// linear programming finds for the same meet, which a redundant constraint
+// that is not octagonal sends through a polyhedron.
+TEST(PplAbstractDomain, OctagonMeetsAsTheTightestOctagon) {
+  const std::vector<std::string> names = {"x", "y", "z", "w"};
+  AD d(Kind::Octagons);
+  d.domain_init(4);
+  auto of = [&](const std::string& t) { return test_text::conj(names, 4, t); };
+  auto text = [&](const value& v) { return Cpoly::to_string(names, d.concrete(v)); };
+  // Closed, as joins leave them.
+  const value start = d.join(d.abstract(of("x >= 0 & y <= 5 & z - w <= 1")),
+                             d.abstract(of("x >= 1 & y <= 3 & z - w <= 2")));
+  const std::vector<std::string> meets = {
+      "x - y <= 1", "y + z <= 2", "z - w == 4", "w <= 0 & x + w >= -3", "x == 2", "y - z >= 7",
+  };
+  value step = start;
+  std::string conj;
+  for (const std::string& m : meets) {
+    SCOPED_TRACE(m);
+    step = d.intersect(of(m), step);
+    conj += (conj.empty() ? "" : " & ") + m;
+    const value lp = d.intersect(of(conj + " & 2 * x - y >= -5"), start);
+    EXPECT_EQ(d.is_empty(step), d.is_empty(lp));
+    EXPECT_EQ(text(step), text(lp));
+    EXPECT_TRUE(d.eq(step, lp));
+  }
+  // The last meet contradicts the others through a chain of them.
+  EXPECT_TRUE(d.is_empty(step));
+}
+
 TEST(PplAbstractDomain, WideningOfIncomparableValuesIncludesBoth) {
   for (Kind k : kAll) {
     SCOPED_TRACE(kind_name(k));
@@ -772,6 +803,28 @@ TEST_F(Transitions, ImageEqualsTheImageThroughTheWholeRelation) {
       }
     }
   }
+  // An octagon's image is the tightest octagon of the exact image, which
+  // the polyhedra find from the same octagon; assignments that are not
+  // octagonal bound only the new values by linear programs.
+  {
+    AD oct(Kind::Octagons), poly(Kind::Polyhedra);
+    oct.domain_init(n_);
+    poly.domain_init(n_);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].update);
+      const Trs::transition& t = get(ids[i]);
+      for (const std::string& start : starts) {
+        SCOPED_TRACE(start);
+        const value a = of(oct, start);
+        const value image = oct.transferUpdate(t, a);
+        const value exact = poly.transferUpdate(t, poly.abstract(oct.concrete(a)));
+        const value hull = oct.abstract(poly.concrete(exact));
+        EXPECT_EQ(oct.is_empty(image), poly.is_empty(exact));
+        EXPECT_EQ(text(oct, image), text(oct, hull));
+        EXPECT_TRUE(oct.eq(image, hull));
+      }
+    }
+  }
   // The forgotten variable: y takes any value.
   AD d(Kind::Polyhedra);
   d.domain_init(n_);
@@ -853,6 +906,58 @@ TEST_F(Transitions, MirrorRelation) {
                    .of(k)));
     EXPECT_TRUE(d.is_empty(d.transferMirrorUpdate(get(t), of(d, "g == 2"), of(d, "g == 3"))));
   }
+}
+
+// Octagon mirror relations are kept in their transition's image form; their
+// images, inclusions and equalities must be those of the relation over 2n
+// dimensions, which the printed relation is, read back as a plain value.
+TEST_F(Transitions, OctagonMirrorRelationsActAsTheWholeRelation) {
+  declare({"g", "h"}, {"l", "m"});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"l >= 0", "gp == g + l & lp == l + 1"},  // not octagonal: through a polyhedron
+      {"g <= h", "gp == h + 1 & mp == g"},      // a local given a global
+      {"true", "hp == l"},                      // g preserved
+      {"m >= 1", "gp == g - 1 & lp == 2 * m"},  // h forgotten
+      {"true", "false"},
+  };
+  std::vector<int> ids;
+  for (size_t i = 0; i < cases.size(); ++i)
+    ids.push_back(transition(cases[i].first, cases[i].second,
+                             i == 2 ? Glbdefs::IntSet{0} : Glbdefs::IntSet{}));
+  pplize();
+  AD d(Kind::Octagons), rel(Kind::Octagons);
+  d.domain_init(n_);
+  rel.domain_init(2 * n_);
+  const std::vector<std::string> sources = {"true", "g == 0 & l == 1 & h >= 2",
+                                            "g >= 0 & g <= h & l - m <= 3 & m >= 1", "l <= -1"};
+  const std::vector<std::string> targets = {"true", "g == 0 & h == 4 & l == 7 & m == 2",
+                                            "g - h <= 1 & l + m >= 2 & h <= 0"};
+  // The relation over 2n dimensions that r stands for, as a plain value.
+  auto whole = [&](const value& r) { return rel.abstract(rel.concrete(r)); };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].second);
+    const Trs::transition& t = get(ids[i]);
+    std::vector<value> rs;
+    for (const std::string& s : sources) rs.push_back(d.buildMirrorTrs(of(d, s), t));
+    for (size_t a = 0; a < rs.size(); ++a) {
+      SCOPED_TRACE(sources[a]);
+      EXPECT_EQ(rs[a].dimension(), 2 * n_);
+      EXPECT_EQ(d.is_empty(rs[a]), rel.is_empty(whole(rs[a])));
+      for (const std::string& b : targets)
+        EXPECT_EQ(text(d, d.transferMirrorUpdateNew(rs[a], of(d, b))),
+                  text(d, d.transferMirrorUpdateNew(whole(rs[a]), of(d, b))))
+            << b;
+      for (size_t b = 0; b < rs.size(); ++b) {
+        EXPECT_EQ(d.leq(rs[a], rs[b]), rel.leq(whole(rs[a]), whole(rs[b]))) << sources[b];
+        EXPECT_EQ(d.eq(rs[a], rs[b]), rel.eq(whole(rs[a]), whole(rs[b]))) << sources[b];
+      }
+    }
+  }
+  // Relations of two transitions compare as relations over 2n dimensions.
+  const value r0 = d.buildMirrorTrs(d.top(), get(ids[2]));
+  const value r1 = d.buildMirrorTrs(d.top(), get(ids[3]));
+  EXPECT_EQ(d.leq(r0, r1), rel.leq(whole(r0), whole(r1)));
+  EXPECT_EQ(d.leq(r1, r0), rel.leq(whole(r1), whole(r0)));
 }
 
 TEST_F(Transitions, ATransitionWithoutDomainFormIsAnInternalError) {
