@@ -32,8 +32,8 @@ struct transition;
 namespace PplAbstractDomain {
 
 // A broken precondition of the domain operations (an operation before
-// domain_init, a value of another instance or dimension, a transition that
-// has no domain form, transfer). No run reaches it.
+// domain_init, a value of another instance or dimension, transfer). No run
+// reaches it.
 class Internal_error : public Glbdefs::Error {
  public:
   explicit Internal_error(const std::string& what)
@@ -123,7 +123,8 @@ class AD {
   // a met with c's constraints, over a's dimensions.
   value intersect(const Cpoly::cpoly& c, const value& a) const;
   value intersect(const PplUtils::constraint_array& c, const value& a) const;
-  // Reserved; always an internal error.
+  // No analysis transfers one value through another: this always raises
+  // Internal_error.
   [[noreturn]] value transfer(const value& a, const value& b) const;
   // The image of a through t: a met with t's guard, then (unless t preserves
   // every variable) with t's update relation in the primed dimensions, which
