@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,7 @@ struct outcome {
   std::string out;      // standard output
   std::string results;  // the results file
   int calls = 0;        // the procedure's back end's counter afterwards
+  std::string error;    // what the driver raised
   bool operator==(const outcome&) const = default;
 };
 
@@ -184,20 +186,23 @@ class StagesSideBySide : public real_solvers::RealSolversTest {
 
   // The full driver of the case's procedure on its conditions, with `width`
   // solver runs at a time.
-  outcome drive(const stage_case& c, bool z3, int width) {
+  // With `inserted`, that formula is put in the middle of the conditions.
+  outcome drive(const stage_case& c, bool z3, int width,
+                const std::optional<E::formula>& inserted = std::nullopt) {
     SolverRun::testing::set_parallel_runs(width);
     reset_backends();
     const Vcgen::solver_info info =
         Vcgen::new_solver_info(c.lines, c.use_tll, z3, 1, file_, {}, false, false);
-    Vcgen::vc_table table = Vcgen::formula_list_to_table(conditions(c, info));
+    std::vector<E::formula> vcs = conditions(c, info);
+    if (inserted) vcs.insert(vcs.begin() + static_cast<long>(vcs.size() / 2), *inserted);
+    Vcgen::vc_table table = Vcgen::formula_list_to_table(vcs);
     outcome o;
     testing::internal::CaptureStdout();
     try {
       o.verified = c.use_tll ? Vcgen::use_full_tll_dp(table, info, "header\n")
                              : Vcgen::use_full_num_dp(table, info, "header\n");
-    } catch (...) {
-      testing::internal::GetCapturedStdout();
-      throw;
+    } catch (const std::exception& e) {
+      o.error = e.what();
     }
     o.out = testing::internal::GetCapturedStdout();
     for (const auto& [n, e] : table) o.marks.push_back(e.status);
@@ -230,6 +235,23 @@ TEST_F(StagesSideBySide, TableMarksCountsAndResultsFileAreThoseOfOneConditionAft
       EXPECT_EQ(many.results, one.results);
       EXPECT_EQ(many.calls, one.calls);
     }
+  }
+}
+
+// A condition that the list-and-lock conversion rejects (an integer
+// comparison) ends the stage with its error at its place: the conditions
+// before it keep their marks, those after it are not decided, as one after
+// another.
+TEST_F(StagesSideBySide, AConditionThatCannotBeConvertedEndsTheStageWhereItStands) {
+  const stage_case c = cases()[2];
+  const E::formula integer = E::lesseq_form(vf::gint("x"), vf::num(1));
+  for (bool z3 : {false, true}) {
+    SCOPED_TRACE(z3 ? "Z3" : "Yices");
+    const outcome one = drive(c, z3, 1, integer);
+    EXPECT_NE(one.error.find("UnsupportedTllExpr"), std::string::npos) << one.error;
+    EXPECT_NE(one.out.find("VALID\n"), std::string::npos) << one.out;
+    const outcome many = drive(c, z3, 6, integer);
+    EXPECT_EQ(many, one);
   }
 }
 
