@@ -7,11 +7,11 @@ namespace Tllsolver {
 
 namespace T = TllExpression;
 
-namespace {
-
 const BackendSolvers::backend_solver& backend(bool use_z3) {
   return use_z3 ? BackendSolvers::Z3() : BackendSolvers::Yices();
 }
+
+namespace {
 
 // The chosen back end with its program positions set for the next query.
 const BackendSolvers::backend_solver& chosen(int lines, bool use_z3) {
@@ -67,12 +67,18 @@ std::pair<bool, int> is_valid_dnf_pus_info(int lines, bool use_z3, const T::form
       [&] { return counted(use_z3, [&] { return is_valid_dnf(lines, use_z3, f); }); });
 }
 
-bool is_sat(int lines, bool use_z3, SmpTll::cutoff_strategy strategy, const T::formula& f) {
+std::string sat_query(int lines, bool use_z3, SmpTll::cutoff_strategy strategy,
+                      const T::formula& f) {
   return JobRun::with_large_stack([&] {
     const BackendSolvers::backend_solver& b = chosen(lines, use_z3);
     const SmpTll::options_ref options = SmpTll::opt_empty();
-    return b.sat(BackendSolvers::tll_of(b).formula_to_str(false, strategy, *options, f));
+    return BackendSolvers::tll_of(b).formula_to_str(false, strategy, *options, f);
   });
+}
+
+bool is_sat(int lines, bool use_z3, SmpTll::cutoff_strategy strategy, const T::formula& f) {
+  return JobRun::with_large_stack(
+      [&] { return backend(use_z3).sat(sat_query(lines, use_z3, strategy, f)); });
 }
 
 bool is_valid(int lines, bool use_z3, SmpTll::cutoff_strategy strategy, const T::formula& f) {

@@ -10,11 +10,16 @@
 // the writer or of the solver run reaches the caller.
 
 #include "smp/smp_tll.hpp"
+#include "solvers/backend_solver.hpp"
 #include "theories/tll_expression.hpp"
 
+#include <string>
 #include <utility>
 
 namespace Tllsolver {
+
+// The chosen back end: Z3 when use_z3 is set, Yices otherwise.
+const BackendSolvers::backend_solver& backend(bool use_z3);
 
 // FalseConj and TrueConj are decided without a solver run.
 bool is_sat_conj(int lines, bool use_z3, const TllExpression::conjunctive_formula& c);
@@ -27,6 +32,10 @@ bool is_valid_dnf(int lines, bool use_z3, const TllExpression::formula& f);
 // first).
 std::pair<bool, int> is_valid_dnf_pus_info(int lines, bool use_z3, const TllExpression::formula& f);
 
+// The one query of is_sat, written after the chosen back end's number of
+// program positions is set to lines.
+std::string sat_query(int lines, bool use_z3, SmpTll::cutoff_strategy strategy,
+                      const TllExpression::formula& f);
 // One query for the whole formula, its domains bounded by the strategy.
 bool is_sat(int lines, bool use_z3, SmpTll::cutoff_strategy strategy,
             const TllExpression::formula& f);

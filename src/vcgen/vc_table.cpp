@@ -1,11 +1,12 @@
 #include "vcgen/vc_table.hpp"
 
+#include "formula/debug.hpp"
 #include "formula/traversal.hpp"
 #include "solvers/backend_solvers.hpp"
-#include "solvers/num_solver.hpp"
 #include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
+#include "support/vorn_debug.hpp"
 #include "theories/num_expression.hpp"
 #include "vcgen/possolver.hpp"
 #include "vcgen/tllinterface.hpp"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 namespace Vcgen {
 
@@ -168,9 +170,48 @@ bool awaits_procedure(vc_status s) {
   return s == vc_status::NotAnalyzed || s == vc_status::Unverified;
 }
 
-const NumSolver::num_solver& num_dp() {
-  static const NumSolver::num_solver solver = NumSolver::Make(BackendSolvers::Yices());
-  return solver;
+// The entries whose status the stage takes, in table order.
+std::vector<vc_entry*> entries_taken(vc_table& table, bool (*takes)(vc_status)) {
+  std::vector<vc_entry*> es;
+  for (auto& [n, e] : table)
+    if (takes(e.status)) es.push_back(&e);
+  return es;
+}
+
+// Whether a stage decides its entries as one batch whose solver runs go on
+// side by side. While a debug switch is on the entries follow one another,
+// so that the traces of making each query, of its run and of its verdict
+// stay together, entry by entry.
+bool side_by_side() {
+  return !(Debug::debug || Debug::show_smt || Debug::show_file_info ||
+           VornDebug::is_debug_enabled());
+}
+
+// Hands `answer` the verdict of query(0) ... query(n - 1) (whether it may
+// be satisfiable), in order. Side by side, through the back end's batch
+// form: the queries are still made one after another on this thread (the
+// conversions and writers keep module state, the writers' sort maps and
+// position counts, that every query shares), only the solver runs go on at
+// once, up to SolverRun::parallel_runs(), and the verdicts, the run
+// counter, the current model, the messages and the first failure in order
+// are those of the runs one after another.
+void decide_each(const BackendSolvers::backend_solver& b, std::size_t n,
+                 const std::function<std::string(std::size_t)>& query,
+                 const std::function<void(std::size_t, bool)>& answer) {
+  if (side_by_side() && b.sat_each) {
+    b.sat_each(n, query, answer);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) answer(i, b.sat(query(i)));
+}
+
+// The runs of entry i of n, read from the back end's counter, which is set
+// to 0 before each entry's query (before the first by the caller): once
+// all have ended it counts the runs of the last one alone.
+int runs_of_entry(const BackendSolvers::backend_solver& b, std::size_t i, std::size_t n) {
+  const int runs = b.calls_count();
+  if (i + 1 < n) b.reset_calls();
+  return runs;
 }
 
 }  // namespace
@@ -179,18 +220,24 @@ std::pair<int, int> use_pos_dp(vc_table& table, const solver_info& info) {
   return JobRun::with_large_stack([&] {
     print_line("Checking validity using locations ...");
     const int lines = covered_lines(table, info);
+    const std::vector<vc_entry*> es =
+        entries_taken(table, [](vc_status s) { return s == vc_status::NotAnalyzed; });
     int proved = 0, calls = 0;
-    for (auto& [n, e] : table) {
-      if (e.status != vc_status::NotAnalyzed) continue;
-      ++calls;
-      const PosExpression::expression negated{PosExpression::Not{e.pos_formula}};
-      if (!Possolver::is_sat(lines, info.use_z3, negated)) {
-        e.status = vc_status::VerifiedByLocations;
-        ++proved;
-      } else {
-        e.status = vc_status::Unverified;
-      }
-    }
+    decide_each(
+        Possolver::backend(info.use_z3), es.size(),
+        [&](std::size_t i) {
+          const PosExpression::expression negated{PosExpression::Not{es[i]->pos_formula}};
+          return Possolver::sat_query(lines, info.use_z3, negated);
+        },
+        [&](std::size_t i, bool sat) {
+          ++calls;
+          if (!sat) {
+            es[i]->status = vc_status::VerifiedByLocations;
+            ++proved;
+          } else {
+            es[i]->status = vc_status::Unverified;
+          }
+        });
     return std::pair<int, int>{proved, calls};
   });
 }
@@ -199,19 +246,28 @@ std::pair<int, int> use_num_dp(vc_table& table, const solver_info& info) {
   return JobRun::with_large_stack([&] {
     print_line("Checking validity using numeric dp ...");
     const int lines = covered_lines(table, info);
+    const std::vector<vc_entry*> es = entries_taken(table, awaits_procedure);
+    const BackendSolvers::backend_solver& b = BackendSolvers::Yices();
+    const BackendSolvers::num_translator& t = BackendSolvers::num_of(b);
     int proved = 0, calls = 0;
-    for (auto& [n, e] : table) {
-      if (!awaits_procedure(e.status)) continue;
-      const NumExpression::int_formula f = NumExpression::formula_to_int_formula(e.formula);
-      const auto [valid, counted] = num_dp().is_valid_with_lines_plus_info(lines, f);
-      calls += counted;
-      if (valid) {
-        e.status = vc_status::VerifiedByDp;
-        ++proved;
-      } else {
-        e.status = vc_status::Unverified;
-      }
-    }
+    if (!es.empty()) b.reset_calls();
+    decide_each(
+        b, es.size(),
+        [&](std::size_t i) {
+          const NumExpression::int_formula f =
+              NumExpression::formula_to_int_formula(es[i]->formula);
+          return t.int_formula_with_lines_to_str(NumExpression::int_formula{NumExpression::Not{f}},
+                                                 lines);
+        },
+        [&](std::size_t i, bool sat) {
+          calls += runs_of_entry(b, i, es.size());
+          if (!sat) {
+            es[i]->status = vc_status::VerifiedByDp;
+            ++proved;
+          } else {
+            es[i]->status = vc_status::Unverified;
+          }
+        });
     return std::pair<int, int>{proved, calls};
   });
 }
@@ -221,21 +277,28 @@ std::pair<int, int> use_tll_dp(vc_table& table, const solver_info& info) {
     print_line("Checking validity using tll3 dp ...");
     const SmpTll::cutoff_strategy strategy = tll_strategy(info.cutoff);
     const int lines = covered_lines(table, info);
+    const std::vector<vc_entry*> es = entries_taken(table, awaits_procedure);
+    const BackendSolvers::backend_solver& b = Tllsolver::backend(info.use_z3);
     int proved = 0, calls = 0;
-    for (auto& [n, e] : table) {
-      if (!awaits_procedure(e.status)) continue;
-      const TllExpression::formula f = Tllinterface::formula_to_tll_formula(e.formula);
-      const auto [valid, counted] = Tllsolver::is_valid_plus_info(lines, info.use_z3, strategy, f);
-      calls += counted;
-      if (valid) {
-        std::fputs("VALID\n", stdout);
-        e.status = vc_status::VerifiedByDp;
-        ++proved;
-      } else {
-        std::fputs("*****  NOT VALID  *****\n", stdout);
-        e.status = vc_status::Unverified;
-      }
-    }
+    if (!es.empty()) b.reset_calls();
+    decide_each(
+        b, es.size(),
+        [&](std::size_t i) {
+          const TllExpression::formula f = Tllinterface::formula_to_tll_formula(es[i]->formula);
+          return Tllsolver::sat_query(lines, info.use_z3, strategy,
+                                      TllExpression::formula{TllExpression::Not{f}});
+        },
+        [&](std::size_t i, bool sat) {
+          calls += runs_of_entry(b, i, es.size());
+          if (!sat) {
+            std::fputs("VALID\n", stdout);
+            es[i]->status = vc_status::VerifiedByDp;
+            ++proved;
+          } else {
+            std::fputs("*****  NOT VALID  *****\n", stdout);
+            es[i]->status = vc_status::Unverified;
+          }
+        });
     return std::pair<int, int>{proved, calls};
   });
 }

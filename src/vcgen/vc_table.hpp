@@ -87,6 +87,15 @@ int covered_lines(const vc_table& table, const solver_info& info);
 // solver calls). Positions take the NotAnalyzed entries; the procedures
 // take the NotAnalyzed and Unverified ones. A conversion or solver failure
 // ends a stage with that error; the statuses set so far stay.
+//
+// A stage decides its entries as one batch of the back end's (sat_each):
+// the queries are made in table order on the stage's thread, and their
+// solver runs go on side by side, up to SolverRun::parallel_runs() at a
+// time; the statuses, the printed lines, the counts, the back end's counter
+// and the error raised are those of the entries decided one after another.
+// While a debug switch is on (Debug::debug, show_file_info, show_smt or
+// VornDebug) the entries are decided one after another, so that the traces
+// of each entry stay together.
 std::pair<int, int> use_pos_dp(vc_table& table, const solver_info& info);
 std::pair<int, int> use_num_dp(vc_table& table, const solver_info& info);
 std::pair<int, int> use_tll_dp(vc_table& table, const solver_info& info);
