@@ -1,7 +1,7 @@
 // The DNF bound of a verification condition over a lock invariant, as the
 // invariant grows in locked cells and threads:
 //
-//   build/bench/dnf_bound_bench new|listed CELLS THREADS
+//   build/bench/dnf_bound_bench new|listed CELLS THREADS [grouped]
 //
 // prints the number of disjuncts of the condition's normal form, the bound,
 // the processor seconds of the bound and the peak resident memory of the
@@ -122,14 +122,15 @@ double cpu_seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: dnf_bound_bench new|listed CELLS THREADS\n");
+  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "grouped")) {
+    std::fprintf(stderr, "usage: dnf_bound_bench new|listed CELLS THREADS [grouped]\n");
     return 2;
   }
   const std::string mode = argv[1];
   const int cells = std::atoi(argv[2]), threads = std::atoi(argv[3]);
   const T::formula f = condition(cells, threads);
-  const SmpTll::cutoff_options o;
+  SmpTll::cutoff_options o;
+  o.group_vars = argc == 5;
   const double start = cpu_seconds();
   SmpTll::model_size m;
   try {
