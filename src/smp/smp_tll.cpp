@@ -8,7 +8,11 @@
 #include "support/vorn_debug.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 namespace SmpTll {
 
@@ -326,6 +330,403 @@ model_size whole_formula_bound(const T::formula& f, const cutoff_options& o) {
   return max_of(r, model_size{1, 1, 1});
 }
 
+// The bound of the disjunctive normal form of a formula, without building
+// that list: a formula of n two-way disjunctions under conjunctions has 2^n
+// disjuncts. The disjuncts are those of the negation normal form's
+// And/Or tree: an Or gives the disjuncts of both operands, an And every
+// concatenation of a disjunct of each, and True and False collapse as the
+// normal form collapses them.
+
+// What the normal form of a subformula is: the single TrueConj, the single
+// FalseConj, or a list of Conj.
+enum class dnf_shape { True, False, Conjs };
+
+class DnfTree {
+ public:
+  explicit DnfTree(const T::formula& root) : root_(root) { shape(root); }
+
+  const T::formula& root() const { return root_; }
+  dnf_shape of(const T::formula& f) const { return shapes_.at(&f); }
+
+  // The operands of an And or Or node of shape Conjs whose disjuncts take
+  // part: an operand that collapses to True under And or to False under Or
+  // adds nothing. Null when that operand does not take part.
+  std::pair<const T::formula*, const T::formula*> parts(const T::formula* x,
+                                                        const T::formula* y) const {
+    return {of(*x) == dnf_shape::Conjs ? x : nullptr, of(*y) == dnf_shape::Conjs ? y : nullptr};
+  }
+
+ private:
+  dnf_shape shape(const T::formula& f) {
+    const dnf_shape s = std::visit(overloaded{
+                                       [](const T::True&) { return dnf_shape::True; },
+                                       [](const T::False&) { return dnf_shape::False; },
+                                       [](const T::Literal&) { return dnf_shape::Conjs; },
+                                       [&](const T::Or& x) {
+                                         const dnf_shape a = shape(*x.x), b = shape(*x.y);
+                                         if (a == dnf_shape::True || b == dnf_shape::True)
+                                           return dnf_shape::True;
+                                         if (a == dnf_shape::False) return b;
+                                         return b == dnf_shape::False ? a : dnf_shape::Conjs;
+                                       },
+                                       [&](const T::And& x) {
+                                         const dnf_shape a = shape(*x.x), b = shape(*x.y);
+                                         if (a == dnf_shape::False || b == dnf_shape::False)
+                                           return dnf_shape::False;
+                                         if (a == dnf_shape::True) return b;
+                                         return b == dnf_shape::True ? a : dnf_shape::Conjs;
+                                       },
+                                       [&](const T::Not&) -> dnf_shape { throw not_in_nnf(f); },
+                                       [&](const T::Implies&) -> dnf_shape { throw not_in_nnf(f); },
+                                       [&](const T::Iff&) -> dnf_shape { throw not_in_nnf(f); },
+                                   },
+                                   f.v);
+    shapes_[&f] = s;
+    return s;
+  }
+
+  static T::ErrorInNNF not_in_nnf(const T::formula& f) {
+    return T::ErrorInNNF("Formula " + T::formula_to_str(f) + " is not in NNF.\n");
+  }
+
+  const T::formula& root_;
+  std::unordered_map<const T::formula*, dnf_shape> shapes_;
+};
+
+// The operands of a binary connective, null for a literal.
+std::pair<const T::formula*, const T::formula*> operands(const T::formula& f) {
+  return std::visit(
+      overloaded{
+          [](const T::And& x) {
+            return std::pair<const T::formula*, const T::formula*>{&*x.x, &*x.y};
+          },
+          [](const T::Or& x) {
+            return std::pair<const T::formula*, const T::formula*>{&*x.x, &*x.y};
+          },
+          [](const T::Literal&) { return std::pair<const T::formula*, const T::formula*>{}; },
+          [](const T::True&) { return std::pair<const T::formula*, const T::formula*>{}; },
+          [](const T::False&) { return std::pair<const T::formula*, const T::formula*>{}; },
+          [](const T::Not&) { return std::pair<const T::formula*, const T::formula*>{}; },
+          [](const T::Implies&) { return std::pair<const T::formula*, const T::formula*>{}; },
+          [](const T::Iff&) { return std::pair<const T::formula*, const T::formula*>{}; },
+      },
+      f.v);
+}
+
+// Calls k once per disjunct of f (of shape Conjs), in the order of the
+// normal form's list (forward) or in the reverse order, with the disjunct's
+// literals on top of `stack`. The list of a product takes the disjuncts of
+// both operands from their last; so its reverse takes both from their first.
+void each_disjunct(const DnfTree& tree, const T::formula& f, bool forward,
+                   std::vector<T::literal>& stack, const std::function<void()>& k) {
+  std::visit(overloaded{
+                 [&](const T::Literal& x) {
+                   stack.push_back(*x.l);
+                   k();
+                   stack.pop_back();
+                 },
+                 [&](const T::Or& x) {
+                   const auto [a, b] = tree.parts(&*x.x, &*x.y);
+                   const T::formula* first = forward ? a : b;
+                   const T::formula* second = forward ? b : a;
+                   if (first) each_disjunct(tree, *first, forward, stack, k);
+                   if (second) each_disjunct(tree, *second, forward, stack, k);
+                 },
+                 [&](const T::And& x) {
+                   const auto [a, b] = tree.parts(&*x.x, &*x.y);
+                   if (!a || !b) return each_disjunct(tree, a ? *a : *b, forward, stack, k);
+                   each_disjunct(tree, *a, !forward, stack,
+                                 [&] { each_disjunct(tree, *b, !forward, stack, k); });
+                 },
+                 // Shape Conjs holds none of these.
+                 [](const T::True&) {},
+                 [](const T::False&) {},
+                 [](const T::Not&) {},
+                 [](const T::Implies&) {},
+                 [](const T::Iff&) {},
+             },
+             f.v);
+}
+
+// The largest cut_off_normalized over the disjuncts, one disjunct held at a
+// time, in the normal form's order: the same debug texts, and the same
+// exception from the first disjunct that raises one.
+model_size enumerated_bound(const DnfTree& tree, const cutoff_options& o) {
+  model_size r;
+  std::vector<T::literal> stack;
+  each_disjunct(tree, tree.root(), true, stack, [&] {
+    r = max_of(r, cut_off_normalized(T::conjunctive_formula{T::Conj{stack}}, o));
+  });
+  return r;
+}
+
+// Without grouped addresses, the bound of a disjunct is a sum over its
+// literals and over the distinct things they name: with a the address and
+// m the memory variables (the counted ones) among them,
+//   elements  = element variables + data witnesses + a·m + Σ literal
+//   threads   = thread variables + owner and first-locked witnesses + Σ literal
+//   addresses = a + a·m + next and first-locked witnesses + Σ literal.
+// Each field is maximised alone (the bound is their maximum field by
+// field). Walking the tree bottom up, a subformula keeps the undominated
+// partial disjuncts: the distinct things they name that also occur outside
+// the subformula, and counts of the rest. A thing whose occurrences all
+// lie in the subformula is counted there and forgotten, so independent
+// disjunctions add up without being multiplied out.
+enum class feature_kind { ThreadVar, AddrVar, ElemVar, MemVar, Owner, First, Next, Data };
+
+struct Leaf {
+  std::vector<int> features;  // sorted
+  model_size weight;          // literal_bound
+};
+
+// A partial disjunct of one field: the live features, the forgotten
+// address and memory variables, and the rest of the field's sum.
+struct Partial {
+  std::vector<int> live;
+  int a = 0, m = 0, w = 0;
+};
+
+// Thrown when the undominated partial disjuncts grow past the limit; the
+// disjuncts are then enumerated.
+struct TooWide {};
+
+class DnfFronts {
+ public:
+  static constexpr std::size_t max_front = 256;
+
+  DnfFronts(const DnfTree& tree, const cutoff_options& o) : tree_(tree), opts_(o) {
+    collect(tree.root());
+  }
+
+  int field_max(int field) {
+    field_ = field;
+    next_leaf_ = 0;
+    int r = 0;
+    for (const Partial& p : front(tree_.root())) r = std::max(r, value(p));
+    return r;
+  }
+
+ private:
+  template <class K>
+  int intern(std::map<K, int>& ids, const K& key, feature_kind kind) {
+    const auto [it, fresh] = ids.emplace(key, static_cast<int>(kinds_.size()));
+    if (fresh) {
+      kinds_.push_back(kind);
+      first_.push_back(static_cast<int>(leaves_.size()));
+    }
+    last_.resize(kinds_.size());
+    last_[it->second] = static_cast<int>(leaves_.size());
+    return it->second;
+  }
+
+  // The leaves that take part, numbered in walk order, and for each
+  // feature the first and last leaf that names it.
+  void collect(const T::formula& f) {
+    const auto [x, y] = operands(f);
+    if (x) {
+      const auto [a, b] = tree_.parts(x, y);
+      if (a) collect(*a);
+      if (b) collect(*b);
+      return;
+    }
+    const T::literal& l = *std::get<T::Literal>(f.v).l;
+    Leaf leaf{{}, literal_bound(l)};
+    for (const T::variable& v : T::get_varset_literal(l)) {
+      T::variable u = v;
+      u.th.reset();
+      switch (v.sort) {
+        case T::sort::Thid:
+          leaf.features.push_back(intern(vars_, u, feature_kind::ThreadVar));
+          break;
+        case T::sort::Addr:
+          leaf.features.push_back(intern(vars_, u, feature_kind::AddrVar));
+          break;
+        case T::sort::Elem:
+          leaf.features.push_back(intern(vars_, u, feature_kind::ElemVar));
+          break;
+        case T::sort::Mem:
+          if (memory_counts(u, opts_))
+            leaf.features.push_back(intern(vars_, u, feature_kind::MemVar));
+          break;
+        case T::sort::Set:
+        case T::sort::SetTh:
+        case T::sort::SetElem:
+        case T::sort::Path:
+        case T::sort::Cell:
+        case T::sort::Unknown:
+          break;
+      }
+    }
+    TermWitnesses w(opts_);
+    w(l);
+    for (const T::tid& t : w.owners)
+      leaf.features.push_back(intern(owners_, t, feature_kind::Owner));
+    for (const T::cell& c : w.unlocked)
+      leaf.features.push_back(intern(unlocked_, c, feature_kind::Owner));
+    for (const T::addr& a : w.locked_firsts)
+      leaf.features.push_back(intern(firsts_, a, feature_kind::First));
+    for (const T::addr& a : w.nexts) leaf.features.push_back(intern(nexts_, a, feature_kind::Next));
+    for (const T::elem& e : w.datas) leaf.features.push_back(intern(datas_, e, feature_kind::Data));
+    std::sort(leaf.features.begin(), leaf.features.end());
+    leaf.features.erase(std::unique(leaf.features.begin(), leaf.features.end()),
+                        leaf.features.end());
+    leaves_.push_back(std::move(leaf));
+  }
+
+  // What a feature adds to the current field: 'a' or 'm' for the address
+  // and memory variables of the product, 1 or 0 for the others.
+  enum class adds { nothing, one, a, m };
+  adds role(int feature) const {
+    const bool elems = field_ == 0, tids = field_ == 1, addrs = field_ == 2;
+    switch (kinds_[feature]) {
+      case feature_kind::ThreadVar:
+        return tids ? adds::one : adds::nothing;
+      case feature_kind::AddrVar:
+        return tids ? adds::nothing : adds::a;
+      case feature_kind::ElemVar:
+        return elems ? adds::one : adds::nothing;
+      case feature_kind::MemVar:
+        return tids ? adds::nothing : adds::m;
+      case feature_kind::Owner:
+        return tids ? adds::one : adds::nothing;
+      case feature_kind::First:
+        return elems ? adds::nothing : adds::one;
+      case feature_kind::Next:
+        return addrs ? adds::one : adds::nothing;
+      case feature_kind::Data:
+        return elems ? adds::one : adds::nothing;
+    }
+    return adds::nothing;
+  }
+
+  int weight(const model_size& m) const {
+    return field_ == 0 ? m.num_elems : field_ == 1 ? m.num_tids : m.num_addrs;
+  }
+
+  // The field's value of a partial disjunct with nothing live.
+  int value(const Partial& p) const {
+    return field_ == 0 ? p.w + p.a * p.m : field_ == 1 ? p.w : p.w + p.a + p.a * p.m;
+  }
+
+  // Counts the live features named only by leaves in [lo, hi) and forgets
+  // them.
+  void settle(Partial& p, int lo, int hi) const {
+    std::vector<int> kept;
+    for (int x : p.live) {
+      if (first_[x] < lo || last_[x] >= hi) {
+        kept.push_back(x);
+        continue;
+      }
+      switch (role(x)) {
+        case adds::one:
+          ++p.w;
+          break;
+        case adds::a:
+          ++p.a;
+          break;
+        case adds::m:
+          ++p.m;
+          break;
+        case adds::nothing:
+          break;
+      }
+    }
+    p.live = std::move(kept);
+  }
+
+  static bool dominated(const Partial& p, const Partial& q) {
+    return p.a <= q.a && p.m <= q.m && p.w <= q.w &&
+           std::includes(q.live.begin(), q.live.end(), p.live.begin(), p.live.end());
+  }
+
+  // Adds p to the front unless a member dominates it, dropping the members
+  // it dominates.
+  static void insert(std::vector<Partial>& front, Partial p) {
+    for (const Partial& q : front)
+      if (dominated(p, q)) return;
+    std::erase_if(front, [&](const Partial& q) { return dominated(q, p); });
+    if (front.size() >= max_front) throw TooWide{};
+    front.push_back(std::move(p));
+  }
+
+  std::vector<Partial> front(const T::formula& f) {
+    const int lo = next_leaf_;
+    const auto [x, y] = operands(f);
+    std::vector<Partial> r;
+    if (!x) {
+      const Leaf& leaf = leaves_[static_cast<std::size_t>(next_leaf_++)];
+      Partial p;
+      for (int k : leaf.features)
+        if (role(k) != adds::nothing) p.live.push_back(k);
+      p.w = weight(leaf.weight);
+      settle(p, lo, next_leaf_);
+      r.push_back(std::move(p));
+      return r;
+    }
+    const auto [a, b] = tree_.parts(x, y);
+    if (!a || !b) return front(a ? *a : *b);
+    std::vector<Partial> fa = front(*a), fb = front(*b);
+    const int hi = next_leaf_;
+    const bool is_and = std::holds_alternative<T::And>(f.v);
+    auto add = [&](Partial p) {
+      settle(p, lo, hi);
+      insert(r, std::move(p));
+    };
+    if (!is_and) {
+      for (Partial& p : fa) add(std::move(p));
+      for (Partial& p : fb) add(std::move(p));
+      return r;
+    }
+    for (const Partial& p : fa)
+      for (const Partial& q : fb) {
+        Partial s;
+        std::set_union(p.live.begin(), p.live.end(), q.live.begin(), q.live.end(),
+                       std::back_inserter(s.live));
+        s.a = p.a + q.a;
+        s.m = p.m + q.m;
+        s.w = p.w + q.w;
+        add(std::move(s));
+      }
+    return r;
+  }
+
+  const DnfTree& tree_;
+  const cutoff_options& opts_;
+  std::vector<Leaf> leaves_;
+  std::vector<feature_kind> kinds_;
+  std::vector<int> first_, last_;
+  std::map<T::variable, int> vars_;
+  std::map<T::tid, int> owners_;
+  std::map<T::cell, int> unlocked_;
+  std::map<T::addr, int> firsts_, nexts_;
+  std::map<T::elem, int> datas_;
+  int field_ = 0;
+  int next_leaf_ = 0;
+};
+
+// compute_max_cut_off(dnf(f)), with no more than one disjunct held at a
+// time. The partition of grouped addresses depends on the whole disjunct
+// and may raise; its disjuncts are enumerated.
+model_size dnf_bound(const T::formula& f, const cutoff_options& o) {
+  const T::formula g = T::nnf(f);
+  const DnfTree tree(g);
+  switch (tree.of(g)) {
+    case dnf_shape::True:
+      return cut_off_normalized(T::conjunctive_formula{T::TrueConj{}}, o);
+    case dnf_shape::False:
+      return cut_off_normalized(T::conjunctive_formula{T::FalseConj{}}, o);
+    case dnf_shape::Conjs:
+      break;
+  }
+  if (o.group_vars) return enumerated_bound(tree, o);
+  try {
+    DnfFronts fronts(tree, o);
+    return {fronts.field_max(0), fronts.field_max(1), fronts.field_max(2)};
+  } catch (const TooWide&) {
+    return enumerated_bound(tree, o);
+  }
+}
+
 }  // namespace
 
 std::string strategy_to_str(cutoff_strategy s) {
@@ -368,13 +769,13 @@ model_size cut_off(cutoff_strategy s, const cutoff_options& o, const T::formula&
   VornDebug::flush();
   switch (s) {
     case cutoff_strategy::DNF:
-      return compute_max_cut_off(T::dnf(f), o);
+      return dnf_bound(f, o);
     case cutoff_strategy::Union:
       return compute_max_cut_off_with_union(f, o);
     case cutoff_strategy::Pruning:
       return compute_max_cut_off_with_pruning(f, o);
   }
-  return compute_max_cut_off(T::dnf(f), o);
+  return dnf_bound(f, o);
 }
 
 model_size cut_off_normalized(const T::conjunctive_formula& c) {
