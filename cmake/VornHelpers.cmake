@@ -10,9 +10,11 @@ set(VORN_UNITY_TESTS_FAMILIES
   formula/expression_nf_test.cpp=nfx
   formula/expression_subst_test.cpp=vx
   formula/expression_vars_test.cpp=vx
+  smp/smp_tll_dnf_test.cpp=dnf
   smp/smp_tll_test.cpp=tll
   solvers/pos_query_test.cpp=pos
   solvers/tll_differential_test.cpp=tll
+  solvers/tll_verdicts_test.cpp=verdicts
   solvers/yices_tll_query_test.cpp=tll
   solvers/z3_model_reader_test.cpp=z3
   solvers/z3_tll_query_test.cpp=z3

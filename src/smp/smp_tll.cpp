@@ -433,7 +433,11 @@ void each_disjunct(const DnfTree& tree, const T::formula& f, bool forward,
                    if (second) each_disjunct(tree, *second, forward, stack, k);
                  },
                  [&](const T::And& x) {
-                   const auto [a, b] = tree.parts(&*x.x, &*x.y);
+                   // Plain names, not a structured binding: clang 14 lets no
+                   // lambda capture one.
+                   const auto parts = tree.parts(&*x.x, &*x.y);
+                   const T::formula* a = parts.first;
+                   const T::formula* b = parts.second;
                    if (!a || !b) return each_disjunct(tree, a ? *a : *b, forward, stack, k);
                    each_disjunct(tree, *a, !forward, stack,
                                  [&] { each_disjunct(tree, *b, !forward, stack, k); });

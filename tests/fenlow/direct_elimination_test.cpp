@@ -22,17 +22,17 @@ std::string by_generators(const Fenlow::Request& r) {
   return Fenlow::answer_of(Fenlow::project_by_generators(r), r.names).conjunction;
 }
 
-struct Case {
+struct EliminationCase {
   const char* name;
   const char* request;
   const char* answer;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
+void PrintTo(const EliminationCase& c, std::ostream* os) {
   print_label(c.answer, os);
 }
 
-class FenlowDirectElimination : public ::testing::TestWithParam<Case> {};
+class FenlowDirectElimination : public ::testing::TestWithParam<EliminationCase> {};
 
 TEST_P(FenlowDirectElimination, AgreesWithGenerators) {
   Fenlow::Request r = Fenlow::read_request(GetParam().request, "req");
@@ -44,60 +44,71 @@ INSTANTIATE_TEST_SUITE_P(
     All, FenlowDirectElimination,
     ::testing::Values(
         // bounded on one side only
-        Case{"LowerBoundsOnly",
-             "vars x, y\nexists t\n\nx >= 0 & x <= 3 & y >= 0 & y <= 3 & t >= x + y & "
-             "t >= x - y + 2 & 2 * t >= 3 * y - 7\n",
-             "(x <= 3 & x >= 0 & y <= 3 & y >= 0)"},
-        Case{"UpperBoundsOnlyStrict", "vars x\nexists t\n\nx >= 1 & t < x & t < 5 & 3 * t < x\n",
-             "(x >= 1)"},
-        Case{"OneSidedLeavesKeptUnconstrained", "vars x, y\nexists t\n\nt >= x & t >= y\n",
-             "(TRUE)"},
-        Case{"OneSidedBesideUnsatisfiable", "vars x\nexists t\n\nt >= x & x >= 1 & x <= 0\n",
-             "(FALSE)"},
-        Case{"OneSidedInDisequalityStays",
-             "vars x\nexists t\n\nt >= x & t != 0 & t <= 0 & x >= -3\n",
-             "(x + 1 <= 0 & x + 3 >= 0)"},
-        Case{"OneSidedChain",
-             "vars x\nexists s, t\n\ns >= x & t >= s & t >= 2 * s + 1 & x <= 4 & x >= 0\n",
-             "(x <= 4 & x >= 0)"},
+        EliminationCase{"LowerBoundsOnly",
+                        "vars x, y\nexists t\n\nx >= 0 & x <= 3 & y >= 0 & y <= 3 & t >= x + y & "
+                        "t >= x - y + 2 & 2 * t >= 3 * y - 7\n",
+                        "(x <= 3 & x >= 0 & y <= 3 & y >= 0)"},
+        EliminationCase{"UpperBoundsOnlyStrict",
+                        "vars x\nexists t\n\nx >= 1 & t < x & t < 5 & 3 * t < x\n", "(x >= 1)"},
+        EliminationCase{"OneSidedLeavesKeptUnconstrained",
+                        "vars x, y\nexists t\n\nt >= x & t >= y\n", "(TRUE)"},
+        EliminationCase{"OneSidedBesideUnsatisfiable",
+                        "vars x\nexists t\n\nt >= x & x >= 1 & x <= 0\n", "(FALSE)"},
+        EliminationCase{"OneSidedInDisequalityStays",
+                        "vars x\nexists t\n\nt >= x & t != 0 & t <= 0 & x >= -3\n",
+                        "(x + 1 <= 0 & x + 3 >= 0)"},
+        EliminationCase{
+            "OneSidedChain",
+            "vars x\nexists s, t\n\ns >= x & t >= s & t >= 2 * s + 1 & x <= 4 & x >= 0\n",
+            "(x <= 4 & x >= 0)"},
         // fixed by an equality
-        Case{"UnitEquality", "vars x, y\nexists t\n\nt = x + 1 & t <= y & y <= 5\n",
-             "(y >= x + 1 & y <= 5)"},
-        Case{"EqualityCoefficientTwo", "vars x, y\nexists t\n\n2 * t = x + y & t <= 3 & x >= 0\n",
-             "(x + y <= 6 & x >= 0)"},
-        Case{"EqualityCoefficientThreeNegative",
-             "vars x, y\nexists t\n\n-3 * t = x - 1 & y <= t & y >= t - 1\n",
-             "(x + 3 * y <= 1 & x + 3 * y + 2 >= 0)"},
-        Case{"RationalEquality", "vars x\nexists t\n\nt / 2 = x / 3 + 1 / 6 & t >= 1 & t <= 2\n",
-             "(2 * x <= 5 & x >= 1)"},
-        Case{"EqualityIntoDisequality",
-             "vars x\nexists t\n\nt = 2 * x & t != 4 & x >= 2 & x <= 2\n", "(FALSE)"},
-        Case{"EqualityIntoDisequalityHull",
-             "vars x\nexists t\n\n2 * t = x & t != 1 & x >= 0 & x <= 4\n", "(x <= 4 & x >= 0)"},
-        Case{"EqualityMakesConstantFalse", "vars x\nexists s, t\n\ns = t + 1 & s = t & x >= 0\n",
-             "(FALSE)"},
-        Case{"EqualitiesBetweenEliminated",
-             "vars x, y\nexists a, b\n\na = b + x & 2 * b = a + y & a >= 0\n", "(2 * x + y >= 0)"},
-        Case{"ImpliedEqualityKept",
-             "vars x, y, z\nexists t\n\nt = x - y & t >= z & t <= z & z >= 0\n",
-             "(x == y + z & z >= 0)"},
+        EliminationCase{"UnitEquality", "vars x, y\nexists t\n\nt = x + 1 & t <= y & y <= 5\n",
+                        "(y >= x + 1 & y <= 5)"},
+        EliminationCase{"EqualityCoefficientTwo",
+                        "vars x, y\nexists t\n\n2 * t = x + y & t <= 3 & x >= 0\n",
+                        "(x + y <= 6 & x >= 0)"},
+        EliminationCase{"EqualityCoefficientThreeNegative",
+                        "vars x, y\nexists t\n\n-3 * t = x - 1 & y <= t & y >= t - 1\n",
+                        "(x + 3 * y <= 1 & x + 3 * y + 2 >= 0)"},
+        EliminationCase{"RationalEquality",
+                        "vars x\nexists t\n\nt / 2 = x / 3 + 1 / 6 & t >= 1 & t <= 2\n",
+                        "(2 * x <= 5 & x >= 1)"},
+        EliminationCase{"EqualityIntoDisequality",
+                        "vars x\nexists t\n\nt = 2 * x & t != 4 & x >= 2 & x <= 2\n", "(FALSE)"},
+        EliminationCase{"EqualityIntoDisequalityHull",
+                        "vars x\nexists t\n\n2 * t = x & t != 1 & x >= 0 & x <= 4\n",
+                        "(x <= 4 & x >= 0)"},
+        EliminationCase{"EqualityMakesConstantFalse",
+                        "vars x\nexists s, t\n\ns = t + 1 & s = t & x >= 0\n", "(FALSE)"},
+        EliminationCase{"EqualitiesBetweenEliminated",
+                        "vars x, y\nexists a, b\n\na = b + x & 2 * b = a + y & a >= 0\n",
+                        "(2 * x + y >= 0)"},
+        EliminationCase{"ImpliedEqualityKept",
+                        "vars x, y, z\nexists t\n\nt = x - y & t >= z & t <= z & z >= 0\n",
+                        "(x == y + z & z >= 0)"},
         // both sides: pairing lower and upper bounds
-        Case{"FourierMotzkin",
-             "vars x, y\nexists t\n\nx <= t & y <= 2 * t & t <= 4 & 3 * t <= x + y + 6\n",
-             "(2 * x <= y + 6 & x <= 4 & y <= 2 * x + 12 & y <= 8)"},
-        Case{"FourierMotzkinStrict", "vars x, y\nexists t\n\nx < t & t < y\n", "(y >= x + 2)"},
-        Case{"FourierMotzkinUnsatisfiable", "vars x\nexists t\n\nt >= x + 1 & t <= x\n", "(FALSE)"},
+        EliminationCase{
+            "FourierMotzkin",
+            "vars x, y\nexists t\n\nx <= t & y <= 2 * t & t <= 4 & 3 * t <= x + y + 6\n",
+            "(2 * x <= y + 6 & x <= 4 & y <= 2 * x + 12 & y <= 8)"},
+        EliminationCase{"FourierMotzkinStrict", "vars x, y\nexists t\n\nx < t & t < y\n",
+                        "(y >= x + 2)"},
+        EliminationCase{"FourierMotzkinUnsatisfiable", "vars x\nexists t\n\nt >= x + 1 & t <= x\n",
+                        "(FALSE)"},
         // mixed: equalities, one-sided and two-sided variables together
-        Case{"Mixed",
-             "vars x, y, z\nexists a, b, c\n\na = 2 * x - y & b >= a & b >= z & c <= a & "
-             "c >= y & z <= 4 & x != y\n",
-             "(x >= y + 1 & z <= 4)"},
-        Case{"MixedPrimed",
-             "vars x, n\nexists k\n\nk >= 0 & k <= n & x' = x + k & k' = k & n' = n & n >= 1\n",
-             "(x' >= x & x' <= x + n & n' == n & n >= 1)"},
-        Case{"DisequalityOnKeptOnly",
-             "vars x, y\nexists t\n\nt >= x & x != y & x >= 0 & x <= 0 & y >= 0 & y <= 0\n",
-             "(FALSE)"}),
+        EliminationCase{
+            "Mixed",
+            "vars x, y, z\nexists a, b, c\n\na = 2 * x - y & b >= a & b >= z & c <= a & "
+            "c >= y & z <= 4 & x != y\n",
+            "(x >= y + 1 & z <= 4)"},
+        EliminationCase{
+            "MixedPrimed",
+            "vars x, n\nexists k\n\nk >= 0 & k <= n & x' = x + k & k' = k & n' = n & n >= 1\n",
+            "(x' >= x & x' <= x + n & n' == n & n >= 1)"},
+        EliminationCase{
+            "DisequalityOnKeptOnly",
+            "vars x, y\nexists t\n\nt >= x & x != y & x >= 0 & x <= 0 & y >= 0 & y <= 0\n",
+            "(FALSE)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A variable bounded from below only, many times, over a box: the answer is

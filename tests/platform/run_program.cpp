@@ -95,4 +95,11 @@ RunResult run_shell(const std::string& command, bool keep_env) {
   return r;
 }
 
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
 }  // namespace vorn::testing

@@ -35,4 +35,7 @@ std::string bin_dir();
 // The text quoted for /bin/sh.
 std::string shell_quote(const std::string& s);
 
+// The lines of s, without their line ends.
+std::vector<std::string> lines_of(const std::string& s);
+
 }  // namespace vorn::testing

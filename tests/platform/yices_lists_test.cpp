@@ -33,13 +33,6 @@ RunResult yices_on(const std::string& text, const std::string& options = "") {
   return run_shell(shell_quote(bin_dir() + "/yices") + " " + options + " " + shell_quote(f.path()));
 }
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // The query with its checks taken out, every evidence line of a model
 // asserted, and one check at the end.
 std::string with_model(std::string query, const std::string& evidence) {

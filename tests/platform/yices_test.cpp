@@ -39,13 +39,6 @@ std::optional<int> value_of(const std::string& line, const std::string& lhs) {
   return std::stoi(v);
 }
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 struct VerdictCase {
   const char* name;
   std::string text;
