@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/reader_kit.hpp"
 #include "support/vorn_error.hpp"
 
 namespace Speclexer {
@@ -54,22 +55,15 @@ VORN_EXCEPTION(LexerError, "Speclexer.LexerError");
 // made; Sys::Error when it cannot be read) or a text. The name and the value
 // of the line counter when the buffer was made serve the messages of the
 // reader (the counter itself goes on across buffers).
-class lexbuf {
+class lexbuf : public ReaderKit::ScanBuffer {
  public:
   lexbuf(FILE* in, std::string name);
   explicit lexbuf(std::string_view text, std::string name = "input");
-  ~lexbuf();
-  lexbuf(const lexbuf&) = delete;
-  lexbuf& operator=(const lexbuf&) = delete;
 
-  void* scanner() { return scanner_; }
-  const std::string& name() const { return name_; }
   // The line of this input that the shared counter is at.
   int line() const;
 
  private:
-  void* scanner_ = nullptr;
-  std::string name_;
   int first_line_;
 };
 
