@@ -37,18 +37,27 @@ int int_of_digits(const char* digits, const std::string& name, int line);
 // LIMIT".
 void check_name_length(size_t length, int limit, const std::string& name, int line);
 
-// How a flex scanner of one prefix is made over a text and freed.
+// How a flex scanner of one prefix is made over a text (with the extra
+// data its rules reach as yyextra, if any) and freed.
 struct FlexScanner {
-  void* (*start)(std::string_view text);
+  void* (*start)(std::string_view text, void* extra);
   void (*stop)(void* scanner);
+};
+
+// A scanner that cannot be made (no memory) is a system error.
+[[noreturn]] void scanner_not_made(int err);
+
+template <class F>
+struct first_parameter;
+template <class R, class A, class... More>
+struct first_parameter<R (*)(A, More...)> {
+  using type = A;
 };
 
 // The start and stop of the reentrant scanner whose prefixed functions are
 // Init (yylex_init), ScanBytes (yy_scan_bytes) and Destroy (yylex_destroy).
-// A scanner that cannot be made (no memory) is a system error.
-[[noreturn]] void scanner_not_made(int err);
 template <auto Init, auto ScanBytes, auto Destroy>
-inline constexpr FlexScanner flex_scanner{[](std::string_view text) -> void* {
+inline constexpr FlexScanner flex_scanner{[](std::string_view text, void*) -> void* {
                                             void* s = nullptr;
                                             if (Init(&s) != 0) scanner_not_made(errno);
                                             ScanBytes(text.data(), static_cast<int>(text.size()),
@@ -57,13 +66,28 @@ inline constexpr FlexScanner flex_scanner{[](std::string_view text) -> void* {
                                           },
                                           [](void* s) { Destroy(s); }};
 
+// The same for a scanner with extra data, made by InitExtra
+// (yylex_init_extra); the buffer's extra must be of its first parameter's
+// type.
+template <auto InitExtra, auto ScanBytes, auto Destroy>
+inline constexpr FlexScanner flex_scanner_extra{
+    [](std::string_view text, void* extra) -> void* {
+      using extra_type = typename first_parameter<decltype(InitExtra)>::type;
+      void* s = nullptr;
+      if (InitExtra(static_cast<extra_type>(extra), &s) != 0) scanner_not_made(errno);
+      ScanBytes(text.data(), static_cast<int>(text.size()), s);
+      return s;
+    },
+    [](void* s) { Destroy(s); }};
+
 // The input of one scanner run: the scanner made over a copy of the text,
 // freed with the buffer, and the name of the input for the reader's
 // messages.
 class ScanBuffer {
  public:
-  ScanBuffer(std::string_view text, std::string name, const FlexScanner& flex)
-      : name_(std::move(name)), stop_(flex.stop), scanner_(flex.start(text)) {}
+  ScanBuffer(std::string_view text, std::string name, const FlexScanner& flex,
+             void* extra = nullptr)
+      : name_(std::move(name)), stop_(flex.stop), scanner_(flex.start(text, extra)) {}
   ~ScanBuffer() { stop_(scanner_); }
   ScanBuffer(const ScanBuffer&) = delete;
   ScanBuffer& operator=(const ScanBuffer&) = delete;
