@@ -13,10 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,18 @@ const E::formula vc_bad = G::imp(x_gt_0, x_gt_1);
 const E::formula heap_kept = E::eq_mem(G::me("heap", true), G::me("heap"));
 
 // ---- Settings, marks and the table -----------------------------------------------
+
+// A call that throws while its output is captured ends the capture, so
+// that the tests after it in the same process can capture theirs.
+TEST(StdoutCapture, EndsWhenTheCapturedCallThrows) {
+  EXPECT_THROW(stdout_of([] {
+                 std::fputs("lost\n", stdout);
+                 throw std::runtime_error("thrown inside the capture");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(stdout_of([] { std::fputs("kept\n", stdout); }), "kept\n");
+  EXPECT_EQ(stdout_of([] { std::fputs("and again\n", stdout); }), "and again\n");
+}
 
 TEST(VcTableTest, SettingsInTheirOrder) {
   const solver_info i = new_solver_info(5, true, true, 2, "out.txt", {1, 3}, true, false);
