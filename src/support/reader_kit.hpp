@@ -101,6 +101,31 @@ class ScanBuffer {
   void* scanner_;
 };
 
+// A token of a reader whose parser takes values apart from the kind: an
+// identifier's text and the line it was read at, a number's value.
+template <class Kind>
+struct Token {
+  Kind k;
+  std::string text;  // an identifier
+  int line = 0;      // the line at which an identifier was read
+  int value = 0;     // a number
+};
+
+// A scan buffer whose reader counts lines in a counter that goes on across
+// buffers: the counter's value when the buffer was made gives the line of
+// this input the counter is at.
+class CountedScanBuffer : public ScanBuffer {
+ public:
+  CountedScanBuffer(std::string_view text, std::string name, const FlexScanner& flex,
+                    int first_line)
+      : ScanBuffer(text, std::move(name), flex), first_line_(first_line) {}
+
+  int line_at(int counter) const { return counter - first_line_ + 1; }
+
+ private:
+  int first_line_;
+};
+
 // What a parser tracks of every symbol in place of a position: the depth
 // of the tree built for it.
 struct TreeDepth {
