@@ -17,4 +17,15 @@ inline std::string bin_dir() {
   return d && *d ? d : VORN_TEST_BIN_DIR;
 }
 
+// The folder for the tests' temporary files: TMPDIR when set, else /tmp.
+inline std::string temp_dir() {
+  const char* d = std::getenv("TMPDIR");
+  return d && *d ? d : "/tmp";
+}
+
+// A mkstemp or mkdtemp template for a temporary file named after prefix.
+inline std::string temp_template(const std::string& prefix) {
+  return temp_dir() + "/" + prefix + "_XXXXXX";
+}
+
 }  // namespace vorn_test

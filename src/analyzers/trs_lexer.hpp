@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/reader_kit.hpp"
+
 namespace Trs_lexer {
 
 enum class kind {
@@ -58,19 +60,12 @@ struct token {
 // The number of the line being read; the reader of a file sets it to 1.
 extern int line_number;
 
-// The input of one lexer run: an open file or a text.
-class lexbuf {
+// The input of one lexer run: an open file (read whole when the buffer is
+// made) or a text.
+class lexbuf : public ReaderKit::ScanBuffer {
  public:
   explicit lexbuf(FILE* in);
   explicit lexbuf(std::string_view text);
-  ~lexbuf();
-  lexbuf(const lexbuf&) = delete;
-  lexbuf& operator=(const lexbuf&) = delete;
-
-  void* scanner() { return scanner_; }
-
- private:
-  void* scanner_ = nullptr;
 };
 
 // The next token. Failure " Error: %c Line: %d \n" for a character that

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/reader_kit.hpp"
 #include "support/vorn_error.hpp"
 
 namespace Speclexer {
@@ -38,12 +39,8 @@ enum class kind {
   NUMBER,           // value: the integer
 };
 
-struct token {
-  kind k;
-  std::string text;  // IDENT: the identifier
-  int line = 0;      // IDENT: the line at which it was read
-  int value = 0;     // NUMBER
-};
+// IDENT: the text and line; NUMBER: the value.
+using token = ReaderKit::Token<kind>;
 
 // A character that starts no token. It has been printed on standard output
 // after "Bad token: " (escaped when not printable) when this is raised; the
@@ -54,23 +51,12 @@ VORN_EXCEPTION(LexerError, "Speclexer.LexerError");
 // made; Sys::Error when it cannot be read) or a text. The name and the value
 // of the line counter when the buffer was made serve the messages of the
 // reader (the counter itself goes on across buffers).
-class lexbuf {
+class lexbuf : public ReaderKit::CountedScanBuffer {
  public:
   lexbuf(FILE* in, std::string name);
   explicit lexbuf(std::string_view text, std::string name = "input");
-  ~lexbuf();
-  lexbuf(const lexbuf&) = delete;
-  lexbuf& operator=(const lexbuf&) = delete;
-
-  void* scanner() { return scanner_; }
-  const std::string& name() const { return name_; }
   // The line of this input that the shared counter is at.
   int line() const;
-
- private:
-  void* scanner_ = nullptr;
-  std::string name_;
-  int first_line_;
 };
 
 // The next token. Raises LexerError for a character that starts no token

@@ -25,14 +25,12 @@
 #include "checker/spec_lexer.hpp"
 #include "checker/spec_parser.hpp"
 #include "support/input_limits.hpp"
+#include "support/reader_kit.hpp"
 #include "theories/num_expression.hpp"
 
 namespace spec_grammar {
-// What the parser tracks of every symbol in place of a position: the depth
-// of the tree built for it.
-struct nesting {
-  int depth = 0;
-};
+// What the parser tracks of every symbol in place of a position.
+using nesting = ReaderKit::TreeDepth;
 struct reader_state {
   Specparser::lexer_fn lexer;
   Speclexer::lexbuf& buf;
@@ -63,11 +61,7 @@ parser::symbol_type yylex(reader_state& st);
 
 // depth + 1, or the limit's error naming the file and line.
 int one_deeper(const reader_state& st, int depth) {
-  if (depth < InputLimits::max_nesting) return depth + 1;
-  throw Sys::Failure(strprintf(
-      "%s: line %d: formulas nest deeper than the limit of %d levels "
-      "(each operator of an unbracketed chain such as a + b + c counts as one level)",
-      st.buf.name().c_str(), st.buf.line(), InputLimits::max_nesting));
+  return ReaderKit::formula_one_deeper(depth, st.buf.name(), st.buf.line());
 }
 
 // Counts the token into the nesting of what has been read, which refuses
@@ -108,14 +102,9 @@ void gauge(reader_state& st, Speclexer::kind k) {
 // one deeper than its deepest part; a rule of one symbol passes its part on.
 // The entry lists, kept as vectors, override this and nest no deeper than
 // their elements.
-#define YYLLOC_DEFAULT(Current, Rhs, N)                                          \
-  do {                                                                           \
-    int deepest_ = 0;                                                            \
-    for (int k_ = 1; k_ <= (N); ++k_) {                                          \
-      deepest_ = std::max(deepest_, YYRHSLOC(Rhs, k_).depth);                    \
-    }                                                                            \
-    (Current).depth = (N) > 1 ? spec_grammar::one_deeper(st, deepest_) : deepest_; \
-  } while (0)
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                    \
+  ((Current).depth = (N) > 1 ? spec_grammar::one_deeper(st, ReaderKit::deepest_part(Rhs, N)) \
+                             : ReaderKit::deepest_part(Rhs, N))
 #define FLAT(r, a, b) ((r).depth = std::max((a).depth, (b).depth))
 
 namespace {

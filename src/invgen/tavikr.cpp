@@ -31,14 +31,15 @@ parser::symbol_type first_token(reader_state& st) {
   std::size_t from = 0;
   bool marker = at != std::string::npos && at >= 1;
   if (marker) from = at + sizeof kMarker - 1;
-  if (tavikr_yylex_init_extra(&st.lex, &st.scanner) != 0)
-    throw Trslexer::LexerError("cannot start the scanner");
-  tavikr_yy_scan_bytes(st.text.data() + from, static_cast<int>(st.text.size() - from), st.scanner);
+  st.scanner.emplace(std::string_view(st.text).substr(from), "",
+                     ReaderKit::flex_scanner_extra<tavikr_yylex_init_extra, tavikr_yy_scan_bytes,
+                                                   tavikr_yylex_destroy>,
+                     &st.lex);
   if (marker) {
     Global::last("ANSWER");
     return parser::make_ANSWER();
   }
-  return tavikr_yylex_raw(st.scanner);
+  return tavikr_yylex_raw(st.scanner->scanner());
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ parser::symbol_type yylex(reader_state& st) {
   }
   // A projection answer is not read past its closing parenthesis.
   if (st.closed) return parser::make_END_OF_INPUT();
-  parser::symbol_type t = st.scanner ? tavikr_yylex_raw(st.scanner) : first_token(st);
+  parser::symbol_type t = st.scanner ? tavikr_yylex_raw(st.scanner->scanner()) : first_token(st);
   if (st.what == entry::projection && t.kind() == parser::symbol_kind::S_CLOSE_PAREN)
     st.closed = true;
   return t;
@@ -198,18 +199,9 @@ void add_blocks(tavikr_grammar::reader_state& st, tavikr_grammar::block_list blo
 
 namespace {
 
-struct scanner_closer {
-  tavikr_grammar::reader_state& st;
-  ~scanner_closer() {
-    if (st.scanner) tavikr_yylex_destroy(st.scanner);
-    st.scanner = nullptr;
-  }
-};
-
 void parse(tavikr_grammar::reader_state& st, const Trslexer::name_table* names) {
   st.lex.names = names;
   st.lex.begin_names = names != nullptr && !names->empty();
-  scanner_closer closer{st};
   tavikr_grammar::parser p(st);
   if (p.parse() != 0) throw Parse_error();
 }

@@ -4,6 +4,7 @@
 
 #include "formula/expression.hpp"
 #include "invgen/numprog.hpp"
+#include "support/reader_kit.hpp"
 #include "tavikr_gen.hpp"
 
 #include <optional>
@@ -21,8 +22,8 @@ struct reader_state {
   reader_state& operator=(const reader_state&) = delete;
 
   entry what;
-  std::string text;  // the whole answer
-  yyscan_t scanner = nullptr;
+  std::string text;                              // the whole answer
+  std::optional<ReaderKit::ScanBuffer> scanner;  // made at the first token
   lex_state lex;
   bool start_sent = false;
   bool closed = false;  // projection: the closing parenthesis was read

@@ -3,6 +3,7 @@
 #include "program/parser.hpp"
 
 #include "formula/interface.hpp"
+#include "support/reader_kit.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
 
@@ -28,17 +29,7 @@ std::string remove_comments_from_str(std::string_view text) {
 }
 
 std::string remove_comments(std::FILE* in) {
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, in);
-    text.append(buf, n);
-    if (n < sizeof buf) {
-      if (std::ferror(in)) Sys::throw_errno("read", errno);
-      break;
-    }
-  }
-  return remove_comments_from_str(text);
+  return remove_comments_from_str(ReaderKit::read_whole_file(in, "read"));
 }
 
 std::FILE* open_file(const std::string& name) {

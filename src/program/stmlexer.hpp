@@ -6,6 +6,7 @@
 // every newline advances Global's line counter.
 
 #include "stmparser_gen.hpp"
+#include "support/reader_kit.hpp"
 #include "support/vorn_error.hpp"
 
 #include <functional>
@@ -24,21 +25,11 @@ VORN_EXCEPTION(LexerError, "Stmlexer.LexerError");
 // The largest integer constant a program may write.
 inline constexpr int max_int = 1073741823;
 
-// The input of one lexer run: a copy of the text and the position reached,
-// and the name of the file it came from (for messages).
-class lexbuf {
+// The input of one lexer run: the scanner over a copy of the text, and the
+// name of the file it came from (for messages).
+class lexbuf : public ReaderKit::ScanBuffer {
  public:
   explicit lexbuf(std::string_view text, std::string name = "input");
-  ~lexbuf();
-  lexbuf(const lexbuf&) = delete;
-  lexbuf& operator=(const lexbuf&) = delete;
-
-  void* scanner() { return scanner_; }
-  const std::string& name() const { return name_; }
-
- private:
-  void* scanner_ = nullptr;
-  std::string name_;
 };
 
 // The next token; EOF at the end of the text, and again at every later

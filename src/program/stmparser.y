@@ -37,6 +37,7 @@
 #include "formula/expression.hpp"
 #include "program/statement.hpp"
 #include "support/input_limits.hpp"
+#include "support/reader_kit.hpp"
 
 namespace Stmlexer {
 // An identifier and the line it was read on.
@@ -48,11 +49,8 @@ struct ident {
 
 namespace Stmparser {
 struct reader;
-// What the parser tracks of every symbol in place of a position: the depth
-// of the tree built for it.
-struct nesting {
-  int depth = 0;
-};
+// What the parser tracks of every symbol in place of a position.
+using nesting = ReaderKit::TreeDepth;
 }  // namespace Stmparser
 
 namespace stm_grammar {
@@ -76,14 +74,9 @@ using rev_stmts = std::vector<S::statement>;
 // one deeper than its deepest part; a rule of one symbol passes its part on.
 // The lists below, kept as vectors, override this and nest no deeper than
 // their elements.
-#define YYLLOC_DEFAULT(Current, Rhs, N)                                       \
-  do {                                                                        \
-    int deepest_ = 0;                                                         \
-    for (int k_ = 1; k_ <= (N); ++k_) {                                       \
-      deepest_ = std::max(deepest_, YYRHSLOC(Rhs, k_).depth);                 \
-    }                                                                         \
-    (Current).depth = (N) > 1 ? Stmparser::one_deeper(rd, deepest_) : deepest_; \
-  } while (0)
+#define YYLLOC_DEFAULT(Current, Rhs, N)                                              \
+  ((Current).depth = (N) > 1 ? Stmparser::one_deeper(rd, ReaderKit::deepest_part(Rhs, N)) \
+                             : ReaderKit::deepest_part(Rhs, N))
 #define FLAT(r, a, b) ((r).depth = std::max((a).depth, (b).depth))
 
 namespace stm_grammar {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "solvers/generic_model.hpp"
+#include "support/reader_kit.hpp"
 #include "support/vorn_error.hpp"
 
 namespace YicesModelLexer {
@@ -43,16 +44,9 @@ struct token {
 VORN_EXCEPTION(LexerError, "YicesModelLexer.LexerError");
 
 // The text of one evidence.
-class lexbuf {
+class lexbuf : public ReaderKit::ScanBuffer {
  public:
   explicit lexbuf(std::string_view text);
-  ~lexbuf();
-  lexbuf(const lexbuf&) = delete;
-  lexbuf& operator=(const lexbuf&) = delete;
-  void* scanner() { return scanner_; }
-
- private:
-  void* scanner_ = nullptr;
 };
 
 // The next token; raises LexerError for a character that starts no token.

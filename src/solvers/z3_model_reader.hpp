@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "solvers/generic_model.hpp"
+#include "support/reader_kit.hpp"
 #include "support/vorn_error.hpp"
 
 namespace Z3ModelLexer {
@@ -58,16 +59,9 @@ struct token {
 VORN_EXCEPTION(LexerError, "Z3ModelLexer.LexerError");
 
 // The text of one model.
-class lexbuf {
+class lexbuf : public ReaderKit::ScanBuffer {
  public:
   explicit lexbuf(std::string_view text);
-  ~lexbuf();
-  lexbuf(const lexbuf&) = delete;
-  lexbuf& operator=(const lexbuf&) = delete;
-  void* scanner() { return scanner_; }
-
- private:
-  void* scanner_ = nullptr;
 };
 
 // The next token; raises LexerError for a character that starts no token.

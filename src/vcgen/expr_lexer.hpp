@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/reader_kit.hpp"
 #include "support/vorn_error.hpp"
 
 namespace Exprlexer {
@@ -120,12 +121,8 @@ enum class kind {
 // The name of a token kind ("MATH_LESS", "IDENT").
 const char* kind_name(kind k);
 
-struct token {
-  kind k;
-  std::string text;  // IDENT: the identifier
-  int line = 0;      // IDENT: the line at which it was read
-  int value = 0;     // NUMBER
-};
+// IDENT: the text and line; NUMBER: the value.
+using token = ReaderKit::Token<kind>;
 
 // A character that starts no token. It has been printed on standard output
 // after "Bad token: " (escaped when not printable) when this is raised; the
@@ -136,23 +133,12 @@ VORN_EXCEPTION(LexerError, "Exprlexer.LexerError");
 // made; Sys::Error when it cannot be read) or a text. The name and the value
 // of the line counter when the buffer was made serve the messages of the
 // reader (the counter itself goes on across buffers).
-class lexbuf {
+class lexbuf : public ReaderKit::CountedScanBuffer {
  public:
   lexbuf(FILE* in, std::string name);
   explicit lexbuf(std::string_view text, std::string name = "input");
-  ~lexbuf();
-  lexbuf(const lexbuf&) = delete;
-  lexbuf& operator=(const lexbuf&) = delete;
-
-  void* scanner() { return scanner_; }
-  const std::string& name() const { return name_; }
   // The line of this input that the shared counter is at.
   int line() const;
-
- private:
-  void* scanner_ = nullptr;
-  std::string name_;
-  int first_line_;
 };
 
 // The next token; blanks and newlines are skipped. Raises LexerError for a

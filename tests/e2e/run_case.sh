@@ -12,14 +12,26 @@
 #   expected_status  expected exit status (absent: 0)
 #   filter           optional sed script applied to both actual outputs
 #                    before comparison (for lines that vary, such as times)
-#   other files      inputs; the command runs in a fresh copy of the folder
+#   inputs           optional list of the inputs the case shares with others,
+#                    one a line: a file of tests/e2e/inputs/, and the name
+#                    it has in the case when that differs ("SHARED NAME")
+#   other files      inputs; the command runs in a fresh copy of the folder,
+#                    with the shared inputs copied in and the list left out
 set -u
 bin_dir=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
+inputs_dir=$(cd "$(dirname "$0")" && pwd)/inputs
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp -R "$case_dir"/. "$work"/
+if [ -f "$case_dir/inputs" ]; then
+  rm "$work/inputs"
+  while read -r shared name; do
+    [ -n "$shared" ] || continue
+    cp -p "$inputs_dir/$shared" "$work/${name:-$shared}" || exit 1
+  done <"$case_dir/inputs"
+fi
 cd "$work"
 
 stdin_file=/dev/null

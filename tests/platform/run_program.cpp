@@ -1,5 +1,7 @@
 #include "run_program.hpp"
 
+#include "test_env.hpp"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,11 +17,6 @@ namespace vorn::testing {
 
 namespace {
 
-std::string tmp_dir() {
-  const char* t = std::getenv("TMPDIR");
-  return t && *t ? t : "/tmp";
-}
-
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -28,7 +25,7 @@ std::string slurp(const std::string& path) {
 }
 
 std::string make_temp(const std::string& suffix) {
-  std::string templ = tmp_dir() + "/vorn_test_XXXXXX" + suffix;
+  std::string templ = vorn_test::temp_dir() + "/vorn_test_XXXXXX" + suffix;
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   int fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
@@ -48,9 +45,7 @@ TempFile::~TempFile() {
 }
 
 std::string bin_dir() {
-  const char* d = std::getenv("VORN_BIN_DIR");
-  if (!d) throw std::runtime_error("VORN_BIN_DIR is not set");
-  return d;
+  return vorn_test::bin_dir();
 }
 
 std::string shell_quote(const std::string& s) {

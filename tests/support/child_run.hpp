@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "test_env.hpp"
+
 namespace test_child {
 
 struct Outcome {
@@ -36,9 +38,9 @@ inline std::string slurp(int fd) {
 }
 
 inline int scratch_fd() {
-  char name[] = "/tmp/child_run_XXXXXX";
-  const int fd = mkstemp(name);
-  unlink(name);
+  std::string name = vorn_test::temp_template("child_run");
+  const int fd = mkstemp(name.data());
+  unlink(name.c_str());
   return fd;
 }
 
@@ -76,8 +78,8 @@ inline Outcome run(const std::function<int()>& body, bool merge = false) {
 class ScratchDir {
  public:
   ScratchDir() {
-    char name[] = "/tmp/vorn_test_XXXXXX";
-    path_ = mkdtemp(name);
+    std::string name = vorn_test::temp_template("vorn_test");
+    path_ = mkdtemp(name.data());
   }
   ~ScratchDir() {
     std::error_code ignored;

@@ -10,6 +10,7 @@
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "vcgen/general_builders.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
 
@@ -84,18 +85,15 @@ int marks(const std::string& text, const std::string& mark) {
   return n;
 }
 
-class HeapCheck : public ::testing::Test {
+class HeapCheck : public vorn_test::SolverTest {
  protected:
   void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    if (access((bin + "/tools/z3").c_str(), X_OK) != 0 || access("/usr/bin/z3", X_OK) != 0 ||
-        access("/usr/local/bin/yices", X_OK) != 0)
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    SolverRun::testing::set_exec_dir(bin);
+    vorn_test::SolverTest::SetUp();
+    if (IsSkipped()) return;
     file_ = testing::TempDir() + "vcgen_heap_results_" + std::to_string(getpid()) + ".txt";
   }
   void TearDown() override {
-    SolverRun::testing::set_exec_dir(std::nullopt);
+    vorn_test::SolverTest::TearDown();
     if (!file_.empty()) Vcgen::clear_file(file_);
   }
   std::string file_;
@@ -134,25 +132,20 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
                      ": " + c.name);
         const Vcgen::solver_info info =
             Vcgen::new_solver_info(4, true, z3, cutoff, file_, {}, false, false);
-        testing::internal::CaptureStdout();
+        vorn_test::StdoutCapture capture;
         bool r = false;
-        try {
-          switch (c.generator) {
-            case gen::pinv:
-              r = Vcgen::check_with_pinv(s, c.inv, info);
-              break;
-            case gen::pinv_plus:
-              r = Vcgen::check_with_pinv_plus(s, c.inv, info);
-              break;
-            case gen::spinv:
-              r = Vcgen::check_with_spinv(s, c.supports, c.inv, info);
-              break;
-          }
-        } catch (...) {
-          testing::internal::GetCapturedStdout();
-          throw;
+        switch (c.generator) {
+          case gen::pinv:
+            r = Vcgen::check_with_pinv(s, c.inv, info);
+            break;
+          case gen::pinv_plus:
+            r = Vcgen::check_with_pinv_plus(s, c.inv, info);
+            break;
+          case gen::spinv:
+            r = Vcgen::check_with_spinv(s, c.supports, c.inv, info);
+            break;
         }
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = capture.take();
         const std::string results = slurp(file_);
         EXPECT_EQ(r, c.holds) << out << results;
         EXPECT_NE(out.find("Checking validity using tll3 dp ...\n"), std::string::npos) << out;

@@ -9,6 +9,7 @@
 #include "solvers/solver_run.hpp"
 #include "support/input_limits.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "vcgen/expr_lexer.hpp"
 #include "vcgen/exprparser.hpp"
 #include "vcgen/exprsymtable.hpp"
@@ -25,8 +26,6 @@
 namespace {
 
 namespace E = Expression;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 // Positions: 1 skip, 2 the assignment, then the end (3).
 const char* const skip_then_set = R"(
@@ -58,30 +57,13 @@ E::formula read_inv(const System::system& s, const std::string& text) {
   return std::get<2>(Exprparser::invariant(Exprlexer::norm, buf));
 }
 
-class Layer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    if (access((bin + "/tools/z3").c_str(), X_OK) != 0 || access("/usr/bin/z3", X_OK) != 0 ||
-        access("/usr/local/bin/yices", X_OK) != 0)
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    SolverRun::testing::set_exec_dir(bin);
-  }
-  void TearDown() override { SolverRun::testing::set_exec_dir(std::nullopt); }
-};
+class Layer : public vorn_test::SolverTest {};
 
 // Quiet: the drivers print their statistics on standard output.
 template <class F>
 auto quietly(F f) -> decltype(f()) {
-  CaptureStdout();
-  try {
-    auto r = f();
-    GetCapturedStdout();
-    return r;
-  } catch (...) {
-    GetCapturedStdout();
-    throw;
-  }
+  vorn_test::StdoutCapture capture;
+  return f();
 }
 
 struct driver_case {

@@ -19,11 +19,10 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "test_fixtures.hpp"
 
 namespace E = Expression;
 using namespace vf;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -394,10 +393,12 @@ TEST(VcgenCheckSoundness, ProvedFormulasHoldInEveryExploredState) {
       const System::system s = load(src, 2);
       const Vcgen::solver_info info =
           Vcgen::new_solver_info(p.positions, false, false, 1, "", {}, no_frame, count_abs);
-      CaptureStdout();
-      const bool ok = entry == 0 ? Vcgen::check_with_pinv(s, inv, info)
-                                 : Vcgen::check_with_pinv_plus(s, inv, info);
-      GetCapturedStdout();
+      bool ok = false;
+      {
+        vorn_test::StdoutCapture capture;
+        ok = entry == 0 ? Vcgen::check_with_pinv(s, inv, info)
+                        : Vcgen::check_with_pinv_plus(s, inv, info);
+      }
       ++checked;
       if (!ok) continue;
       ++proved;

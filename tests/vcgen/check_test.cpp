@@ -14,11 +14,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "test_fixtures.hpp"
 
 namespace E = Expression;
 using namespace vf;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -154,7 +153,7 @@ outcome run(const check_case& c) {
   const System::system s = load(c.program, 2);
   const Vcgen::solver_info info =
       Vcgen::new_solver_info(c.positions, false, false, 1, file, c.lines, c.no_frame, c.count_abs);
-  CaptureStdout();
+  vorn_test::StdoutCapture capture;
   bool r = false;
   switch (c.generator) {
     case inv_kind::pinv:
@@ -167,7 +166,7 @@ outcome run(const check_case& c) {
       r = Vcgen::check_with_spinv(s, c.supports, c.inv, info);
       break;
   }
-  const std::string out = GetCapturedStdout();
+  const std::string out = capture.take();
   return {r, out, read_whole(file)};
 }
 

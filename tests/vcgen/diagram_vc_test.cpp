@@ -3,6 +3,7 @@
 #include "formula/interface.hpp"
 #include "solvers/solver_run.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "vcgen/transition.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
 
@@ -238,19 +239,13 @@ TEST(DiagramVc, ParametrizedStepsJoinBranchesByDisjunction) {
 // ---------------------------------------------------------------------------
 // Checks with the installed solvers
 
-bool executable(const std::string& path) {
-  return access(path.c_str(), X_OK) == 0;
-}
-
-class DiagramCheck : public ::testing::Test {
+class DiagramCheck : public vorn_test::SolverTest {
  protected:
   void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    if (!executable(bin + "/tools/z3") || !executable("/usr/local/bin/yices"))
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    SolverRun::testing::set_exec_dir(bin);
-    char dir[] = "/tmp/diagram_check_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    vorn_test::SolverTest::SetUp();
+    if (IsSkipped()) return;
+    std::string dir = vorn_test::temp_template("diagram_check");
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     dir_ = dir;
     out_ = dir_ + "/results";
   }
@@ -275,9 +270,9 @@ class DiagramCheck : public ::testing::Test {
       const Vcgen::solver_info info =
           Vcgen::new_solver_info(static_cast<int>(System::get_statements(s).size()) + 1, false, z3,
                                  1, out_, {}, false, false);
-      testing::internal::CaptureStdout();
+      vorn_test::StdoutCapture capture;
       const bool answer = D::check_pvd(s, d, info);
-      Run r{answer, testing::internal::GetCapturedStdout(), Interface::readFile(out_)};
+      Run r{answer, capture.take(), Interface::readFile(out_)};
       EXPECT_TRUE(System::get_global(s).mem(System::heap_name)) << "the caller's system changed";
       runs.push_back(std::move(r));
     }

@@ -12,6 +12,7 @@
 #include "formula/interface.hpp"
 #include "solvers/solver_run.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "vcgen/diagram_vc.hpp"
 #include "vcgen/exprparser.hpp"
 #include "vcgen/exprsymtable.hpp"
@@ -68,22 +69,18 @@ begin
   skip;
 end)";
 
-class FormulaFiles : public ::testing::Test {
+class FormulaFiles : public vorn_test::SolverTest {
  protected:
   void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    if (access((bin + "/tools/z3").c_str(), X_OK) != 0 ||
-        access("/usr/local/bin/yices", X_OK) != 0) {
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    }
-    SolverRun::testing::set_exec_dir(bin);
-    char dir[] = "/tmp/diagram_file_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    vorn_test::SolverTest::SetUp();
+    if (IsSkipped()) return;
+    std::string dir = vorn_test::temp_template("diagram_file");
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     dir_ = dir;
     out_ = dir_ + "/results";
   }
   void TearDown() override {
-    SolverRun::testing::set_exec_dir(std::nullopt);
+    vorn_test::SolverTest::TearDown();
     if (dir_.empty()) return;
     std::remove(out_.c_str());
     rmdir(dir_.c_str());
@@ -99,9 +96,9 @@ class FormulaFiles : public ::testing::Test {
     const Vcgen::solver_info info =
         Vcgen::new_solver_info(static_cast<int>(System::get_statements(s).size()) + 1, false, false,
                                1, out_, {}, false, false);
-    testing::internal::CaptureStdout();
+    vorn_test::StdoutCapture capture;
     const bool answer = D::check_pvd(s, D::load_pvd_formula_param(d, used, {}), info);
-    return {answer, testing::internal::GetCapturedStdout()};
+    return {answer, capture.take()};
   }
 
   // Whether every condition of the invariant text holds, and what the
@@ -116,9 +113,9 @@ class FormulaFiles : public ::testing::Test {
     const Vcgen::solver_info info =
         Vcgen::new_solver_info(static_cast<int>(System::get_statements(s).size()) + 1, false, false,
                                1, out_, {}, false, false);
-    testing::internal::CaptureStdout();
+    vorn_test::StdoutCapture capture;
     const bool answer = Vcgen::use_full_num_dp(table, info, "Invariant");
-    return {answer, testing::internal::GetCapturedStdout()};
+    return {answer, capture.take()};
   }
 
   std::string dir_, out_;

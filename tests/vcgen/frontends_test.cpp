@@ -4,6 +4,7 @@
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "theories/tll_builders.hpp"
 #include "vcgen/general_builders.hpp"
 
@@ -22,23 +23,10 @@ namespace L = tll_builders;
 namespace P = PosExpression;
 namespace T = TllExpression;
 
-bool runnable(const std::string& path) {
-  return access(path.c_str(), X_OK) == 0;
-}
-
 // The installed solvers: yices on the search path, Z3 through its wrapper
 // under the build's tools folder.
-class RealSolvers : public ::testing::Test {
+class RealSolvers : public vorn_test::SolverTest {
  protected:
-  void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    if (!runnable(bin + "/tools/z3") || !runnable("/usr/bin/z3") ||
-        !runnable("/usr/local/bin/yices"))
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    SolverRun::testing::set_exec_dir(bin);
-  }
-  void TearDown() override { SolverRun::testing::set_exec_dir(std::nullopt); }
-
   static const BS::backend_solver& backend(bool use_z3) { return use_z3 ? BS::Z3() : BS::Yices(); }
 };
 

@@ -16,6 +16,7 @@
 #include "formula/global.hpp"
 #include "solvers/solver_run.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "vcgen/expr_lexer.hpp"
 #include "vcgen/exprparser.hpp"
 #include "vcgen/exprsymtable.hpp"
@@ -609,17 +610,7 @@ unsigned env_or(const char* name, unsigned fallback) {
   return v ? static_cast<unsigned>(std::strtoul(v, nullptr, 10)) : fallback;
 }
 
-class HeapSoundness : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    if (access((bin + "/tools/z3").c_str(), X_OK) != 0 || access("/usr/bin/z3", X_OK) != 0 ||
-        access("/usr/local/bin/yices", X_OK) != 0)
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    SolverRun::testing::set_exec_dir(bin);
-  }
-  void TearDown() override { SolverRun::testing::set_exec_dir(std::nullopt); }
-};
+class HeapSoundness : public vorn_test::SolverTest {};
 
 TEST_F(HeapSoundness, VerifiedInvariantsHoldInEveryExploredState) {
   const unsigned programs = env_or("VORN_HEAP_SOUNDNESS_PROGRAMS", 3);

@@ -16,6 +16,7 @@
 #include "formula/global.hpp"
 #include "solvers/solver_run.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "vcgen/diagram_vc.hpp"
 #include "vcgen/exprparser.hpp"
 #include "vcgen/exprsymtable.hpp"
@@ -76,22 +77,18 @@ std::string lock_diagram(const variant& v) {
          v.ranking + " end\n";
 }
 
-class LivenessDiagram : public ::testing::Test {
+class LivenessDiagram : public vorn_test::SolverTest {
  protected:
   void SetUp() override {
-    const std::string bin = vorn_test::bin_dir();
-    if (access((bin + "/tools/z3").c_str(), X_OK) != 0 ||
-        access("/usr/local/bin/yices", X_OK) != 0) {
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    }
-    SolverRun::testing::set_exec_dir(bin);
-    char dir[] = "/tmp/liveness_diagram_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    vorn_test::SolverTest::SetUp();
+    if (IsSkipped()) return;
+    std::string dir = vorn_test::temp_template("liveness_diagram");
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     dir_ = dir;
     out_ = dir_ + "/results";
   }
   void TearDown() override {
-    SolverRun::testing::set_exec_dir(std::nullopt);
+    vorn_test::SolverTest::TearDown();
     if (dir_.empty()) return;
     std::remove(out_.c_str());
     rmdir(dir_.c_str());
@@ -108,15 +105,9 @@ class LivenessDiagram : public ::testing::Test {
         Vcgen::new_solver_info(static_cast<int>(System::get_statements(s).size()) + 1, false, false,
                                1, out_, {}, false, false);
     D::load_pvd_formula_param(d, used, {});
-    testing::internal::CaptureStdout();
-    try {
-      const bool answer = D::check_pvd(s, d, info);
-      return {answer, testing::internal::GetCapturedStdout()};
-    } catch (...) {
-      // Ends the capture so that the next case can start its own.
-      std::fputs(testing::internal::GetCapturedStdout().c_str(), stderr);
-      throw;
-    }
+    vorn_test::StdoutCapture capture;
+    const bool answer = D::check_pvd(s, d, info);
+    return {answer, capture.take()};
   }
 
   std::string dir_, out_;

@@ -16,6 +16,7 @@
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "theories/num_expression.hpp"
 #include "vcgen/general_builders.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
@@ -35,8 +36,6 @@ namespace {
 namespace D = Diagrams;
 namespace E = Expression;
 namespace G = general_builders;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 using vf::implies;
 using vf::pc;
 using vf::tv;
@@ -107,20 +106,7 @@ E::integer gvar(const std::string& n) {
   return vf::gint(n);
 }
 
-bool solvers_present() {
-  const std::string bin = vorn_test::bin_dir();
-  return access((bin + "/tools/z3").c_str(), X_OK) == 0 && access("/usr/bin/z3", X_OK) == 0 &&
-         access("/usr/local/bin/yices", X_OK) == 0;
-}
-
-class StepRelations : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!solvers_present()) GTEST_SKIP() << "no z3 wrapper, z3 or /usr/local/bin/yices";
-    SolverRun::testing::set_exec_dir(vorn_test::bin_dir());
-  }
-  void TearDown() override { SolverRun::testing::set_exec_dir(std::nullopt); }
-
+class StepRelations : public vorn_test::SolverTest {
  public:
   // The settings for s: every position and the one after the last.
   static Vcgen::solver_info info(const System::system& s, bool tll, bool z3, bool no_frame) {
@@ -130,15 +116,9 @@ class StepRelations : public ::testing::Test {
 
 // Runs f with standard output captured; the output goes to `out`.
 bool quietly(const std::function<bool()>& f, std::string& out) {
-  CaptureStdout();
-  bool r = false;
-  try {
-    r = f();
-  } catch (...) {
-    out = GetCapturedStdout();
-    throw;
-  }
-  out = GetCapturedStdout();
+  vorn_test::StdoutCapture capture;
+  const bool r = f();
+  out = capture.take();
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include "solvers/solver_run.hpp"
 #include "support/std_errors.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "theories/num_expression.hpp"
 #include "vcgen/general_builders.hpp"
 
@@ -12,10 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,22 +37,17 @@ std::string read_file(const std::string& path) {
 
 // What the call prints on standard output.
 std::string stdout_of(const std::function<void()>& f) {
-  testing::internal::CaptureStdout();
-  try {
-    f();
-  } catch (...) {
-    testing::internal::GetCapturedStdout();
-    throw;
-  }
-  return testing::internal::GetCapturedStdout();
+  vorn_test::StdoutCapture capture;
+  f();
+  return capture.take();
 }
 
 // A file name of this test process's own in a folder of its own.
 class ResultsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/vcgen_test_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = vorn_test::temp_template("vcgen_test");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name;
     file_ = dir_ + "/results.txt";
   }
@@ -66,6 +64,18 @@ const E::formula vc_bad = G::imp(x_gt_0, x_gt_1);
 const E::formula heap_kept = E::eq_mem(G::me("heap", true), G::me("heap"));
 
 // ---- Settings, marks and the table -----------------------------------------------
+
+// A call that throws while its output is captured ends the capture, so
+// that the tests after it in the same process can capture theirs.
+TEST(StdoutCapture, EndsWhenTheCapturedCallThrows) {
+  EXPECT_THROW(stdout_of([] {
+                 std::fputs("lost\n", stdout);
+                 throw std::runtime_error("thrown inside the capture");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(stdout_of([] { std::fputs("kept\n", stdout); }), "kept\n");
+  EXPECT_EQ(stdout_of([] { std::fputs("and again\n", stdout); }), "and again\n");
+}
 
 TEST(VcTableTest, SettingsInTheirOrder) {
   const solver_info i = new_solver_info(5, true, true, 2, "out.txt", {1, 3}, true, false);
@@ -217,11 +227,8 @@ class Drivers : public ResultsFile {
  protected:
   void SetUp() override {
     ResultsFile::SetUp();
-    const std::string bin = vorn_test::bin_dir();
-    if (access((bin + "/tools/z3").c_str(), X_OK) != 0 || access("/usr/bin/z3", X_OK) != 0 ||
-        access("/usr/local/bin/yices", X_OK) != 0)
-      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
-    SolverRun::testing::set_exec_dir(bin);
+    if (const std::string why = vorn_test::missing_solvers(); !why.empty()) GTEST_SKIP() << why;
+    SolverRun::testing::set_exec_dir(vorn_test::bin_dir());
   }
   void TearDown() override {
     SolverRun::testing::set_exec_dir(std::nullopt);
