@@ -51,11 +51,14 @@ target_link_libraries(vorn::z3 INTERFACE ${Z3_LIBRARY})
 find_package(FLEX REQUIRED)
 find_package(BISON 3.8 REQUIRED)
 
-# The analyzers and fenlow spend a large part of their time allocating and
-# freeing the polyhedra library's rows and GMP's numbers, which the C
-# library's allocator handles slowly: with the thread-caching allocator of
-# gperftools linked in, serrow and pallix run their polyhedra 1.5-2x faster
-# on the same results. Sanitized and fuzzing builds keep the C library's
+# The analyzers spend a large part of their time allocating and freeing the
+# polyhedra library's rows and GMP's numbers, which the C library's
+# allocator handles slowly: with the thread-caching allocator of gperftools
+# linked in, serrow and pallix run their polyhedra 1.5-2x faster on the same
+# results. The allocator's set-up costs every start about a thousand page
+# faults and 3 ms of processor time, so it is linked only into programs
+# whose runs are long: not into fenlow, which runs hundreds of times a round,
+# most runs taking a few milliseconds. Sanitized and fuzzing builds keep the C library's
 # allocator (the sanitizers replace it themselves), and so do a machine
 # without the library and a build configured with -DVORN_TCMALLOC=OFF (to
 # compare the two, or for tools that watch the C library's allocator). The
@@ -63,7 +66,7 @@ find_package(BISON 3.8 REQUIRED)
 # loaded at the start of every run.
 find_library(TCMALLOC_MINIMAL_ARCHIVE libtcmalloc_minimal.a)
 find_library(TCMALLOC_MINIMAL_LIBRARY tcmalloc_minimal)
-option(VORN_TCMALLOC "Link the analyzers and fenlow with the thread-caching allocator" ON)
+option(VORN_TCMALLOC "Link the analyzers with the thread-caching allocator" ON)
 function(vorn_fast_allocator target)
   if(VORN_SANITIZE OR VORN_FUZZ OR NOT VORN_TCMALLOC)
     return()

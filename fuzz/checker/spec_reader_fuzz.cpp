@@ -65,14 +65,7 @@ void read_both(std::string_view text) {
   });
 }
 
-// Inputs at the reader's nesting limit take seconds each under the address
-// sanitizer (reading, printing and reading back a formula 100,000 levels
-// deep), which would leave the fuzzer no time for anything else; the unit
-// and end-to-end tests cover them. Longer inputs are passed over.
-constexpr size_t kMaxInput = 64 * 1024;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxInput) return 0;
   // Formulas nest as deeply as the reader allows, and building, printing and
   // freeing them recurses: each input is read on the large stack of the
   // target's worker thread.

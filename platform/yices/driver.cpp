@@ -166,25 +166,42 @@ bool parse_timeout(const std::string& n, unsigned& seconds, std::string& error) 
 
 }  // namespace
 
+int out_of_memory(const std::function<void(const std::string&)>& emit) noexcept {
+  static const char kLine[] = "Error: out of memory\n";
+  try {
+    emit(kLine);
+  } catch (...) {
+    // Even the line could not be made: it goes out as it stands.
+    ssize_t r = write(STDOUT_FILENO, kLine, sizeof kLine - 1);
+    (void)r;
+  }
+  return kExitSolver;
+}
+
 int run_query(std::string_view text, const std::string& source, const SolveOptions& opt,
               const std::function<void(const std::string&)>& emit) {
   return on_large_stack([&]() -> int {
+    // The outer handler takes the memory that runs out while an error line
+    // is made.
     try {
-      Program prog = check_program(parse_commands(read_sexprs(text)));
-      return solve_program(prog, opt, emit) == Outcome::TimedOut ? kExitTimeout : kExitOk;
-    } catch (const InputError& e) {
-      emit("Error: " + source + ":" + std::to_string(e.pos().line) + ":" +
-           std::to_string(e.pos().col) + ": " + e.what() + "\n");
-      return kExitInput;
-    } catch (const z3::exception& e) {
-      emit(std::string("Error: solver failure: ") + e.msg() + "\n");
-      return kExitSolver;
+      try {
+        Program prog = check_program(parse_commands(read_sexprs(text)));
+        return solve_program(prog, opt, emit) == Outcome::TimedOut ? kExitTimeout : kExitOk;
+      } catch (const InputError& e) {
+        emit("Error: " + source + ":" + std::to_string(e.pos().line) + ":" +
+             std::to_string(e.pos().col) + ": " + e.what() + "\n");
+        return kExitInput;
+      } catch (const z3::exception& e) {
+        emit(std::string("Error: solver failure: ") + e.msg() + "\n");
+        return kExitSolver;
+      } catch (const std::bad_alloc&) {
+        return out_of_memory(emit);
+      } catch (const std::exception& e) {
+        emit(std::string("Error: solver failure: ") + e.what() + "\n");
+        return kExitSolver;
+      }
     } catch (const std::bad_alloc&) {
-      emit("Error: out of memory\n");
-      return kExitSolver;
-    } catch (const std::exception& e) {
-      emit(std::string("Error: solver failure: ") + e.what() + "\n");
-      return kExitSolver;
+      return out_of_memory(emit);
     }
   });
 }
@@ -284,7 +301,15 @@ int yices_main(int argc, char** argv) {
   std::string text;
   std::string source = file ? *file : "stdin";
   std::string why;
-  if (!(file ? read_file(file->c_str(), text, why) : read_fd(STDIN_FILENO, text, why))) {
+  bool read = false;
+  try {
+    read = file ? read_file(file->c_str(), text, why) : read_fd(STDIN_FILENO, text, why);
+  } catch (const std::bad_alloc&) {
+    // An endless input (/dev/zero) or one larger than the memory.
+    std::string().swap(text);
+    return out.finish(out_of_memory([&](const std::string& s) { out.put(s); }));
+  }
+  if (!read) {
     out.put("Error: cannot read " + source + ": " + why + "\n");
     return out.finish(kExitInput);
   }

@@ -23,6 +23,11 @@ inline constexpr int kExitOutput = 5;   // the standard output cannot be written
 int run_query(std::string_view text, const std::string& source, const SolveOptions& opt,
               const std::function<void(const std::string&)>& emit);
 
+// Reports that memory ran out ("Error: out of memory" through `emit`, or
+// written to standard output directly when even that line cannot be made)
+// and returns the status of a solver failure.
+int out_of_memory(const std::function<void(const std::string&)>& emit) noexcept;
+
 // The whole program: yices [-tc] [-e] [--timeout=N] [FILE]. Exits with
 // kExitOutput when its standard output cannot be written.
 int yices_main(int argc, char** argv);

@@ -1,6 +1,8 @@
 #include "yices/sexpr.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <new>
 
 namespace vorn::yices {
 
@@ -174,12 +176,45 @@ std::string sexpr_to_str(const SExpr& e) {
   return out;
 }
 
+namespace {
+
+// Frees the lists of `v` without recursion and without allocating, for when
+// memory has run out: the last list of `v` is taken out, and the rest of `v`
+// is hung below the last leaf of what it held, which then takes the place
+// of `v`. The walk down to that leaf can make this slow on deep trees, so it
+// is only the fallback.
+void free_without_allocating(std::vector<SExpr>& v) noexcept {
+  while (!v.empty()) {
+    std::vector<SExpr> inner = std::move(v.back().items);
+    v.pop_back();  // a list that holds nothing now
+    if (inner.empty()) continue;
+    if (!v.empty()) {
+      SExpr* leaf = &inner.back();
+      while (!leaf->items.empty()) leaf = &leaf->items.back();
+      leaf->items = std::move(v);
+    }
+    v = std::move(inner);
+  }
+}
+
+}  // namespace
+
 SExpr::~SExpr() {
   if (items.empty()) return;
   std::vector<SExpr> pending = std::move(items);
   while (!pending.empty()) {
     SExpr e = std::move(pending.back());
     pending.pop_back();
+    try {
+      if (pending.capacity() - pending.size() < e.items.size())
+        pending.reserve(std::max(2 * pending.capacity(), pending.size() + e.items.size()));
+    } catch (const std::bad_alloc&) {
+      // A destructor must not throw: with no memory left to grow the list of
+      // pending lists, the rest is freed without it.
+      pending.push_back(std::move(e));
+      free_without_allocating(pending);
+      return;
+    }
     for (auto& it : e.items) pending.push_back(std::move(it));
     e.items.clear();
   }

@@ -35,6 +35,12 @@ namespace {
 
 namespace CL = CommandLine;
 
+// A location is widened once it has been visited more often than the delay:
+// 0 widens from the first visit, and a delay beyond this one (the delay of
+// the analysis of equalities) on a loop whose values grow without bound is
+// no run that ends.
+constexpr int kMaxWideningDelay = 100000;
+
 // The options of program p, in the order of the help lines; the last three
 // are serrow's only.
 CL::Table table(Program p) {
@@ -43,11 +49,13 @@ CL::Table table(Program p) {
       "Usage: tavik [list of files with trs description ] ",
       {
           CL::flag("-v", " Verbose", state().verbose),
-          CL::integer("-w", "Set widening delay",
-                      [](const CL::Value& v) {
-                        Analysis::settings().wideningDelay = v.number;
-                        return CL::go_on;
-                      }),
+          CL::integer(
+              "-w", "Set widening delay",
+              [](const CL::Value& v) {
+                Analysis::settings().wideningDelay = v.number;
+                return CL::go_on;
+              },
+              kMaxWideningDelay, 0),
           CL::flag("-intvl", " Interval analysis. ", state().interval_flag),
           CL::flag("-oct", " Octagonal analysis. ", state().octagon_flag),
           CL::flag("-eq", " Equality analysis. ", state().equality_flag),

@@ -34,6 +34,7 @@ struct reader_state {
   Trs_lexer::lexbuf& buf;
   System::Dialect dialect;
   bool dialect_sent = false;
+  int open_parens = 0;  // parentheses read and not yet closed
 };
 using name_list = std::vector<std::string>;
 using id_list_t = std::vector<int>;
@@ -44,6 +45,7 @@ using opt_cpoly = std::optional<Cpoly::cpoly>;
 
 %code {
 #include "analyzers/trs_parsr.hpp"
+#include "support/input_limits.hpp"
 
 namespace trs_grammar {
 parser::symbol_type yylex(reader_state& st);
@@ -297,8 +299,14 @@ parser::symbol_type yylex(reader_state& st) {
     case kind::Lend: return parser::make_Lend();
     case kind::LOpenCurly: return parser::make_LOpenCurly();
     case kind::LCloseCurly: return parser::make_LCloseCurly();
-    case kind::Lopenround: return parser::make_Lopenround();
-    case kind::Lcloseround: return parser::make_Lcloseround();
+    case kind::Lopenround:
+      // Nesting past the readers' limit is a syntax error, found while it
+      // is read rather than after the parser has stacked all of it.
+      if (++st.open_parens > InputLimits::max_nesting) throw Trs_parsr::Parse_error();
+      return parser::make_Lopenround();
+    case kind::Lcloseround:
+      if (st.open_parens > 0) --st.open_parens;
+      return parser::make_Lcloseround();
     case kind::Lopensqbrace: return parser::make_Lopensqbrace();
     case kind::Lclosesqbrace: return parser::make_Lclosesqbrace();
     case kind::Lcomma: return parser::make_Lcomma();

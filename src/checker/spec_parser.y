@@ -24,6 +24,7 @@
 
 #include "checker/spec_lexer.hpp"
 #include "checker/spec_parser.hpp"
+#include "support/input_limits.hpp"
 #include "theories/num_expression.hpp"
 
 namespace spec_grammar {
@@ -40,6 +41,7 @@ struct reader_state {
   bool at_end = false;  // the last token read is the end of the input
   Specparser::invariants invs;
   Specparser::specs specs;
+  InputLimits::NestingGauge nesting;  // of the tokens read so far
 };
 using opt_literal = std::optional<NumExpression::int_literal>;
 using literal_vec = std::vector<NumExpression::int_literal>;
@@ -66,6 +68,39 @@ int one_deeper(const reader_state& st, int depth) {
       "%s: line %d: formulas nest deeper than the limit of %d levels "
       "(each operator of an unbracketed chain such as a + b + c counts as one level)",
       st.buf.name().c_str(), st.buf.line(), InputLimits::max_nesting));
+}
+
+// Counts the token into the nesting of what has been read, which refuses
+// input nested too deeply before the parser has stacked all of it.
+void gauge(reader_state& st, Speclexer::kind k) {
+  using Speclexer::kind;
+  InputLimits::NestingGauge& g = st.nesting;
+  switch (k) {
+    case kind::OPEN_PAREN: g.open(); break;
+    case kind::CLOSE_PAREN: g.close(); break;
+    case kind::LOGICAL_NOT: g.prefix(); break;
+    case kind::MATH_MINUS: g.minus(); break;
+    case kind::LOGICAL_AND: g.chain_operator(0); break;
+    case kind::LOGICAL_OR: g.chain_operator(1); break;
+    case kind::LOGICAL_THEN: g.chain_operator(2); break;
+    case kind::LOGICAL_IFF: g.chain_operator(3); break;
+    case kind::EQUALS:
+    case kind::NOT_EQUALS:
+    case kind::MATH_PLUS:
+    case kind::MATH_MULT:
+    case kind::MATH_DIV:
+    case kind::MATH_LESS:
+    case kind::MATH_GREATER:
+    case kind::MATH_LESS_EQ:
+    case kind::MATH_GREATER_EQ: g.binary_operator(); break;
+    case kind::IDENT:
+    case kind::NUMBER:
+    case kind::LOGICAL_TRUE:
+    case kind::LOGICAL_FALSE: g.operand(); break;
+    case kind::COLON:
+    case kind::END_OF_INPUT: g.other(); break;
+  }
+  if (g.too_deep()) one_deeper(st, InputLimits::max_nesting);
 }
 }  // namespace spec_grammar
 
@@ -199,12 +234,13 @@ invariant:
   | literal_list   { $$ = NE::conjunctive_formula{NE::Conj{std::move($1)}}; }
   ;
 
+/* Each /\ counts as a level, as in any chain of operators: the conjunction
+   is kept as a list, but the queries made of it nest as deep. */
 literal_list:
     literal                           { $$.push_back(std::move(*$1)); }
   | literal_list LOGICAL_AND literal  {
       $$ = std::move($1);
       $$.push_back(std::move(*$3));
-      FLAT(@$, @1, @3);
     }
   ;
 
@@ -247,6 +283,7 @@ parser::symbol_type yylex(reader_state& st) {
   }
   Speclexer::token t = st.lexer(st.buf);
   st.at_end = t.k == Speclexer::kind::END_OF_INPUT;
+  gauge(st, t.k);
   using Speclexer::kind;
   switch (t.k) {
     case kind::OPEN_PAREN: return parser::make_OPEN_PAREN(none);
@@ -296,13 +333,13 @@ void parse(spec_grammar::reader_state& st) {
 }  // namespace
 
 invariants invariant_list(lexer_fn lexer, Speclexer::lexbuf& buf) {
-  spec_grammar::reader_state st{lexer, buf, false, false, false, {}, {}};
+  spec_grammar::reader_state st{lexer, buf, false, false, false, {}, {}, {}};
   parse(st);
   return std::move(st.invs);
 }
 
 specs specification(lexer_fn lexer, Speclexer::lexbuf& buf) {
-  spec_grammar::reader_state st{lexer, buf, true, false, false, {}, {}};
+  spec_grammar::reader_state st{lexer, buf, true, false, false, {}, {}, {}};
   parse(st);
   return std::move(st.specs);
 }

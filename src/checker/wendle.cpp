@@ -8,6 +8,7 @@
 #include "checker/spec_lexer.hpp"
 #include "formula/debug.hpp"
 #include "solvers/backend_solvers.hpp"
+#include "solvers/solver_run.hpp"
 #include "support/command_line.hpp"
 #include "support/module_state.hpp"
 #include "support/std_errors.hpp"
@@ -94,6 +95,9 @@ FILE* open_input(const std::string& name) {
 
 void start_up() {
   BackendSolvers::set_up();
+  // An answer that is no verdict ends the run with the solver's failure, so
+  // that an unproved pair is always one that the solver showed to fail.
+  SolverRun::set_other_answer_fails(true);
   state().solver = NumSolver::choose("default");
 }
 

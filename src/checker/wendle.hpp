@@ -42,7 +42,9 @@ struct State {
 };
 State& state();
 
-// Makes the numeric decision procedure over the default back end.
+// Makes the numeric decision procedure over the default back end. A solver
+// answer that is no verdict ("unknown", an error line) then ends the run
+// with BackendSolvers::No_answer instead of counting as a failing pair.
 void start_up();
 
 // Ends the run with an exit status (after help or a rejected command line).

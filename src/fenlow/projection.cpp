@@ -117,6 +117,208 @@ bool row_less(const Row& a, const Row& b) {
   return a.constant < b.constant;
 }
 
+// ---- eliminations before the polyhedra library -------------------------------
+
+// The coefficient of V in R, or null.
+const mpz_class* coefficient_of(const Row& r, int v) {
+  auto it = std::lower_bound(r.terms.begin(), r.terms.end(), v,
+                             [](const auto& t, int w) { return t.first < w; });
+  return it != r.terms.end() && it->first == v ? &it->second : nullptr;
+}
+
+// A * R + B * S, normalised, an equality when R is one.
+Row combine(const mpz_class& a, const Row& r, const mpz_class& b, const Row& s) {
+  Row out;
+  out.equality = r.equality;
+  auto i = r.terms.begin();
+  auto j = s.terms.begin();
+  while (i != r.terms.end() || j != s.terms.end()) {
+    int v;
+    mpz_class c;
+    if (j == s.terms.end() || (i != r.terms.end() && i->first < j->first)) {
+      v = i->first;
+      c = a * i->second;
+      ++i;
+    } else if (i == r.terms.end() || j->first < i->first) {
+      v = j->first;
+      c = b * j->second;
+      ++j;
+    } else {
+      v = i->first;
+      c = a * i->second + b * j->second;
+      ++i;
+      ++j;
+    }
+    if (c != 0) out.terms.emplace_back(v, std::move(c));
+  }
+  out.constant = a * r.constant + b * s.constant;
+  normalize(out);
+  return out;
+}
+
+// Whether a row without variables holds.
+bool holds(const Row& r) {
+  return r.equality ? r.constant == 0 : r.constant >= 0;
+}
+
+// R with X replaced by its value -e/a from the equality E, a*x + e = 0:
+// |a| * R - sign(a) * b * E, where b is X's coefficient in R (both factors
+// divided by their gcd). R is multiplied by a positive number only, so an
+// inequality keeps its direction and the rational meaning is kept.
+Row substitute(const Row& r, int x, const Row& e, const mpz_class& a) {
+  const mpz_class* b = coefficient_of(r, x);
+  if (!b) return r;
+  mpz_class g;
+  mpz_gcd(g.get_mpz_t(), a.get_mpz_t(), b->get_mpz_t());
+  mpz_class ra = abs(a) / g;
+  mpz_class rb = *b / g;
+  if (a > 0) rb = -rb;
+  return combine(ra, r, rb, e);
+}
+
+// Fourier-Motzkin steps are taken while they add at most this many rows
+// each, and while the system stays within twice its first size plus this.
+constexpr size_t kFmGrowth = 8;
+constexpr size_t kFmSlack = 64;
+
+// Eliminates, without the polyhedra library, the eliminated variables whose
+// projection is plain, and leaves the others to it:
+// - a variable that an equality a*x + e = 0 fixes is replaced, in every other
+//   row and in both sides of every disequality, by its value -e/a;
+// - a variable that occurs only in inequalities, all of them bounding it on
+//   the same side, goes with those inequalities: any values of the other
+//   variables extend to a value of it far enough on that side;
+// - a variable that occurs only in inequalities, bounded on both sides, is
+//   eliminated by Fourier-Motzkin when that stays small (kFmGrowth).
+// Each step is exact over the rationals. A dropped or combined variable is
+// in no disequality, and a substituted one is an affine function of the
+// others on the whole polyhedron, so each step commutes with the hulls that
+// the disequalities contribute: the polyhedra library then makes of the rest
+// the same polyhedron as of the whole system. False when the system is found
+// unsatisfiable.
+bool eliminate_directly(std::vector<Row>& rows, std::vector<Diseq>& diseqs,
+                        const std::vector<bool>& eliminated) {
+  struct Occurrences {
+    size_t lower = 0;
+    size_t upper = 0;
+    size_t equalities = 0;
+    bool in_diseq = false;
+  };
+  const size_t row_limit = 2 * rows.size() + kFmSlack;
+  auto drop_constant_rows = [&] {
+    bool ok = true;
+    std::erase_if(rows, [&](const Row& r) {
+      if (!r.terms.empty()) return false;
+      ok = ok && holds(r);
+      return true;
+    });
+    std::erase_if(diseqs, [&](const Diseq& d) {
+      if (!d.below.terms.empty()) return false;
+      ok = ok && (holds(d.below) || holds(d.above));
+      return true;
+    });
+    return ok;
+  };
+  while (true) {
+    std::vector<Occurrences> occ(eliminated.size());
+    for (const Row& r : rows)
+      for (const auto& [v, a] : r.terms) {
+        if (!eliminated[v]) continue;
+        if (r.equality)
+          ++occ[v].equalities;
+        else if (a > 0)
+          ++occ[v].lower;
+        else
+          ++occ[v].upper;
+      }
+    for (const Diseq& d : diseqs)
+      for (const auto& [v, a] : d.below.terms) occ[v].in_diseq = true;
+
+    // An equality fixes a variable: the one with the smallest coefficient,
+    // then the shortest equality.
+    size_t pivot_row = rows.size();
+    int pivot_var = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].equality) continue;
+      for (const auto& [v, a] : rows[i].terms) {
+        if (!eliminated[v]) continue;
+        if (pivot_var >= 0) {
+          const mpz_class& best = *coefficient_of(rows[pivot_row], pivot_var);
+          int by_coefficient = mpz_cmpabs(a.get_mpz_t(), best.get_mpz_t());
+          if (by_coefficient > 0 ||
+              (by_coefficient == 0 && rows[i].terms.size() >= rows[pivot_row].terms.size()))
+            continue;
+        }
+        pivot_row = i;
+        pivot_var = v;
+      }
+    }
+    if (pivot_var >= 0) {
+      Row e = std::move(rows[pivot_row]);
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(pivot_row));
+      const mpz_class a = *coefficient_of(e, pivot_var);
+      for (Row& r : rows) r = substitute(r, pivot_var, e, a);
+      for (Diseq& d : diseqs) {
+        d.below = substitute(d.below, pivot_var, e, a);
+        d.above = substitute(d.above, pivot_var, e, a);
+      }
+      if (!drop_constant_rows()) return false;
+      continue;
+    }
+
+    // Variables bounded on one side only go with their bounds.
+    std::vector<bool> one_sided(eliminated.size(), false);
+    bool any_one_sided = false;
+    for (size_t v = 0; v < occ.size(); ++v) {
+      const Occurrences& o = occ[v];
+      if (o.in_diseq || (o.lower == 0) == (o.upper == 0)) continue;
+      one_sided[v] = true;
+      any_one_sided = true;
+    }
+    if (any_one_sided) {
+      std::erase_if(rows, [&](const Row& r) {
+        return std::any_of(r.terms.begin(), r.terms.end(),
+                           [&](const auto& t) { return one_sided[t.first]; });
+      });
+      continue;
+    }
+
+    // Fourier-Motzkin on the variable that adds the fewest rows.
+    int fm_var = -1;
+    size_t fm_growth = 0;
+    for (size_t v = 0; v < occ.size(); ++v) {
+      const Occurrences& o = occ[v];
+      if (o.in_diseq || o.lower == 0 || o.upper == 0) continue;
+      size_t made = o.lower * o.upper;
+      size_t gone = o.lower + o.upper;
+      size_t growth = made > gone ? made - gone : 0;
+      if (growth > kFmGrowth || rows.size() + growth > row_limit) continue;
+      if (fm_var < 0 || growth < fm_growth) {
+        fm_var = static_cast<int>(v);
+        fm_growth = growth;
+      }
+    }
+    if (fm_var < 0) return true;
+    std::vector<Row> lower, upper, rest;
+    for (Row& r : rows) {
+      const mpz_class* c = coefficient_of(r, fm_var);
+      (c == nullptr ? rest : *c > 0 ? lower : upper).push_back(std::move(r));
+    }
+    for (const Row& l : lower)
+      for (const Row& u : upper) {
+        const mpz_class& a = *coefficient_of(l, fm_var);
+        const mpz_class b = -*coefficient_of(u, fm_var);
+        mpz_class g;
+        mpz_gcd(g.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
+        rest.push_back(combine(b / g, l, a / g, u));
+      }
+    std::sort(rest.begin(), rest.end(), row_less);
+    rest.erase(std::unique(rest.begin(), rest.end()), rest.end());
+    rows = std::move(rest);
+    if (!drop_constant_rows()) return false;
+  }
+}
+
 // ---- the polyhedra library -------------------------------------------------
 
 void check(int rc) {
@@ -325,12 +527,15 @@ bool project_block(const Block& b, const std::vector<bool>& eliminated, std::vec
   return true;
 }
 
-}  // namespace
+// ---- the whole projection ---------------------------------------------------
 
-Projection project(const Request& request) {
-  const Projection unsat{true, {}};
+struct System {
   std::vector<Row> rows;
   std::vector<Diseq> diseqs;
+};
+
+// The request's constraints as integer rows; false when a constant one fails.
+bool to_system(const Request& request, System& s) {
   for (const Constraint& c : request.constraints) {
     if (c.expr.is_constant()) {  // decided at once
       const mpq_class& k = c.expr.constant;
@@ -338,36 +543,43 @@ Projection project(const Request& request) {
                    : c.rel == Relation::Leq  ? k <= 0
                    : c.rel == Relation::Less ? k < 0
                                              : k != 0;
-      if (!holds) return unsat;
+      if (!holds) return false;
       continue;
     }
     switch (c.rel) {
       case Relation::Eq:
-        rows.push_back(integer_row(c.expr, 1, 0, true));
+        s.rows.push_back(integer_row(c.expr, 1, 0, true));
         break;
       case Relation::Leq:
-        rows.push_back(integer_row(c.expr, -1, 0, false));
+        s.rows.push_back(integer_row(c.expr, -1, 0, false));
         break;
       case Relation::Less:
-        rows.push_back(integer_row(c.expr, -1, -1, false));
+        s.rows.push_back(integer_row(c.expr, -1, -1, false));
         break;
       case Relation::Neq:
-        diseqs.push_back({integer_row(c.expr, -1, -1, false), integer_row(c.expr, 1, -1, false)});
+        s.diseqs.push_back({integer_row(c.expr, -1, -1, false), integer_row(c.expr, 1, -1, false)});
         break;
     }
   }
+  return true;
+}
 
+// The projection of the system through the polyhedra library, one block of
+// related variables at a time, in its canonical form: the minimal
+// constraints, the equalities chosen as above, sorted.
+Projection by_generators(const System& s, const Request& request) {
+  const Projection unsat{true, {}};
   const size_t n = request.names.size();
   Union_find uf(n);
   auto unite_terms = [&](const Row& r) {
     for (const auto& [v, a] : r.terms) uf.unite(r.terms.front().first, v);
   };
   std::vector<bool> used(n, false);
-  for (const Row& r : rows) unite_terms(r);
-  for (const Diseq& d : diseqs) unite_terms(d.below);
-  for (const Row& r : rows)
+  for (const Row& r : s.rows) unite_terms(r);
+  for (const Diseq& d : s.diseqs) unite_terms(d.below);
+  for (const Row& r : s.rows)
     for (const auto& [v, a] : r.terms) used[v] = true;
-  for (const Diseq& d : diseqs)
+  for (const Diseq& d : s.diseqs)
     for (const auto& [v, a] : d.below.terms) used[v] = true;
 
   std::vector<int> block_of(n, -1);
@@ -381,8 +593,8 @@ Projection project(const Request& request) {
     }
     blocks[block_of[root]].vars.push_back(static_cast<int>(v));
   }
-  for (const Row& r : rows) blocks[block_of[uf.find(r.terms.front().first)]].rows.push_back(&r);
-  for (const Diseq& d : diseqs)
+  for (const Row& r : s.rows) blocks[block_of[uf.find(r.terms.front().first)]].rows.push_back(&r);
+  for (const Diseq& d : s.diseqs)
     blocks[block_of[uf.find(d.below.terms.front().first)]].diseqs.push_back(&d);
 
   ensure_initialized();
@@ -393,6 +605,21 @@ Projection project(const Request& request) {
   choose_equalities(result.constraints, request.names);
   std::sort(result.constraints.begin(), result.constraints.end(), row_less);
   return result;
+}
+
+}  // namespace
+
+Projection project(const Request& request) {
+  System s;
+  if (!to_system(request, s) || !eliminate_directly(s.rows, s.diseqs, request.eliminated))
+    return {true, {}};
+  return by_generators(s, request);
+}
+
+Projection project_by_generators(const Request& request) {
+  System s;
+  if (!to_system(request, s)) return {true, {}};
+  return by_generators(s, request);
 }
 
 }  // namespace Fenlow

@@ -37,7 +37,18 @@ struct Projection {
 //
 // The result is minimal (no constraint follows from the others), implied
 // equalities are written as equalities, and the constraints are ordered by
-// their first variable, equalities first.
+// their first variable, equalities first. It is thereby the same for the
+// same projected set, however the set was described.
+//
+// Variables whose elimination is plain go first, by rows: one fixed by an
+// equality is replaced by its value, one bounded on one side only goes with
+// its bounds, and one bounded on both sides by few rows goes by pairing its
+// lower with its upper bounds. What is left goes through the polyhedra
+// library's generators, which also bring the result to its form.
 Projection project(const Request& request);
+
+// The same projection, every variable eliminated through the generators.
+// The two agree on every request; this one is the reference in the tests.
+Projection project_by_generators(const Request& request);
 
 }  // namespace Fenlow

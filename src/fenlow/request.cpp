@@ -84,6 +84,9 @@ std::vector<Token> lex(const std::string& text, const std::string& file) {
   };
   std::vector<Token> toks;
   int line = 1;
+  // Parentheses open here: nesting past the limit is refused while the text
+  // is split, before a token is kept for every parenthesis.
+  int open = 0;
   size_t i = 0;
   const size_t n = text.size();
   while (i < n) {
@@ -125,6 +128,9 @@ std::vector<Token> lex(const std::string& text, const std::string& file) {
       for (const auto& [sym, kind] : kSymbols) {
         size_t len = std::strlen(sym);
         if (text.compare(i, len, sym) == 0) {
+          if (kind == Tok::LParen && ++open > kMaxDepth)
+            throw Request_error(file, line, "parentheses nested too deeply");
+          if (kind == Tok::RParen && open > 0) --open;
           toks.push_back({kind, sym, line});
           i += len;
           found = true;

@@ -1,6 +1,7 @@
 #include "formula/tactics.hpp"
 
-#include <cassert>
+#include "formula/interface.hpp"
+
 #include <cstdio>
 #include <utility>
 
@@ -191,7 +192,11 @@ fresh_supports gen_fresh_support_tids(const std::vector<formula>& supports) {
 
 support_info gen_support(const std::vector<formula>& supports, const std::vector<tid>& goal_tids,
                          const std::vector<support_mode>& modes) {
-  assert(modes.size() <= 1);
+  if (modes.size() > 1) {
+    Interface::msg("Invalid argument", "Tactics.gen_support takes at most one support mode, not " +
+                                           std::to_string(modes.size()) + ".");
+    throw Invalid_argument("gen_support");
+  }
   const support_mode mode = modes.empty() ? support_mode::AnyAssign : modes.front();
   const fresh_supports fs = gen_fresh_support_tids(supports);
   const formula c = E::conj_list(fs.processed);

@@ -11,6 +11,7 @@
 // a conjunctive goal, simplify the supports) have been applied.
 
 #include "formula/expression.hpp"
+#include "support/vorn_error.hpp"
 
 #include <functional>
 #include <optional>
@@ -18,6 +19,11 @@
 #include <vector>
 
 namespace Tactics {
+
+// A call outside an operation's contract (gen_support with more than one
+// support mode), raised after a message box on standard error in every
+// build.
+VORN_EXCEPTION(Invalid_argument, "Tactics.Invalid_argument");
 
 enum class post_tactic { TacSplit, TacSimple };
 

@@ -2,6 +2,7 @@
 
 #include "formula/traversal.hpp"
 #include "formula/vorn_lib.hpp"
+#include "invgen/linear_form.hpp"
 #include "program/system.hpp"
 #include "solvers/num_solver.hpp"
 #include "support/module_state.hpp"
@@ -133,7 +134,7 @@ E::variable solver_variable(const E::variable& v) {
 }  // namespace
 
 E::formula solver_form(const E::formula& f) {
-  return var_renamer{{}, solver_variable}.formula(f);
+  return var_renamer{{}, solver_variable}.formula(LinearForm::negations_as_differences(f));
 }
 
 E::formula from_solver_form(const E::formula& f, const std::vector<E::formula>& originals) {
@@ -376,31 +377,47 @@ class checker {
   }
 
   // The selfloops as update_selfloops computes them from this table, before
-  // the projection.
+  // the projection: one for every location, branch of the anonymous thread
+  // and composed thread it stands beside. They are made here, not taken
+  // from the problem, so that a problem built without selfloops still has
+  // its table checked against the other threads' steps.
   void selfloops() {
     if (p_.options.mode != abs_int_mode::Lazy) return;
     const E::tid& k = k_thread();
-    for (const num_transition& s : p_.selfloops) {
-      const location& l = s.info.sloc;
+    const int n = static_cast<int>(p_.options.threads.size());
+    for (const num_location& at : p_.locations) {
+      const location& l = at.first;
       const E::formula& here = inv(l);
       if (is_false(here)) continue;
-      const int pos = s.from.at(0);
-      const trans_info& branch = p_.trans_infos.at(trans_key{pos, s.to.at(0), s.branch});
-      const E::tid& ti = p_.options.threads.at(static_cast<std::size_t>(s.thread_index));
-      const location other = VornLib::insert_at(pos, l, s.thread_index);
-      E::formula seen = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, inv(other)));
-      E::formula g = own_identity(k, E::param(k, branch.guard));
-      E::formula r = own_identity(k, E::param(k, branch.relat));
-      if (is_false(seen) || is_false(g) || is_false(r)) continue;
-      std::vector<std::size_t> lhs{entry_part(l), part(std::move(seen)), part(std::move(g))};
-      const std::vector<E::variable> unchanged = unchanged_by(p_, r);
-      lhs.push_back(part(std::move(r)));
-      add_unchanged_parts(unchanged, lhs);
-      const std::string what =
-          strprintf("the selfloop %s (another thread at position %i) leaves the invariant of %s",
-                    new_selfloop_label(s).c_str(), pos, loc_to_str(l).c_str());
-      add(l, std::move(lhs), what);
+      for (const auto& [key, branch] : p_.trans_infos) {
+        const auto& [pos, next, b] = key;
+        for (int i = 0; i < n; ++i) selfloop(l, pos, next, b, i, branch, k);
+      }
     }
+  }
+
+  // The step of another thread k at position pos, taking the branch into
+  // next, beside composed thread i in location l.
+  void selfloop(const location& l, int pos, int next, int b, int i, const trans_info& branch,
+                const E::tid& k) {
+    const E::tid& ti = p_.options.threads.at(static_cast<std::size_t>(i));
+    const location other = VornLib::insert_at(pos, l, i);
+    E::formula seen = own_identity(k, E::subst_tid(E::tid_subst{{ti, k}}, inv(other)));
+    E::formula g = own_identity(k, E::param(k, branch.guard));
+    E::formula r = own_identity(k, E::param(k, branch.relat));
+    if (is_false(seen) || is_false(g) || is_false(r)) return;
+    std::vector<std::size_t> lhs{entry_part(l), part(std::move(seen)), part(std::move(g))};
+    const std::vector<E::variable> unchanged = unchanged_by(p_, r);
+    lhs.push_back(part(std::move(r)));
+    add_unchanged_parts(unchanged, lhs);
+    // The selfloop as the problem would hold it, for its name.
+    const E::formula none{E::True{}};
+    const num_transition s{
+        {pos}, {next}, b, i, trans_origin{pos, next, k}, trans_info{l, l, none, none, {}}};
+    const std::string what =
+        strprintf("the selfloop %s (another thread at position %i) leaves the invariant of %s",
+                  new_selfloop_label(s).c_str(), pos, loc_to_str(l).c_str());
+    add(l, std::move(lhs), what);
   }
 
   void interference() {

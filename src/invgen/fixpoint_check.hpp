@@ -10,7 +10,9 @@
 //  - initiation: every initial condition implies the entry of its location;
 //  - every transition of p: t(from) /\ guard /\ relation /\ (v' = v for the
 //    preserved v) implies t(to) primed;
-//  - in lazy mode with selfloops, every selfloop computed from t itself:
+//  - in lazy mode, every selfloop computed from t itself, whether or not
+//    the problem was built with selfloops (without them the iteration
+//    follows the composed threads alone, but the other threads still move):
 //    another thread k that stands where composed thread i stands in
 //    L' = L[i := position], seen through t(L') with i renamed to k, takes a
 //    branch; t(L) must be kept. The implication is made before the
@@ -59,7 +61,8 @@ Expression::formula own_identity(const Expression::tid& th, const Expression::fo
 // to a thread (another thread's identity, a composed thread's own one) each
 // become a plain variable of a name that no program variable has. The
 // numeric queries declare a global as one constant, so a global given to a
-// thread has to be a variable of its own there.
+// thread has to be a variable of its own there. A negated term that is not a
+// constant becomes a difference from 0, which the queries can write.
 Expression::formula solver_form(const Expression::formula& f);
 
 // A formula over solver names (such as a widening of solver forms) with each

@@ -1,6 +1,7 @@
 #include "invgen/linear_form.hpp"
 
 #include "formula/box.hpp"
+#include "formula/traversal.hpp"
 
 #include <map>
 #include <numeric>
@@ -274,6 +275,29 @@ E::integer to_integer(const linexp& e) {
   if (k > 0) return E::integer{E::IntAdd{*acc, int_of(k)}};
   if (k < 0) return E::integer{E::IntSub{*acc, int_of(checked_neg(k))}};
   return *acc;
+}
+
+namespace {
+
+// Only the negations change; everything else is rebuilt as it stands.
+struct NegationAsDifference : traversal::Rewrite<NegationAsDifference> {
+  using traversal::Rewrite<NegationAsDifference>::operator();
+  E::variable operator()(const E::variable& v) const { return v; }
+  E::tid index(const E::tid& t) const { return (*this)(t); }
+
+  E::integer operator()(const E::integer& i) const {
+    if (const auto* x = std::get_if<E::IntNeg>(&i.v)) {
+      if (!std::holds_alternative<E::IntVal>(x->i->v))
+        return E::integer{E::IntSub{E::integer{E::IntVal{0}}, (*this)(*x->i)}};
+    }
+    return traversal::rebuild(*this, i);
+  }
+};
+
+}  // namespace
+
+E::formula negations_as_differences(const E::formula& f) {
+  return NegationAsDifference{}(f);
 }
 
 }  // namespace LinearForm

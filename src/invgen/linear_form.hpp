@@ -68,4 +68,10 @@ std::int64_t common_denominator(const linexp& a, const linexp& b);
 // from the left, then the constant.
 Expression::integer to_integer(const linexp& e);
 
+// The formula with every negation of a term that is not a constant, - e,
+// written as the difference 0 - e, which means the same. The numeric
+// decision procedure's query language negates only constants, and how a
+// user wrote a minus sign must not decide whether a formula can be checked.
+Expression::formula negations_as_differences(const Expression::formula& f);
+
 }  // namespace LinearForm

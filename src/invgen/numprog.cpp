@@ -12,9 +12,13 @@
 #include "program/init_cond.hpp"
 #include "support/strprintf.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <set>
 
 namespace Numprog {
@@ -368,6 +372,56 @@ void check_counter_clashes(const System::system& s) {
   }
 }
 
+// The memory that a problem takes grows with its locations, transitions
+// and selfloops and with the steps that the fixpoint check makes of them,
+// each of which holds formulas over every variable of the problem: about
+// this many bytes for each of them and each variable (as measured on
+// problems of one to five composed threads).
+constexpr double kBytesPerStepAndVariable = 256;
+
+// A count as a number, or in powers of ten when it is too large to read.
+std::string count_str(double x) {
+  return x < 1e15 ? strprintf("%.0f", x) : strprintf("%.3g", x);
+}
+
+double memory_of_machine() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(pages) * static_cast<double>(page_size);
+}
+
+// The problem's size, estimated before anything of it is built: its
+// locations are all combinations of the positions of the composed threads,
+// each thread takes each branch beside every combination of the others,
+// and every location has a selfloop step per branch and composed thread
+// (made by the fixpoint check in lazy mode even when the problem has no
+// selfloops); with interference the check takes every transition from
+// every location. Raises Problem_too_large after its box when it cannot fit
+// in the memory of the machine.
+void check_size(int positions, int branches, int threads, int variables, bool with_selfloops,
+                abs_int_mode mode) {
+  const double k = threads;
+  const double locations = std::pow(static_cast<double>(positions), k);
+  const double transitions = branches * k * std::pow(static_cast<double>(positions), k - 1);
+  const bool lazy = mode == abs_int_mode::Lazy;
+  const double selfloops = with_selfloops || lazy ? locations * branches * k : 0;
+  const double other_steps = lazy ? 0 : transitions * locations;
+  const double bytes = (locations + transitions + selfloops + other_steps) *
+                       std::max(variables, 1) * kBytesPerStepAndVariable;
+  const double memory = memory_of_machine();
+  if (bytes <= memory) return;
+  const std::string text = strprintf(
+      "The problem of %d composed thread%s would have %s locations, %s transitions and %s "
+      "steps of other threads to follow or check, taking about %s MB: more than the %s MB of "
+      "memory of this machine.",
+      threads, threads == 1 ? "" : "s", count_str(locations).c_str(),
+      count_str(transitions).c_str(), count_str(selfloops + other_steps).c_str(),
+      count_str(std::ceil(bytes / 1e6)).c_str(), count_str(std::floor(memory / 1e6)).c_str());
+  Interface::msg("Problem too large", text);
+  throw Problem_too_large(count_str(locations) + " locations");
+}
+
 }  // namespace
 
 num_problem new_num_problem(const std::string& name, bool with_selfloops, const System::system& s,
@@ -387,6 +441,9 @@ num_problem new_num_problem(const std::string& name, bool with_selfloops, const 
   for (const E::variable& v : p.vars) var_set().insert(v);
 
   const int k = threads.empty() ? 1 : static_cast<int>(threads.size());
+  p.trans_infos = build_trans_info(s, statements, use_labels);
+  check_size(positions, static_cast<int>(p.trans_infos.size()), k, static_cast<int>(p.vars.size()),
+             with_selfloops, mode);
   const int first = System::get_proc_by_name(s, System::main_name).first_line;
   const E::formula init = initial_condition(s, threads, first, positions, use_labels);
   std::vector<location> locs = VornLib::comb(positions_up_to(positions), k);
@@ -398,7 +455,6 @@ num_problem new_num_problem(const std::string& name, bool with_selfloops, const 
     if (at_first) p.initial_conditions.emplace_back(l, init);
   }
 
-  p.trans_infos = build_trans_info(s, statements, use_labels);
   gen_transitions(p.trans_infos, threads, positions, locs, with_selfloops, p.transitions,
                   p.selfloops);
   location start(threads.size(), first);

@@ -124,6 +124,9 @@ VORN_EXCEPTION(Unreadable_formula, "Numprog.Unreadable_formula");
 // A problem variable whose name the analyzers or the answer reader cannot
 // take, or two variables with one name.
 VORN_EXCEPTION(Bad_variable_name, "Numprog.Bad_variable_name");
+// A problem too large to be built in the memory of the machine; carries its
+// number of locations.
+VORN_EXCEPTION(Problem_too_large, "Numprog.Problem_too_large");
 
 // ---------------------------------------------------------------------------
 // The numeric abstraction (numprog.cpp)
@@ -192,6 +195,13 @@ std::string trs_formula_to_str(const Expression::formula& f, bool primes_allowed
 std::string num_location_to_str(const num_location& l);
 std::string num_trans_info_to_str(const trans_info& info);
 std::string num_problem_to_str(const num_problem& p);
+// The invariant of a location in the invariants file's language, equal in
+// meaning to f: "true", "false", or comparisons joined by " /\\ ", each
+// once; a negated term that is not a constant is written 0 - e. Raises
+// Unreadable_formula (naming `where`) when f is not a conjunction of
+// comparisons of integers.
+std::string inv_file_formula_to_str(const Expression::formula& f, const std::string& where);
+// The invariants file: an entry per table entry, by ascending location.
 std::string invs_for_spec(const inv_table& t);
 std::string inv_table_to_str(const inv_table& t);
 std::string exist_elimination_to_str(const std::vector<Expression::variable>& kept,

@@ -651,13 +651,200 @@ std::vector<std::pair<location, E::formula>> walk_order(const inv_table& t) {
   return es;
 }
 
+// The invariant of one location as the invariants file reads it: "true",
+// "false", or comparisons joined by " /\\ ". The tables are conjunctions of
+// comparisons, but the interval invariants conjoined to a table, the
+// widening and the program's own conditions (through the location
+// conditions) can give nested conjunctions holding true or false, repeated
+// conjuncts and negated terms: a conjunction holding false is false, true
+// and repeated conjuncts are left out, a negated comparison becomes the
+// opposite one, and a negated term that is not a constant is written as a
+// difference from 0, which the checker's queries can state. An integer is
+// written so that it reads back as the same tree, with parentheses where
+// the file's operators would group it otherwise.
+class InvFileWriter {
+ public:
+  explicit InvFileWriter(std::string where) : where_(std::move(where)) {}
+
+  std::string text(const E::formula& f) {
+    std::vector<const E::formula*> todo{&f};
+    std::vector<std::string> parts;
+    std::set<std::string> seen;
+    auto add = [&](std::string part) {
+      if (seen.insert(part).second) parts.push_back(std::move(part));
+    };
+    while (!todo.empty()) {
+      const E::formula* g = todo.back();
+      todo.pop_back();
+      if (const auto* a = std::get_if<E::And>(&g->v)) {
+        todo.push_back(&*a->y);
+        todo.push_back(&*a->x);
+        continue;
+      }
+      if (std::holds_alternative<E::True>(g->v)) continue;
+      if (std::holds_alternative<E::False>(g->v)) return "false";
+      if (const auto* x = std::get_if<E::Literal>(&g->v)) {
+        add(literal(*x->l, false));
+        continue;
+      }
+      if (const auto* x = std::get_if<E::Not>(&g->v)) {
+        if (const auto* y = std::get_if<E::Literal>(&x->f->v)) {
+          add(literal(*y->l, true));
+          continue;
+        }
+      }
+      fail("the formula " + num_formula_to_str(*g) + " is not a conjunction of comparisons");
+    }
+    if (parts.empty()) return "true";
+    return join(parts, " /\\ ");
+  }
+
+ private:
+  std::string where_;
+
+  [[noreturn]] void fail(const std::string& why) const {
+    throw Unreadable_formula("the invariant of " + where_ + ": " + why);
+  }
+
+  std::string literal(const E::literal& l, bool negated) const {
+    return std::visit(overloaded{
+                          [&](const E::Atom& x) { return atom(*x.a, negated); },
+                          [&](const E::NegAtom& x) { return atom(*x.a, !negated); },
+                      },
+                      l.v);
+  }
+
+  std::string atom(const E::atom& a, bool neg) const {
+    auto cmp = [&](const std::string& x, const char* op, const char* opposite,
+                   const std::string& y) { return x + (neg ? opposite : op) + y; };
+    return std::visit(
+        overloaded{
+            [&](const E::Less& x) { return cmp(integer(*x.x), " < ", " >= ", integer(*x.y)); },
+            [&](const E::Greater& x) { return cmp(integer(*x.x), " > ", " <= ", integer(*x.y)); },
+            [&](const E::LessEq& x) { return cmp(integer(*x.x), " <= ", " > ", integer(*x.y)); },
+            [&](const E::GreaterEq& x) { return cmp(integer(*x.x), " >= ", " < ", integer(*x.y)); },
+            [&](const E::LessTid& x) { return cmp(tid(*x.x), " < ", " >= ", tid(*x.y)); },
+            [&](const E::Eq& x) { return cmp(term(x.e->left), " = ", " != ", term(x.e->right)); },
+            [&](const E::InEq& x) { return cmp(term(x.d->left), " != ", " = ", term(x.d->right)); },
+            [&](const auto&) -> std::string {
+              fail("the atom " + num_atom_to_str(a) + " has no numeric meaning");
+            },
+        },
+        a.v);
+  }
+
+  std::string term(const E::term& t) const {
+    return std::visit(overloaded{
+                          [&](const E::VarT& x) { return numvariable_to_str(*x.v); },
+                          [&](const E::IntT& x) { return integer(*x.i); },
+                          [&](const E::TidT& x) { return tid(*x.t); },
+                          [&](const auto&) -> std::string {
+                            fail("the term " + E::term_to_str(t) + " is not an integer");
+                          },
+                      },
+                      t.v);
+  }
+
+  // A thread variable is a variable of the problem; a numbered thread is
+  // its number.
+  std::string tid(const E::tid& t) const {
+    if (const auto* x = std::get_if<E::VarTh>(&t.v)) {
+      if (!E::is_tid_val(t)) return numvariable_to_str(*x->v);
+      if (std::optional<int> n = E::read_int(x->v->id)) return std::to_string(*n);
+    }
+    fail("the thread identifier " + E::tid_to_str(t) + " has no integer value");
+  }
+
+  // How tightly an integer's text binds: a sum or difference, a product or
+  // quotient, or a single operand (a name, a number, a negated number).
+  enum class binding { sum, product, operand };
+
+  static binding binding_of(const E::integer& i) {
+    if (std::holds_alternative<E::IntAdd>(i.v) || std::holds_alternative<E::IntSub>(i.v))
+      return binding::sum;
+    if (std::holds_alternative<E::IntMul>(i.v) || std::holds_alternative<E::IntDiv>(i.v))
+      return binding::product;
+    return binding::operand;
+  }
+
+  // The text of i where an operand binding at least `need` stands.
+  void put(std::string& out, const E::integer& i, binding need) const {
+    if (binding_of(i) < need) {
+      out += '(';
+      put(out, i, binding::sum);
+      out += ')';
+      return;
+    }
+    // The left spine of + and - is walked in a loop: sums are as long as
+    // the input they come from.
+    std::vector<std::pair<const char*, const E::integer*>> rights;
+    const E::integer* cur = &i;
+    for (;;) {
+      if (const auto* a = std::get_if<E::IntAdd>(&cur->v)) {
+        rights.emplace_back(" + ", &*a->y);
+        cur = &*a->x;
+      } else if (const auto* d = std::get_if<E::IntSub>(&cur->v)) {
+        rights.emplace_back(" - ", &*d->y);
+        cur = &*d->x;
+      } else {
+        break;
+      }
+    }
+    put_operand(out, *cur);
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+      out += it->first;
+      put(out, *it->second, binding::product);
+    }
+  }
+
+  void put_operand(std::string& out, const E::integer& i) const {
+    auto number = [&](long long n) { out += std::to_string(n); };
+    std::visit(overloaded{
+                   [&](const E::IntVal& x) { number(x.n); },
+                   [&](const E::VarInt& x) { out += numvariable_to_str(*x.v); },
+                   [&](const E::IntNeg& x) {
+                     // Only a negated number is left: it is written as the
+                     // number it stands for.
+                     const auto* c = std::get_if<E::IntVal>(&x.i->v);
+                     if (!c) fail("the negation " + num_integer_to_str(i) + " is left");
+                     number(-static_cast<long long>(c->n));
+                   },
+                   [&](const E::IntMul& x) { product(out, " * ", *x.x, *x.y); },
+                   [&](const E::IntDiv& x) { product(out, " / ", *x.x, *x.y); },
+                   [&](const E::IntAdd&) { put(out, i, binding::sum); },
+                   [&](const E::IntSub&) { put(out, i, binding::sum); },
+                   [&](const auto&) {
+                     fail("the term " + num_integer_to_str(i) + " is not a number of the file");
+                   },
+               },
+               i.v);
+  }
+
+  void product(std::string& out, const char* op, const E::integer& x, const E::integer& y) const {
+    put(out, x, binding::product);
+    out += op;
+    put(out, y, binding::operand);
+  }
+
+  std::string integer(const E::integer& i) const {
+    std::string out;
+    put(out, i, binding::sum);
+    return out;
+  }
+};
+
 }  // namespace
+
+std::string inv_file_formula_to_str(const E::formula& f, const std::string& where) {
+  return InvFileWriter(where).text(L::negations_as_differences(f));
+}
 
 std::string invs_for_spec(const inv_table& t) {
   std::string out;
-  for (const auto& [l, f] : walk_order(t))
-    out = strprintf("%s%s: %s\n\n", out.c_str(), loc_to_str(l).c_str(),
-                    spec_inv_formula_to_str(f).c_str());
+  for (const auto& [l, f] : walk_order(t)) {
+    const std::string name = loc_to_str(l);
+    out += name + ": " + inv_file_formula_to_str(f, name) + "\n\n";
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
 #include "invgen/fixpoint_check.hpp"
+#include "invgen/inv_file.hpp"
 #include "invgen/tavikr.hpp"
 #include "program/parser.hpp"
 #include "program/stmlexer.hpp"
@@ -50,7 +51,21 @@ namespace {
 // that no thread ever moves.
 constexpr int kMaxComposedThreads = 64;
 
+// The analyzers widen a location after this many visits at the latest: a
+// longer delay on a loop whose values grow without bound is no run that
+// ends (it is the delay of their own analysis of equalities).
+constexpr int kMaxTrsWidening = 100000;
+
 namespace CL = CommandLine;
+
+const CL::Table& table();
+
+// The program's name in the command-line errors, from the command line being
+// read.
+std::string& program_name() {
+  static std::string name;
+  return name;
+}
 
 // An action that hands the word to a setter.
 CL::Action with_word(void (*setter)(const std::string&)) {
@@ -69,7 +84,15 @@ const CL::Table& table() {
           CL::flag("--show", "show parsed program", settings().show_program),
           CL::flag("--iterate", "iterates looking for invariants", settings().iterate),
           CL::string("--inv_file", "outputs invariants to be checked against an specification",
-                     with_word(set_inv_out_file)),
+                     [](const CL::Value& v) -> std::optional<int> {
+                       if (v.text.empty())
+                         return CL::usage_error(
+                             table(), strprintf("%s: wrong argument `'; option `--inv_file' "
+                                                "expects a file name.",
+                                                program_name().c_str()));
+                       set_inv_out_file(v.text);
+                       return CL::go_on;
+                     }),
           CL::integer(
               "--compose", "composes many threads",
               [](const CL::Value& v) {
@@ -87,8 +110,10 @@ const CL::Table& table() {
                      with_word(set_mode)),
           CL::integer("--widening_after", "applies widening after some steps",
                       [](const CL::Value& v) { return set_widening(v.number); }),
-          CL::integer("--trs_widening", "widening parameter for trs",
-                      [](const CL::Value& v) { return set_trs_widening(v.number); }),
+          // A value below 1 is refused by set_trs_widening, with its own box.
+          CL::integer(
+              "--trs_widening", "widening parameter for trs",
+              [](const CL::Value& v) { return set_trs_widening(v.number); }, kMaxTrsWidening),
           CL::flag("--use_labels", "use labels for counting abstraction", settings().use_labels),
           CL::flag("--hide_problem", "hides the description of the numeric problem",
                    settings().hide_problem),
@@ -138,6 +163,7 @@ std::optional<int> parse_args(const std::vector<std::string>& args) {
   // The settings are those of this command line alone, also when an
   // earlier run in the same process read another.
   reset_settings();
+  program_name() = CL::program_name(table(), args);
   return CL::parse(table(), args);
 }
 
@@ -249,6 +275,10 @@ System::system load_program(const Settings& settings) {
 // A run that stops on a parse error (of the program, or of an analyzer's or
 // the projection tool's answer) writes no invariants: it fails.
 constexpr int kParseErrorStatus = 1;
+// Standard output could not be written (reported when the program ends).
+constexpr int kOutputFailedStatus = 1;
+// The problem cannot be built or analysed in the memory there is.
+constexpr int kMemoryStatus = 2;
 
 int unexpected_symbol() {
   Interface::msg("ostrel: Parsing error",
@@ -262,6 +292,10 @@ int unexpected_symbol() {
 int run(const Settings& s) {
   Numprog::fixpoint_stats().reset();
   try {
+    // A file that will not be replaced is refused before the work that it
+    // would hold.
+    const bool writes_invariants = s.iterate && !s.inv_file.empty();
+    if (writes_invariants) InvFile::check_replaceable(s.inv_file);
     System::system sys = System::del_global_var(load_program(s), System::heap_name);
     System::check_is_numeric(sys);
     if (s.show_program)
@@ -276,8 +310,11 @@ int run(const Settings& s) {
       out(strprintf("Finish after:\nIterations: %i\nWidening steps : %i\n",
                     Numprog::iter_state().iterations, Numprog::iter_state().widening_steps));
       if (s.statistics) out(Numprog::fixpoint_stat_str());
-      if (!s.inv_file.empty()) {
-        TempFile::replace_file(s.inv_file, Numprog::invs_for_spec(invs));
+      if (writes_invariants) {
+        // The invariants are given only by a run whose report could be
+        // written: the failed write ends it with its own status.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kOutputFailedStatus;
+        InvFile::write(s.inv_file, Numprog::invs_for_spec(invs));
         out(strprintf("Invariants written to: %s\n", s.inv_file.c_str()));
       }
     } else if (!s.hide_problem) {
@@ -295,11 +332,15 @@ int run(const Settings& s) {
   } catch (const Tavikr::Parse_error&) {
     std::fflush(stdout);
     return unexpected_symbol();
+  } catch (const Numprog::Problem_too_large&) {
+    // Its box is written.
+    std::fflush(stdout);
+    return kMemoryStatus;
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     Interface::msg("ostrel: Out of memory",
                    "The problem is too large to be built or analysed in the memory available.");
-    return 2;
+    return kMemoryStatus;
   }
 }
 

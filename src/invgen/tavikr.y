@@ -18,6 +18,7 @@
 #include "formula/expression.hpp"
 #include "invgen/numprog.hpp"
 #include "invgen/trslexer.hpp"
+#include "support/input_limits.hpp"
 
 namespace tavikr_grammar {
 struct ident {
@@ -29,6 +30,7 @@ struct lex_state {
   int split_left = 0;  // characters left of a word read piece by piece
   bool begin_names = false;  // start in whole-word reading
   bool after_at = false;     // the last token was "@"
+  InputLimits::NestingGauge nesting;  // of the tokens read so far
 };
 enum class entry { projection, invariants, conjunction };
 struct reader_state;

@@ -45,7 +45,11 @@ std::string tool_path(const std::string& name) {
 Process::Command pallix_command(const std::string& domain_flag, int delay,
                                 const std::string& file) {
   Process::Command cmd;
-  cmd.quoted(tool_path("pallix")).fixed(" ").fixed(domain_flag.c_str()).fixed(" -w ");
+  cmd.program_next()
+      .quoted(tool_path("pallix"))
+      .fixed(" ")
+      .fixed(domain_flag.c_str())
+      .fixed(" -w ");
   cmd.number(delay).fixed(" ").quoted(file);
   return cmd;
 }
@@ -53,14 +57,14 @@ Process::Command pallix_command(const std::string& domain_flag, int delay,
 Process::Command serrow_command(const std::string& domain_flag, const std::string& mode_flag,
                                 int delay, const std::string& file) {
   Process::Command cmd;
-  cmd.quoted(tool_path("serrow")).fixed(" ").fixed(domain_flag.c_str()).fixed(" ");
+  cmd.program_next().quoted(tool_path("serrow")).fixed(" ").fixed(domain_flag.c_str()).fixed(" ");
   cmd.fixed(mode_flag.c_str()).fixed(" -w ").number(delay).fixed(" ").quoted(file);
   return cmd;
 }
 
 Process::Command fenlow_command(const std::string& file) {
   Process::Command cmd;
-  cmd.quoted(tool_path("fenlow")).fixed(" ").quoted(file);
+  cmd.program_next().quoted(tool_path("fenlow")).fixed(" ").quoted(file);
   return cmd;
 }
 

@@ -32,6 +32,8 @@ Settings& settings();
 // The program of that name in tool_dir.
 std::string tool_path(const std::string& name);
 
+// The command lines run the program in the shell's place
+// (Process::Command::program_next), so that it dies with this one.
 Process::Command pallix_command(const std::string& domain_flag, int delay, const std::string& file);
 Process::Command serrow_command(const std::string& domain_flag, const std::string& mode_flag,
                                 int delay, const std::string& file);

@@ -2,6 +2,7 @@
 
 #include "program/bridge.hpp"
 
+#include <functional>
 #include <iterator>
 
 namespace Bridge {
@@ -45,20 +46,17 @@ const E::addr& fresh_addr() {
 
 cond_effect to_cond_effect(const branch& b, bool mem, const std::optional<E::tid>& th) {
   const fresh_context none;
-  std::vector<E::formula> eqs;
-  eqs.reserve(b.assigns.size());
-  for (const auto& [x, v] : b.assigns) {
-    eqs.push_back(generic_stm_term_eq(th.has_value(), none, mem, x, th, v).second);
-  }
-  E::formula effect = b.pos == b.next_pos ? E::formula{E::True{}} : E::conj_list(eqs);
+  E::formula effect =
+      b.pos == b.next_pos
+          ? E::formula{E::True{}}
+          : E::conj_list(step_equations(th.has_value(), none, mem, b.assigns, th).second);
   return cond_effect{E::conj_list(b.conds), std::move(effect), b.pos, b.next_pos};
 }
 
-// The memory after a write of the given cell at a, stated for the heap.
-E::assignment heap_write(bool as_array, const std::optional<E::tid>& th, const E::mem& m,
-                         const E::addr& a, E::cell c) {
+// The equation that the heap after the step is m.
+E::assignment heap_is(bool as_array, const std::optional<E::tid>& th, const E::mem& m) {
   const E::term target{E::MemT{E::heap}};
-  const E::expr value{E::Term{E::term{E::MemT{E::mem{E::Update{m, a, std::move(c)}}}}}};
+  const E::expr value{E::Term{E::term{E::MemT{m}}}};
   return as_array ? E::construct_term_eq_as_array(target, th, value)
                   : E::construct_term_eq(target, th, value);
 }
@@ -235,50 +233,122 @@ std::vector<branch> gen_atomic_st_cond_effect(const std::vector<branch>& bs,
 // ---------------------------------------------------------------------------
 // Assignments
 
+namespace {
+
+// One assignment of a step taken apart: its value unfolded and, for a
+// write of a cell field, the address and the cell that the write stores,
+// given the memory the write applies to.
+struct piece {
+  E::term target;
+  unfolded u;
+  std::optional<E::addr> address;  // for a cell write
+  std::function<E::cell(const E::mem&)> stored;
+};
+
+piece take_apart(const fresh_context& ctx, const std::optional<E::tid>& th, const S::stm_term& x,
+                 const S::stm_expr& v) {
+  piece p{S::term_to_expr_term(x), unfold_expression(ctx, th, v), std::nullopt, {}};
+  const E::term* vt = nullptr;
+  if (const auto* t = std::get_if<E::Term>(&p.u.value.v)) vt = &*t->t;
+  if (!vt) return p;
+  if (const E::addr* a = field_address<E::CellData>(p.target, &E::ElemT::e)) {
+    if (const auto* d = std::get_if<E::ElemT>(&vt->v)) {
+      p.address = *a;
+      p.stored = [a = *a, e = *d->e](const E::mem& m) {
+        return E::cell{E::MkCell{e, next_in(m, a), lockid_in(m, a)}};
+      };
+    }
+  } else if (const E::addr* a = field_address<E::CellLockId>(p.target, &E::TidT::t)) {
+    if (const auto* t = std::get_if<E::TidT>(&vt->v)) {
+      p.address = *a;
+      p.stored = [a = *a, o = *t->t](const E::mem& m) {
+        return E::cell{E::MkCell{data_in(m, a), next_in(m, a), o}};
+      };
+    }
+  } else if (const E::addr* a = field_address<E::Next>(p.target, &E::AddrT::a)) {
+    if (const auto* b = std::get_if<E::AddrT>(&vt->v)) {
+      p.address = *a;
+      p.stored = [a = *a, n = *b->a](const E::mem& m) {
+        return E::cell{E::MkCell{data_in(m, a), n, lockid_in(m, a)}};
+      };
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+std::pair<std::vector<E::term>, std::vector<E::formula>> step_equations(
+    bool as_array, const fresh_context& ctx, bool mem, const std::vector<assignment>& assigns,
+    const std::optional<E::tid>& th) {
+  std::vector<piece> ps;
+  ps.reserve(assigns.size());
+  for (const auto& [x, v] : assigns) ps.push_back(take_apart(ctx, th, x, v));
+
+  // A target assigned again later in the step keeps only its latest value.
+  std::vector<bool> kept(ps.size(), true);
+  for (std::size_t i = 0; i < ps.size(); ++i)
+    for (std::size_t j = 0; j < i && kept[i]; ++j)
+      if (kept[j] && !ps[i].address && !ps[j].address && ps[i].target == ps[j].target)
+        kept[i] = false;
+
+  // The heap changes of the step, the earliest first: each cell write and,
+  // with the memory flag, each allocation applies to the memory the earlier
+  // ones left. One equation states the heap after all of them, where the
+  // latest of them stands; an assignment that changes no cell and allocates
+  // nothing states nothing about the heap.
+  const auto changes_heap = [&](const piece& p) {
+    return p.address.has_value() || (mem && p.u.mem);
+  };
+  std::optional<std::size_t> latest;
+  E::mem m = E::heap;
+  bool first = true;
+  for (std::size_t k = ps.size(); k-- > 0;) {
+    const piece& p = ps[k];
+    if (!kept[k] || !changes_heap(p)) continue;
+    latest = k;
+    if (p.u.mem) m = first ? *p.u.mem : E::mem{E::Update{m, fresh_addr(), E::fresh_cell}};
+    if (p.address) m = E::mem{E::Update{m, *p.address, p.stored(m)}};
+    first = false;
+  }
+
+  std::vector<E::term> terms;
+  std::vector<E::formula> eqs;
+  for (std::size_t k = 0; k < ps.size(); ++k) {
+    if (!kept[k]) continue;
+    const piece& p = ps[k];
+    const bool states_heap = latest && *latest == k;
+    std::vector<E::formula> fs;
+    if (p.address) {
+      if (states_heap) {
+        E::assignment h = heap_is(as_array, th, m);
+        terms.insert(terms.end(), h.first.begin(), h.first.end());
+        fs.push_back(std::move(h.second));
+      }
+    } else {
+      E::assignment r = as_array ? E::construct_term_eq_as_array(p.target, th, p.u.value)
+                                 : E::construct_term_eq(p.target, th, p.u.value);
+      if (states_heap) {
+        terms.push_back(E::term{E::MemT{E::heap}});
+        r.second =
+            E::formula{E::And{r.second, E::eq_mem(E::priming_mem(true, nullptr, E::heap), m)}};
+      }
+      terms.insert(terms.end(), r.first.begin(), r.first.end());
+      fs.push_back(std::move(r.second));
+    }
+    fs.insert(fs.end(), p.u.facts.begin(), p.u.facts.end());
+    if (!fs.empty()) eqs.push_back(E::conj_list(fs));
+  }
+  return {std::move(terms), std::move(eqs)};
+}
+
 std::pair<std::vector<E::term>, E::formula> generic_stm_term_eq(bool as_array,
                                                                 const fresh_context& ctx, bool mem,
                                                                 const S::stm_term& x,
                                                                 const std::optional<E::tid>& th,
                                                                 const S::stm_expr& v) {
-  const E::term xt = S::term_to_expr_term(x);
-  unfolded u = unfold_expression(ctx, th, v);
-  const E::mem m = u.mem ? *u.mem : E::heap;
-  const E::term* vt = nullptr;
-  if (const auto* t = std::get_if<E::Term>(&u.value.v)) vt = &*t->t;
-
-  std::optional<E::assignment> r;
-  if (vt) {
-    if (const E::addr* a = field_address<E::CellData>(xt, &E::ElemT::e)) {
-      if (const auto* d = std::get_if<E::ElemT>(&vt->v)) {
-        r = heap_write(as_array, th, m, *a,
-                       E::cell{E::MkCell{*d->e, next_in(m, *a), lockid_in(m, *a)}});
-      }
-    } else if (const E::addr* a = field_address<E::CellLockId>(xt, &E::TidT::t)) {
-      if (const auto* t = std::get_if<E::TidT>(&vt->v)) {
-        r = heap_write(as_array, th, m, *a,
-                       E::cell{E::MkCell{data_in(m, *a), next_in(m, *a), *t->t}});
-      }
-    } else if (const E::addr* a = field_address<E::Next>(xt, &E::AddrT::a)) {
-      if (const auto* b = std::get_if<E::AddrT>(&vt->v)) {
-        r = heap_write(as_array, th, m, *a,
-                       E::cell{E::MkCell{data_in(m, *a), *b->a, lockid_in(m, *a)}});
-      }
-    }
-  }
-  if (!r) {
-    r = as_array ? E::construct_term_eq_as_array(xt, th, u.value)
-                 : E::construct_term_eq(xt, th, u.value);
-    if (mem) {
-      r->first.insert(r->first.begin(), E::term{E::MemT{E::heap}});
-      r->second =
-          E::formula{E::And{r->second, E::eq_mem(E::priming_mem(true, nullptr, E::heap), m)}};
-    }
-  }
-  std::vector<E::term> terms = std::move(r->first);
-  terms.insert(terms.end(), u.terms.begin(), u.terms.end());
-  std::vector<E::formula> fs{std::move(r->second)};
-  fs.insert(fs.end(), u.facts.begin(), u.facts.end());
-  return {std::move(terms), E::conj_list(fs)};
+  auto [terms, eqs] = step_equations(as_array, ctx, mem, {assignment{x, v}}, th);
+  return {std::move(terms), E::conj_list(eqs)};
 }
 
 std::pair<std::vector<E::term>, E::formula> construct_stm_term_eq(const fresh_context& ctx,

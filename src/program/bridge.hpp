@@ -68,8 +68,7 @@ VORN_EXCEPTION(Not_implemented, "Bridge.Not_implemented");
 
 // The guarded effects of s, one per branch in order. With a thread
 // identifier, procedure variables assigned by it are thread-indexed arrays;
-// with the memory flag, every plain assignment also states the heap after
-// it.
+// with the memory flag, an allocation also states the heap after it.
 std::vector<cond_effect> gen_st_cond_effect_for_th(bool mem, const Statement::statement& s,
                                                    const std::optional<Expression::tid>& th);
 std::vector<cond_effect> gen_st_cond_effect(bool mem, const Statement::statement& s);
@@ -84,6 +83,18 @@ std::vector<branch> add_gc(const std::vector<branch>& bs, const Statement::ghost
 // conditions read the state before the step, assignments act together.
 std::vector<branch> gen_atomic_st_cond_effect(const std::vector<branch>& bs,
                                               const Statement::statement& s);
+
+// The changed terms and the equations of the assignments made in one step,
+// given the most recent first, with the equations in that order. Values and
+// addresses read the state before the step. A target assigned more than
+// once keeps its most recent value. The cell writes of the step and, with
+// the memory flag, its allocations make a single equation for the heap,
+// each change applied to the memory the earlier ones left; an assignment
+// that writes no cell and allocates nothing states nothing about the heap,
+// whatever the flag.
+std::pair<std::vector<Expression::term>, std::vector<Expression::formula>> step_equations(
+    bool as_array, const fresh_context& ctx, bool mem, const std::vector<assignment>& assigns,
+    const std::optional<Expression::tid>& th);
 
 // The changed terms and the equation of the assignment of v to x. The array
 // flag selects thread-indexed procedure variables.

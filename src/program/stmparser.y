@@ -36,6 +36,7 @@
 
 #include "formula/expression.hpp"
 #include "program/statement.hpp"
+#include "support/input_limits.hpp"
 
 namespace Stmlexer {
 // An identifier and the line it was read on.
@@ -87,7 +88,7 @@ using rev_stmts = std::vector<S::statement>;
 
 namespace stm_grammar {
 
-parser::symbol_type yylex(Stmparser::reader& rd);
+parser::symbol_type yylex(Stmparser::reader& rd, InputLimits::NestingGauge& nesting);
 
 using namespace Stmparser;
 using Expression::sort;
@@ -107,8 +108,8 @@ std::vector<S::statement> in_order(const rev_stmts& l) {
 }  // namespace stm_grammar
 }
 
-%parse-param {Stmparser::reader& rd}
-%lex-param {Stmparser::reader& rd}
+%parse-param {Stmparser::reader& rd} {InputLimits::NestingGauge& nesting}
+%lex-param {Stmparser::reader& rd} {InputLimits::NestingGauge& nesting}
 
 %token EOF 0
 %token GLOBAL GHOST ASSUME PROCEDURE BEGIN END
@@ -793,8 +794,61 @@ namespace stm_grammar {
 
 void parser::error(const location_type&, const std::string&) {}
 
-parser::symbol_type yylex(Stmparser::reader& rd) {
-  return rd.lex(rd.buf);
+// Counts the token into the nesting of what has been read, which refuses
+// input nested too deeply before the parser has stacked all of it. If,
+// while and choice statements are brackets, closed by their end words.
+// Tokens not named here end the chains of operators.
+parser::symbol_type yylex(Stmparser::reader& rd, InputLimits::NestingGauge& nesting) {
+  parser::symbol_type t = rd.lex(rd.buf);
+  using k = parser::symbol_kind;
+  switch (t.kind()) {
+    case k::S_OPEN_PAREN:
+    case k::S_ST_IF:
+    case k::S_ST_WHILE:
+    case k::S_ST_CHOICE: nesting.open(); break;
+    case k::S_CLOSE_PAREN:
+    case k::S_ST_ENDIF:
+    case k::S_ST_ENDWHILE:
+    case k::S_ST_ENDCHOICE: nesting.close(); break;
+    case k::S_LOGICAL_NOT: nesting.prefix(); break;
+    case k::S_MATH_MINUS: nesting.minus(); break;
+    case k::S_LOGICAL_AND: nesting.chain_operator(0); break;
+    case k::S_LOGICAL_OR: nesting.chain_operator(1); break;
+    case k::S_NOT_EQUALS:
+    case k::S_MATH_PLUS:
+    case k::S_MATH_MULT:
+    case k::S_MATH_DIV:
+    case k::S_MATH_LESS:
+    case k::S_MATH_GREATER:
+    case k::S_MATH_LESS_EQ:
+    case k::S_MATH_GREATER_EQ:
+    case k::S_UNION:
+    case k::S_INTR:
+    case k::S_SETDIFF:
+    case k::S_UNIONTH:
+    case k::S_INTRTH:
+    case k::S_SETDIFFTH:
+    case k::S_UNIONINT:
+    case k::S_INTRINT:
+    case k::S_SETDIFFINT:
+    case k::S_IN:
+    case k::S_SUBSETEQ:
+    case k::S_INTH:
+    case k::S_SUBSETEQTH:
+    case k::S_ININT:
+    case k::S_SUBSETEQINT:
+    case k::S_DOT:
+    case k::S_POINTER: nesting.binary_operator(); break;
+    case k::S_IDENT:
+    case k::S_NUMBER:
+    case k::S_LOGICAL_TRUE:
+    case k::S_LOGICAL_FALSE: nesting.operand(); break;
+    // "=" between formulas is looser than the chains, and ends them.
+    case k::S_EQUALS: nesting.other(); break;
+    default: nesting.other(); break;
+  }
+  if (nesting.too_deep()) Stmparser::one_deeper(rd, InputLimits::max_nesting);
+  return t;
 }
 
 }  // namespace stm_grammar
@@ -804,7 +858,8 @@ namespace Stmparser {
 result system(const Stmlexer::lexer& lex, Stmlexer::lexbuf& buf) {
   reset_state();
   reader rd{lex, buf, std::nullopt};
-  stm_grammar::parser p(rd);
+  InputLimits::NestingGauge nesting;
+  stm_grammar::parser p(rd, nesting);
   if (p.parse() != 0 || !rd.out) throw Parse_error();
   return std::move(*rd.out);
 }

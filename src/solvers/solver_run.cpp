@@ -103,7 +103,8 @@ int time_limit(const BackendSolvers::solver_state& st) {
 }
 
 Process::Command command_start() {
-  return Process::Command(command_prefix().c_str());
+  // The solver runs in the shell's place, so that it dies with this program.
+  return Process::Command(command_prefix().c_str()).program_next();
 }
 
 std::string exec_dir() {

@@ -68,7 +68,9 @@ std::optional<std::pair<std::string, std::string>> split_first_line(std::string_
 // is removed at the end of the program.
 std::string write_query_file(const char* suffix, const char* subject, const std::string& text);
 
-// The start of every solver command line: empty, unless a test set a prefix.
+// The start of every solver command line: empty, unless a test set a prefix;
+// the solver command that follows is run in the shell's place
+// (Process::Command::program_next).
 Process::Command command_start();
 
 // The directory under which "/tools/" holds the Z3 and MiniSat executables:

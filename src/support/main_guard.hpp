@@ -15,9 +15,10 @@
 // would end the process some other way (std::terminate) is reported the same
 // way and the process exits with status 2.
 //
-// The job runs on a large stack (JobRun::on_large_stack); an interrupting
-// signal also ends the children it started (Process::end_children_on_signals)
-// and removes the run's temporary files (TempFile::remove_run_dir_on_signal);
-// and a job whose standard output could not be written ends with a non-zero
-// status (JobRun::status_after_output).
+// The job runs on a large stack (JobRun::on_large_stack), and the calling
+// thread, which waits for it, takes the interrupting signals; such a signal
+// also ends the children the job started (Process::end_children_on_signals)
+// and removes the run's temporary files (TempFile::remove_run_dir_on_signal)
+// before it ends the program; and a job whose standard output could not be
+// written ends with a non-zero status (JobRun::status_after_output).
 int main_guard(const std::function<int()>& job);

@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -72,14 +73,51 @@ void unregister_child(pid_t pid) noexcept {
 
 std::atomic<void (*)() noexcept> signal_cleanup{nullptr};
 
-extern "C" void end_children_and_die(int sig) {
+// Set when an interrupting signal begins to be handled.
+std::atomic<bool> interrupting{false};
+
+void pause_ms(int ms) noexcept {
+  const timespec pause{ms / 1000, (ms % 1000) * 1000 * 1000L};
+  nanosleep(&pause, nullptr);
+}
+
+void signal_children(int sig) noexcept {
   for (auto& slot : live_children) {
     const pid_t pid = slot.load();
     if (pid > 0) {
-      kill(-pid, SIGTERM);
-      kill(pid, SIGTERM);
+      kill(-pid, sig);
+      kill(pid, sig);
     }
   }
+}
+
+// Waits until every registered child has ended (a zombie, or already
+// reaped by the thread that runs it), at most `ms` milliseconds.
+void wait_children(int ms) noexcept {
+  for (int waited = 0;; waited += 10) {
+    bool all_ended = true;
+    for (auto& slot : live_children) {
+      const pid_t pid = slot.load();
+      if (pid <= 0) continue;
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == 0)
+        all_ended = false;
+    }
+    if (all_ended || waited >= ms) return;
+    pause_ms(10);
+  }
+}
+
+extern "C" void end_children_and_die(int sig) {
+  // Another signal while one is handled (as `timeout` sends one to the
+  // program and another to its group) changes nothing: the first handler
+  // ends the program.
+  if (interrupting.exchange(true)) return;
+  signal_children(SIGTERM);
+  wait_children(kGraceMilliseconds);
+  signal_children(SIGKILL);
+  wait_children(kGraceMilliseconds);
   if (auto cleanup = signal_cleanup.load()) cleanup();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -168,19 +206,76 @@ bool read_some(int fd, std::string& out, std::size_t limit) {
   }
 }
 
+// What the child does between vfork and exec, all of it given beforehand:
+// it may only make system calls, since it shares this program's memory.
+struct spawn_plan {
+  int in_fd, out_fd, err_fd;
+  const char* const* argv;
+  char* const* envp;
+  pid_t parent;
+  volatile int error;  // set by the child when it cannot exec the shell
+};
+
+// The child's side: the default action for every signal that this program
+// handles (and for SIGPIPE and the interrupting ones, even when ignored), a
+// new process group, death with the thread that started it, the pipe ends
+// as its standard streams, no signal blocked; then the shell.
+[[noreturn]] void child_side(spawn_plan& plan) noexcept {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction old {};
+    if (sig == SIGKILL || sig == SIGSTOP || sigaction(sig, nullptr, &old) != 0) continue;
+    const bool reset = sig == SIGPIPE || sig == SIGINT || sig == SIGTERM || sig == SIGHUP ||
+                       sig == SIGQUIT || (old.sa_flags & SA_SIGINFO) != 0 ||
+                       (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
+    if (reset) sigaction(sig, &dfl, nullptr);
+  }
+  if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || dup2(plan.in_fd, 0) < 0 ||
+      dup2(plan.out_fd, 1) < 0 || dup2(plan.err_fd, 2) < 0) {
+    plan.error = errno;
+    _exit(127);
+  }
+  // The starting thread waits for this exec, so only this program's death
+  // (by SIGKILL) can have come before the death signal was set.
+  if (getppid() != plan.parent) _exit(127);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve("/bin/sh", const_cast<char* const*>(plan.argv), plan.envp);
+  plan.error = errno;
+  _exit(127);
+}
+
+// vfork: the parent's thread waits until the child has exec'd or exited.
+// Every signal is blocked meanwhile, so that no handler of this program
+// runs in the child on the shared memory.
+pid_t spawn(spawn_plan& plan) noexcept {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t child = vfork();
+  if (child == 0) child_side(plan);
+  const int err = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return child;
+}
+
 // The common start of both forms: fills in the pid and the two pipes to
 // read, or the NotStarted status.
 //
-// The child is made with posix_spawn, which shares this program's memory
-// until the exec instead of copying it: a copy would have to mark every
-// page of this (possibly many-threaded) program copy-on-write and flush the
-// other threads' mappings, so that children started side by side from
-// several threads would wait on each other. The child leads a new process
-// group, takes the default action for the signals this program may catch,
-// blocks none, and has the pipe ends as its standard streams; every other
+// The child is made with vfork, which shares this program's memory until
+// the exec instead of copying it: a copy would have to mark every page of
+// this (possibly many-threaded) program copy-on-write and flush the other
+// threads' mappings, so that children started side by side from several
+// threads would wait on each other. (posix_spawn shares memory the same
+// way but cannot ask for a signal at the death of the parent.) Every
 // descriptor of this program is close-on-exec.
 void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int& err_fd,
                  Status& status) {
+  if (interrupting.load()) wait_for_the_end();
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   auto fail = [&](int e) {
     for (int* p : {in, out, err}) {
@@ -197,36 +292,18 @@ void start_child(const Command& cmd, bool isolated, pid_t& pid, int& out_fd, int
   }
   if (!make_pipe(out) || !make_pipe(err)) return fail(errno);
 
-  const char* argv[] = {"sh", "-c", cmd.text().c_str(), nullptr};
+  const std::string line = cmd.shell_text();
+  const char* argv[] = {"sh", "-c", line.c_str(), nullptr};
   char* no_env[] = {nullptr};
-  char** envp = isolated ? no_env : environ;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  if (const int e = posix_spawn_file_actions_init(&actions)) return fail(e);
-  if (const int e = posix_spawnattr_init(&attr)) {
-    posix_spawn_file_actions_destroy(&actions);
-    return fail(e);
+  spawn_plan plan{in[0], out[1], err[1], argv, isolated ? no_env : environ, getpid(), 0};
+  const pid_t child = spawn(plan);
+  if (child < 0) return fail(errno);
+  if (plan.error != 0) {
+    int ws;
+    while (waitpid(child, &ws, 0) < 0 && errno == EINTR) {
+    }
+    return fail(plan.error);
   }
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
-  sigemptyset(&none);
-  int e = posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  if (e == 0)
-    e = posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (e == 0) e = posix_spawnattr_setpgroup(&attr, 0);
-  if (e == 0) e = posix_spawnattr_setsigdefault(&attr, &defaults);
-  if (e == 0) e = posix_spawnattr_setsigmask(&attr, &none);
-  pid_t child = -1;
-  if (e == 0)
-    e = posix_spawn(&child, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), envp);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (e != 0) return fail(e);
   register_child(child);
 
   close_fd(in[0]);
@@ -256,11 +333,24 @@ Channel open_isolated(const Command& cmd, int limit_seconds) {
   return ch;
 }
 
+bool interrupted() noexcept {
+  return interrupting.load();
+}
+
+void wait_for_the_end() noexcept {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  for (;;) pause();
+}
+
 void end_children_on_signals(void (*cleanup)() noexcept) {
   signal_cleanup.store(cleanup);
   struct sigaction sa {};
   sa.sa_handler = end_children_and_die;
+  // The handler is not interrupted by another of the four.
   sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&sa.sa_mask, sig);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction old {};
     // A signal ignored by whoever started this program stays ignored.
@@ -412,6 +502,8 @@ Status Channel::close() {
       status_ = status_of(ws);
     unregister_child(pid_);
     pid_ = -1;
+    // A child that an interruption ended is not reported on.
+    if (interrupting.load()) wait_for_the_end();
   }
   closed_ = true;
   return status_;

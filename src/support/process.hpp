@@ -19,7 +19,10 @@
 //
 // Each child leads a process group of its own, so that everything it starts
 // can be ended with it: when its time limit runs out, or when this program is
-// interrupted (end_children_on_signals).
+// interrupted (end_children_on_signals). A child is also killed when the
+// thread that started it ends, so that none outlives a program killed
+// outright (SIGKILL, which no handler sees): each run waits for its child on
+// the thread that started it.
 namespace Process {
 
 // The POSIX single-quote form of a name: one shell word that stands for the
@@ -51,13 +54,33 @@ class Command {
   }
   // Appends another command line (for a head kept in a setting).
   Command& append(const Command& other) {
+    if (other.exec_at_ != std::string::npos && exec_at_ == std::string::npos)
+      exec_at_ = text_.size() + other.exec_at_;
     text_ += other.text_;
     return *this;
   }
+  // Marks the place where the program to run begins: the shell runs it in
+  // its own place (exec) instead of as a child of its own, so that the
+  // child process is the program itself and dies with this one
+  // (open_read, open_isolated). The rest of the line must then be one
+  // simple command.
+  Command& program_next() {
+    exec_at_ = text_.size();
+    return *this;
+  }
+  // The line as it reads in messages.
   const std::string& text() const { return text_; }
+  // The line that the shell is given: text() with "exec " at the mark.
+  std::string shell_text() const {
+    if (exec_at_ == std::string::npos) return text_;
+    std::string line = text_;
+    line.insert(exec_at_, "exec ");
+    return line;
+  }
 
  private:
   std::string text_;
+  std::size_t exec_at_ = std::string::npos;
 };
 
 // How a child ended.
@@ -154,10 +177,27 @@ Channel open_isolated(const Command& cmd, int limit_seconds = 0);
 Result run_read(const Command& cmd);
 Result run_isolated(const Command& cmd, int limit_seconds = 0);
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end the running children's
-// process groups (with SIGTERM), then run the cleanup when one is given
-// (it must be async-signal-safe), before they end this program as they
-// would by default: an interrupted program leaves no child behind.
+// How long the children of an interrupted program have to end after
+// SIGTERM before they are killed.
+inline constexpr int kGraceMilliseconds = 1000;
+
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT end this program as they would
+// by default, after three steps: no child is started any more, and a thread
+// whose child ends waits for the end of the program instead of reporting on
+// it (interrupted(), wait_for_the_end()); the running children's process
+// groups get SIGTERM and, once they have all ended or kGraceMilliseconds
+// have passed, SIGKILL; then the cleanup runs when one is given (it must be
+// async-signal-safe). So an interrupted program leaves no child behind and
+// reports nothing but its interruption. A signal that comes while one is
+// handled changes nothing.
 void end_children_on_signals(void (*cleanup)() noexcept = nullptr);
+
+// Whether an interrupting signal is being handled, so that the program is
+// about to end (end_children_on_signals).
+bool interrupted() noexcept;
+
+// For a thread that must not go on once the program is interrupted: blocks
+// every signal in this thread and waits for the program to end.
+[[noreturn]] void wait_for_the_end() noexcept;
 
 }  // namespace Process

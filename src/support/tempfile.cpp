@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -14,7 +15,9 @@
 #include <random>
 
 #include "support/config.hpp"
+#include "support/process.hpp"
 #include "support/std_errors.hpp"
+#include "support/strprintf.hpp"
 
 namespace TempFile {
 
@@ -92,6 +95,26 @@ char signal_dir_path[PATH_MAX];
 std::atomic<int> signal_dir_fd{-1};
 std::atomic<bool> signal_keep{false};
 
+// The threads that are making the run's directory or a file in it. Once an
+// interrupting signal is being handled no thread begins, and the handler
+// waits for those under way before it removes the directory, so that no
+// file (nor the directory itself) is made after the removal.
+std::atomic<int> writers{0};
+
+class writing {
+ public:
+  writing() {
+    ++writers;
+    if (Process::interrupted()) {
+      --writers;
+      Process::wait_for_the_end();
+    }
+  }
+  ~writing() { --writers; }
+  writing(const writing&) = delete;
+  writing& operator=(const writing&) = delete;
+};
+
 void forget_for_signals() {
   const int fd = signal_dir_fd.exchange(-1);
   if (fd >= 0) ::close(fd);
@@ -99,6 +122,47 @@ void forget_for_signals() {
 
 void end_run_at_exit() {
   end_run();
+}
+
+// The folder under which the run's directory is made, with every link in its
+// path resolved, once it is known that no other user can change it. Whoever
+// can rename an entry of a folder on that path (its owner, and anyone who
+// may write to it when it has no sticky bit) could move the run's directory
+// away between two steps of the run and put a folder of their own in its
+// place, so that the later files of the run would be written to and read
+// from their folder. So every folder from the root down must belong to root
+// or to this user, and one that others may write to must be sticky. A
+// folder that cannot be resolved is left to the making of the directory,
+// which reports what is wrong with it.
+std::string private_parent() {
+  const std::string dir = temp_dir();
+  char* real = ::realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return dir;
+  const std::string resolved = real;
+  std::free(real);
+  const uid_t me = ::geteuid();
+  auto check = [&](const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) Sys::throw_errno(folder, errno);
+    const char* why = nullptr;
+    if (st.st_uid != 0 && st.st_uid != me)
+      why = "belongs to another user";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+      why = "may be written by other users and has no sticky bit";
+    if (why == nullptr) return;
+    throw Sys::Error(strprintf(
+        "unsafe folder for temporary files %s: %s %s, so another user could put a folder of "
+        "their own in place of the run's private folder; set TMPDIR to a folder that only you "
+        "and root can change",
+        dir.c_str(), folder.c_str(), why));
+  };
+  check("/");
+  // "/a/b": "/a", then "/a/b".
+  for (std::size_t at = 0; at != std::string::npos && resolved.size() > 1;) {
+    at = resolved.find('/', at + 1);
+    check(resolved.substr(0, at));
+  }
+  return resolved;
 }
 
 }  // namespace
@@ -115,10 +179,12 @@ std::string detail::make_with(std::string_view prefix, std::string_view suffix,
   return name;
 }
 
-std::string run_dir() {
+namespace {
+
+std::string make_run_dir() {
   run_state& s = state();
   if (!s.dir.empty()) return s.dir;
-  std::string pattern = temp_dir();
+  std::string pattern = private_parent();
   if (pattern.back() != '/') pattern += '/';
   pattern += "vorn_XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) Sys::throw_errno(pattern, errno);
@@ -135,9 +201,17 @@ std::string run_dir() {
   return s.dir;
 }
 
+}  // namespace
+
+std::string run_dir() {
+  const writing w;
+  return make_run_dir();
+}
+
 std::string write_new(std::string_view prefix, std::string_view suffix, std::string_view text) {
+  const writing w;
   int fd = -1;
-  const std::string name = make_in(run_dir(), prefix, suffix, 0600, random_digits, fd);
+  const std::string name = make_in(make_run_dir(), prefix, suffix, 0600, random_digits, fd);
   write_and_close(fd, name, text);
   return name;
 }
@@ -163,6 +237,10 @@ void end_run() {
 }
 
 void remove_run_dir_on_signal() noexcept {
+  for (int i = 0; i < 200 && writers.load() != 0; ++i) {
+    const timespec pause{0, 10 * 1000 * 1000L};
+    nanosleep(&pause, nullptr);
+  }
   const int fd = signal_dir_fd.exchange(-1);
   if (fd < 0) return;
   if (!signal_keep.load()) {

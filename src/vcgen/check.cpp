@@ -1,6 +1,7 @@
 #include "vcgen/check.hpp"
 
 #include "formula/interface.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "vcgen/transition.hpp"
 #include "vcgen/vcgen_inv.hpp"
@@ -14,15 +15,17 @@ namespace Vcgen {
 namespace E = Expression;
 
 vc_table& support_formula_table(const std::vector<E::formula>& supports, vc_table& table) {
-  for (auto& [n, entry] : table) {
-    if (entry.status != vc_status::Unverified) continue;
-    const auto* imp = std::get_if<E::Implies>(&entry.formula.v);
-    if (!imp) {
-      Interface::smsg("support_formula_table", "Unsupported formula");
-      continue;
+  JobRun::with_large_stack([&] {
+    for (auto& [n, entry] : table) {
+      if (entry.status != vc_status::Unverified) continue;
+      const auto* imp = std::get_if<E::Implies>(&entry.formula.v);
+      if (!imp) {
+        Interface::smsg("support_formula_table", "Unsupported formula");
+        continue;
+      }
+      entry = new_vc_entry(support(supports, *imp->x, *imp->y, false));
     }
-    entry = new_vc_entry(support(supports, *imp->x, *imp->y, false));
-  }
+  });
   return table;
 }
 
@@ -46,8 +49,10 @@ System::system prepare_system(const System::system& s, const solver_info& info) 
 }
 
 bool apply_dp(const std::vector<E::formula>& vcs, const solver_info& info) {
-  vc_table table = formula_list_to_table(vcs);
-  return info.use_tll ? use_full_tll_dp(table, info, "") : use_full_num_dp(table, info, "");
+  return JobRun::with_large_stack([&] {
+    vc_table table = formula_list_to_table(vcs);
+    return info.use_tll ? use_full_tll_dp(table, info, "") : use_full_num_dp(table, info, "");
+  });
 }
 
 solver_info covering(const solver_info& info, const System::system& s) {
@@ -58,20 +63,27 @@ solver_info covering(const solver_info& info, const System::system& s) {
 }
 
 bool check_with_pinv(const System::system& s, const E::formula& inv, const solver_info& info) {
-  const System::system p = prepare_system(s, info);
-  return apply_dp(pinv(info.no_frame, info.count_abs, p, inv, info.lines), covering(info, p));
+  return JobRun::with_large_stack([&] {
+    const System::system p = prepare_system(s, info);
+    return apply_dp(pinv(info.no_frame, info.count_abs, p, inv, info.lines), covering(info, p));
+  });
 }
 
 bool check_with_pinv_plus(const System::system& s, const E::formula& inv, const solver_info& info) {
-  const System::system p = prepare_system(s, info);
-  return apply_dp(pinv_plus(info.no_frame, info.count_abs, p, inv, info.lines), covering(info, p));
+  return JobRun::with_large_stack([&] {
+    const System::system p = prepare_system(s, info);
+    return apply_dp(pinv_plus(info.no_frame, info.count_abs, p, inv, info.lines),
+                    covering(info, p));
+  });
 }
 
 bool check_with_spinv(const System::system& s, const std::vector<E::formula>& supports,
                       const E::formula& inv, const solver_info& info) {
-  const System::system p = prepare_system(s, info);
-  return apply_dp(spinv(info.no_frame, info.count_abs, p, supports, inv, info.lines),
-                  covering(info, p));
+  return JobRun::with_large_stack([&] {
+    const System::system p = prepare_system(s, info);
+    return apply_dp(spinv(info.no_frame, info.count_abs, p, supports, inv, info.lines),
+                    covering(info, p));
+  });
 }
 
 }  // namespace Vcgen

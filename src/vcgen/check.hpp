@@ -36,7 +36,9 @@ System::system prepare_system(const System::system& s, const solver_info& info);
 solver_info covering(const solver_info& info, const System::system& s);
 
 // The VCs numbered in a table and discharged by the full driver of the
-// chosen procedure; true when every one is proved.
+// chosen procedure; true when every one is proved. Like the drivers, it
+// counts every position the VCs name (covered_lines), whatever
+// info.prog_lines says.
 bool apply_dp(const std::vector<Expression::formula>& vcs, const solver_info& info);
 
 bool check_with_pinv(const System::system& s, const Expression::formula& inv,

@@ -64,11 +64,19 @@ formula disj_of_nodes(const std::vector<node_id>& ids,
   return E::disj_list(fs);
 }
 
-// The relation of thread u at line l: one step takes one of the branches.
+// The relation of thread u at line l: one step takes one of the branches,
+// with u as the executing thread's own identifier "me". Without frames a
+// variable that one branch changes would be free in the others, so there
+// every branch keeps what another one changes.
 formula rho(const System::system& s, bool no_frame, const tid& u, int l,
             const std::vector<tid>& ts) {
-  return E::disj_list(
-      Vcgen::rho_for_st(s, Vcgen::new_open_thid_array_mode(u, {}), no_frame, false, ts, l));
+  const Vcgen::rhoMode m = Vcgen::new_open_thid_array_mode(u, {});
+  const E::tid_subst me = E::new_tid_subst({{System::me_tid, u}});
+  std::vector<formula> bs;
+  for (const formula& b : no_frame ? Vcgen::rho_for_st_alike(s, m, false, ts, l)
+                                   : Vcgen::rho_for_st(s, m, false, false, ts, l))
+    bs.push_back(E::subst_tid(me, b));
+  return E::disj_list(bs);
 }
 
 template <class Tuple>
@@ -198,6 +206,28 @@ formula beta(const pvd& d, node_id source, node_id target) {
   for (const tid& p : params) eqs.push_back(E::eq_tid(E::prime_tid(p), p));
   return E::conj_list(eqs);
 }
+
+namespace {
+
+// beta for the step a. Without frames a thread identifier that a does not
+// prime keeps its value, as every thread identifier does, so only those
+// that a primes have an equation to meet.
+formula beta_in_step(bool no_frame, const pvd& d, node_id source, node_id target,
+                     const formula& a) {
+  const formula b = beta(d, source, target);
+  if (!no_frame || std::holds_alternative<E::True>(b.v)) return b;
+  E::ThreadSet params = node_box_param_set(d.box_table, source);
+  params.merge(node_box_param_set(d.box_table, target));
+  std::vector<formula> eqs;
+  for (const tid& p : params) {
+    const term pt{E::TidT{p}};
+    if (next_term(true, a, pt) == pt) continue;
+    eqs.push_back(E::eq_tid(E::prime_tid(p), p));
+  }
+  return E::conj_list(eqs);
+}
+
+}  // namespace
 
 std::vector<tid> tvoc(const pvd& d, node_id n, const std::vector<node_id>& successors,
                       const std::vector<tid>& extra) {
@@ -362,8 +392,9 @@ vd_vc gen_pvd_vc(bool no_frame, const System::system& s, const pvd& d) {
     // Structured bindings are captured through copies (clang 14 does not
     // capture them).
     const auto consequent = [&, n = n](const formula& a) {
-      return disj_of_nodes(
-          ss, [&](node_id t) { return conj(next(no_frame, a, mu(d.nodes, t)), beta(d, n, t)); });
+      return disj_of_nodes(ss, [&](node_id t) {
+        return conj(next(no_frame, a, mu(d.nodes, t)), beta_in_step(no_frame, d, n, t, a));
+      });
     };
     for (int l : lines) {
       for (const tid& t : voc) {

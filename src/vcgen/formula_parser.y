@@ -38,6 +38,7 @@
 
 #include "formula/expression.hpp"
 #include "program/system.hpp"
+#include "support/input_limits.hpp"
 #include "vcgen/diagram.hpp"
 #include "vcgen/expr_lexer.hpp"
 #include "vcgen/exprparser.hpp"
@@ -59,6 +60,7 @@ struct reader_state {
   std::optional<Expression::formula> form;
   std::optional<Diagrams::vd> vd;
   std::optional<std::pair<Diagrams::pvd, std::vector<Expression::tid>>> pvd;
+  InputLimits::NestingGauge nesting{};  // of the tokens read so far
 };
 using opt_tid = std::optional<Expression::tid>;
 // The parser's values must have a default; terms have none, so they are
@@ -74,6 +76,7 @@ using opt_text = std::optional<std::string>;
 
 #include "formula/global.hpp"
 #include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
 #include "vcgen/exprsymtable.hpp"
@@ -825,6 +828,55 @@ namespace expr_grammar {
 
 void parser::error(const location_type&, const std::string&) {}
 
+// Counts the token into the nesting of what has been read, which refuses
+// input nested too deeply before the parser has stacked all of it. Tokens
+// not named here end the chains of operators.
+void gauge(reader_state& st, Exprlexer::kind k) {
+  using Exprlexer::kind;
+  InputLimits::NestingGauge& g = st.nesting;
+  switch (k) {
+    case kind::OPEN_PAREN: g.open(); break;
+    case kind::CLOSE_PAREN: g.close(); break;
+    case kind::LOGICAL_NOT: g.prefix(); break;
+    case kind::MATH_MINUS: g.minus(); break;
+    case kind::LOGICAL_AND: g.chain_operator(0); break;
+    case kind::LOGICAL_OR: g.chain_operator(1); break;
+    case kind::LOGICAL_THEN: g.chain_operator(2); break;
+    case kind::NOT_EQUALS:
+    case kind::MATH_PLUS:
+    case kind::MATH_MULT:
+    case kind::MATH_DIV:
+    case kind::MATH_LESS:
+    case kind::MATH_GREATER:
+    case kind::MATH_LESS_EQ:
+    case kind::MATH_GREATER_EQ:
+    case kind::UNION:
+    case kind::INTR:
+    case kind::SETDIFF:
+    case kind::UNIONTH:
+    case kind::INTRTH:
+    case kind::SETDIFFTH:
+    case kind::UNIONINT:
+    case kind::INTRINT:
+    case kind::SETDIFFINT:
+    case kind::IN:
+    case kind::SUBSETEQ:
+    case kind::INTH:
+    case kind::SUBSETEQTH:
+    case kind::ININT:
+    case kind::SUBSETEQINT:
+    case kind::DOT: g.binary_operator(); break;
+    case kind::IDENT:
+    case kind::NUMBER:
+    case kind::LOGICAL_TRUE:
+    case kind::LOGICAL_FALSE: g.operand(); break;
+    // "=" between formulas is looser than the chains, and ends them.
+    case kind::EQUALS: g.other(); break;
+    default: g.other(); break;
+  }
+  if (g.too_deep()) one_deeper(st, InputLimits::max_nesting);
+}
+
 parser::symbol_type yylex(reader_state& st) {
   const parser::location_type none{};
   if (!st.start_sent) {
@@ -839,6 +891,7 @@ parser::symbol_type yylex(reader_state& st) {
   }
   Exprlexer::token t = st.lexer(st.buf);
   st.at_end = t.k == Exprlexer::kind::END_OF_INPUT;
+  gauge(st, t.k);
   using Exprlexer::kind;
   switch (t.k) {
 #define VORN_EXPR_MAKE(name, text) \
@@ -862,7 +915,9 @@ namespace {
 // line and the offending token. Whatever way the parse ends, the parameter
 // table is left empty: declarations of a failed parse would otherwise be
 // seen by the next one and stand in the way of declaring the same names.
-void parse(expr_grammar::reader_state& st) {
+// The actions walk what they build recursively, so the parse runs on the
+// large stack whatever the caller's stack is.
+void parse_here(expr_grammar::reader_state& st) {
   struct empty_params {
     ~empty_params() { System::clear_table(param_table()); }
   } guard;
@@ -873,23 +928,27 @@ void parse(expr_grammar::reader_state& st) {
       strprintf("%s, line %d: syntax error at %s", st.buf.name().c_str(), st.buf.line(), at.c_str()));
 }
 
+void parse(expr_grammar::reader_state& st) {
+  JobRun::with_large_stack([&] { parse_here(st); });
+}
+
 }  // namespace
 
 invariant_result invariant(lexer_fn lexer, Exprlexer::lexbuf& buf) {
-  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Invariant, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Invariant, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}};
   parse(st);
   return std::move(*st.inv);
 }
 
 invariant_result vd_formula(lexer_fn lexer, Exprlexer::lexbuf& buf) {
-  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::VdFormula, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::VdFormula, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}};
   parse(st);
   return std::move(*st.inv);
 }
 
 Diagrams::vd diagram(lexer_fn lexer, Exprlexer::lexbuf& buf) {
   expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Diagram, false, false,
-                                std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}};
   parse(st);
   return std::move(*st.vd);
 }
@@ -897,13 +956,13 @@ Diagrams::vd diagram(lexer_fn lexer, Exprlexer::lexbuf& buf) {
 std::pair<Diagrams::pvd, std::vector<Expression::tid>> param_diagram(lexer_fn lexer,
                                                                      Exprlexer::lexbuf& buf) {
   expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::ParamDiagram, false, false,
-                                std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}};
   parse(st);
   return std::move(*st.pvd);
 }
 
 Expression::formula formula(lexer_fn lexer, Exprlexer::lexbuf& buf) {
-  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Formula, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  expr_grammar::reader_state st{lexer, buf, expr_grammar::entry::Formula, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}};
   parse(st);
   return std::move(*st.form);
 }

@@ -1,6 +1,7 @@
 #include "vcgen/possolver.hpp"
 
 #include "solvers/backend_solvers.hpp"
+#include "support/job_run.hpp"
 
 namespace Possolver {
 
@@ -13,14 +14,17 @@ const BackendSolvers::backend_solver& chosen(bool use_z3) {
 }  // namespace
 
 bool is_sat(int lines, bool use_z3, const PosExpression::expression& e) {
-  const BackendSolvers::backend_solver& b = chosen(use_z3);
-  // The position writer sizes the positions from the back end's count.
-  b.set_prog_lines(lines);
-  return b.sat(BackendSolvers::pos_of(b).expression(e));
+  return JobRun::with_large_stack([&] {
+    const BackendSolvers::backend_solver& b = chosen(use_z3);
+    // The position writer sizes the positions from the back end's count.
+    b.set_prog_lines(lines);
+    return b.sat(BackendSolvers::pos_of(b).expression(e));
+  });
 }
 
 bool is_valid(int lines, bool use_z3, const PosExpression::expression& e) {
-  return !is_sat(lines, use_z3, PosExpression::expression{PosExpression::Not{e}});
+  return JobRun::with_large_stack(
+      [&] { return !is_sat(lines, use_z3, PosExpression::expression{PosExpression::Not{e}}); });
 }
 
 }  // namespace Possolver

@@ -7,6 +7,7 @@
 #include "vcgen/tllinterface.hpp"
 
 #include "formula/traversal.hpp"
+#include "support/job_run.hpp"
 
 #include <optional>
 
@@ -310,23 +311,23 @@ T::variable variable_to_tll_var(const E::variable& v) {
 }
 
 T::tid tid_to_tll_thid(const E::tid& t) {
-  return ToTll{}(t);
+  return JobRun::with_large_stack([&] { return ToTll{}(t); });
 }
 
 T::term term_to_tll_term(const E::term& t) {
-  return ToTll{}(t);
+  return JobRun::with_large_stack([&] { return ToTll{}(t); });
 }
 
 T::atom atom_to_tll_atom(const E::atom& a) {
-  return ToTll{}(a);
+  return JobRun::with_large_stack([&] { return ToTll{}(a); });
 }
 
 T::literal literal_to_tll_literal(const E::literal& l) {
-  return ToTll{}(l);
+  return JobRun::with_large_stack([&] { return ToTll{}(l); });
 }
 
 T::formula formula_to_tll_formula(const E::formula& f) {
-  return ToTll{}(f);
+  return JobRun::with_large_stack([&] { return ToTll{}(f); });
 }
 
 }  // namespace Tllinterface

@@ -1,6 +1,7 @@
 #include "vcgen/tllsolver.hpp"
 
 #include "solvers/backend_solvers.hpp"
+#include "support/job_run.hpp"
 
 namespace Tllsolver {
 
@@ -36,44 +37,52 @@ std::pair<bool, int> counted(bool use_z3, Op op) {
 }  // namespace
 
 bool is_sat_conj(int lines, bool use_z3, const T::conjunctive_formula& c) {
-  return std::visit(overloaded{
-                        [](const T::FalseConj&) { return false; },
-                        [](const T::TrueConj&) { return true; },
-                        [&](const T::Conj& x) {
-                          const BackendSolvers::backend_solver& b = chosen(lines, use_z3);
-                          return b.sat(BackendSolvers::tll_of(b).literal_list_to_str(x.ls));
-                        },
-                    },
-                    c.v);
+  return JobRun::with_large_stack([&] {
+    return std::visit(overloaded{
+                          [](const T::FalseConj&) { return false; },
+                          [](const T::TrueConj&) { return true; },
+                          [&](const T::Conj& x) {
+                            const BackendSolvers::backend_solver& b = chosen(lines, use_z3);
+                            return b.sat(BackendSolvers::tll_of(b).literal_list_to_str(x.ls));
+                          },
+                      },
+                      c.v);
+  });
 }
 
 bool is_sat_dnf(int lines, bool use_z3, const T::formula& f) {
-  for (const T::conjunctive_formula& c : T::dnf(f))
-    if (is_sat_conj(lines, use_z3, c)) return true;
-  return false;
+  return JobRun::with_large_stack([&] {
+    for (const T::conjunctive_formula& c : T::dnf(f))
+      if (is_sat_conj(lines, use_z3, c)) return true;
+    return false;
+  });
 }
 
 bool is_valid_dnf(int lines, bool use_z3, const T::formula& f) {
-  return !is_sat_dnf(lines, use_z3, negation(f));
+  return JobRun::with_large_stack([&] { return !is_sat_dnf(lines, use_z3, negation(f)); });
 }
 
 std::pair<bool, int> is_valid_dnf_pus_info(int lines, bool use_z3, const T::formula& f) {
-  return counted(use_z3, [&] { return is_valid_dnf(lines, use_z3, f); });
+  return JobRun::with_large_stack(
+      [&] { return counted(use_z3, [&] { return is_valid_dnf(lines, use_z3, f); }); });
 }
 
 bool is_sat(int lines, bool use_z3, SmpTll::cutoff_strategy strategy, const T::formula& f) {
-  const BackendSolvers::backend_solver& b = chosen(lines, use_z3);
-  const SmpTll::options_ref options = SmpTll::opt_empty();
-  return b.sat(BackendSolvers::tll_of(b).formula_to_str(false, strategy, *options, f));
+  return JobRun::with_large_stack([&] {
+    const BackendSolvers::backend_solver& b = chosen(lines, use_z3);
+    const SmpTll::options_ref options = SmpTll::opt_empty();
+    return b.sat(BackendSolvers::tll_of(b).formula_to_str(false, strategy, *options, f));
+  });
 }
 
 bool is_valid(int lines, bool use_z3, SmpTll::cutoff_strategy strategy, const T::formula& f) {
-  return !is_sat(lines, use_z3, strategy, negation(f));
+  return JobRun::with_large_stack([&] { return !is_sat(lines, use_z3, strategy, negation(f)); });
 }
 
 std::pair<bool, int> is_valid_plus_info(int lines, bool use_z3, SmpTll::cutoff_strategy strategy,
                                         const T::formula& f) {
-  return counted(use_z3, [&] { return is_valid(lines, use_z3, strategy, f); });
+  return JobRun::with_large_stack(
+      [&] { return counted(use_z3, [&] { return is_valid(lines, use_z3, strategy, f); }); });
 }
 
 }  // namespace Tllsolver

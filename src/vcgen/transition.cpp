@@ -159,20 +159,42 @@ E::formula cond_for(const E::tid& th, const S::stm_boolean& b) {
   return E::param(th, S::boolean_to_expr_formula(b));
 }
 
-// The ghost step: every branch extended by each piece of the ghost code
-// (the last piece's extensions first); the sets come out empty, so the
-// frame covers only the other procedures' locals and other threads.
-pieces append_to_ghost(const rho_context& c, const S::ghost_code& ghost, pieces p) {
+// The ghost step. Ghost code runs in the same step as its statement, after
+// it: its assignments join the statement's own ones (`own`, the most recent
+// first) and the equations of the step are built from all of them together,
+// so a ghost sequence is one composed change. Each branch of the ghost code
+// (an if in it gives two) extends every branch of the statement, the last
+// ghost branch's extensions first. What keeps its value is then decided for
+// each branch from what it changes (rho_for_st), so the sets are left as
+// they come.
+pieces append_to_ghost(const rho_context& c, const S::ghost_code& ghost, pieces p,
+                       std::vector<Bridge::assignment> own = {}) {
   if (!ghost) return p;
   const E::tid& th = mode_thread(c.mode);
-  const std::vector<Bridge::cond_effect> es =
-      Bridge::gen_st_cond_effect_for_th(c.has_heap, **ghost, th);
-  pieces r;
-  for (auto e = es.rbegin(); e != es.rend(); ++e) {
-    const E::formula h = E::conj_list({E::param(th, e->cond), e->effect});
-    for (const auto& b : p.branches) r.branches.push_back(plus(b, {h}));
+  const bool as_array = std::holds_alternative<OpenArrayMode>(c.mode.v);
+  const std::vector<Bridge::branch> gs =
+      Bridge::gen_atomic_st_cond_effect({Bridge::branch{{}, std::move(own), 0, 1, true}}, **ghost);
+  pieces r{p.G, p.L, p.V, {}};
+  for (auto g = gs.rbegin(); g != gs.rend(); ++g) {
+    std::vector<E::formula> extra;
+    if (!g->conds.empty()) extra.push_back(E::param(th, E::conj_list(g->conds)));
+    const std::vector<E::formula> eqs =
+        Bridge::step_equations(as_array, c.ctx, c.has_heap, g->assigns, th).second;
+    extra.insert(extra.end(), eqs.begin(), eqs.end());
+    for (const auto& b : p.branches) r.branches.push_back(plus(b, extra));
   }
   return r;
+}
+
+bool has_ghost(const S::statement& st) {
+  return std::visit(
+      [](const auto& x) {
+        if constexpr (requires { x.ghost; })
+          return x.ghost.has_value();
+        else
+          return false;
+      },
+      st.v);
 }
 
 }  // namespace
@@ -205,7 +227,15 @@ pieces aux_rho_for_st(const rho_context& c, const S::statement& st, const E::Ter
           [&](const S::StNonCritical& s) { return append_to_ghost(c, s.ghost, simple(s.info)); },
           [&](const S::StCritical& s) { return append_to_ghost(c, s.ghost, simple(s.info)); },
           [&](const S::StAwait& s) {
-            return append_to_ghost(c, s.ghost, guarded(s.info, *s.cond, info_of(s.info).pos));
+            // A thread that waits has not run the statement: the ghost code
+            // runs only with the step that passes the await.
+            pieces p = guarded(s.info, *s.cond, info_of(s.info).pos);
+            if (!s.ghost) return p;
+            const std::vector<E::formula> waiting = p.branches.back();
+            p.branches.pop_back();
+            p = append_to_ghost(c, s.ghost, std::move(p));
+            p.branches.push_back(waiting);
+            return p;
           },
           [&](const S::StIf& s) {
             return append_to_ghost(c, s.ghost, guarded(s.info, *s.cond, info_of(s.info).else_pos));
@@ -219,6 +249,9 @@ pieces aux_rho_for_st(const rho_context& c, const S::statement& st, const E::Ter
           },
           [&](const S::StAssign& s) {
             const S::st_info& i = info_of(s.info);
+            if (s.ghost)
+              return append_to_ghost(c, s.ghost, pieces{G, L, V, {pcs(i.pos, {i.next_pos})}},
+                                     {Bridge::assignment{*s.target, *s.value}});
             const bool as_array = std::holds_alternative<OpenArrayMode>(c.mode.v);
             auto [changed, eq] =
                 Bridge::generic_stm_term_eq(as_array, c.ctx, c.has_heap, *s.target, th, *s.value);
@@ -226,7 +259,7 @@ pieces aux_rho_for_st(const rho_context& c, const S::statement& st, const E::Ter
                      E::filter_term_set(changed, L),
                      E::filter_term_set(changed, V),
                      {plus(pcs(i.pos, {i.next_pos}), {eq})}};
-            return append_to_ghost(c, s.ghost, std::move(p));
+            return p;
           },
           [&](const S::StUnit& s) {
             const S::st_info& i = info_of(s.info);
@@ -325,8 +358,22 @@ std::vector<E::variable> moved_counters(const std::vector<E::formula>& branch, i
 
 }  // namespace
 
-std::vector<E::formula> rho_for_st(const System::system& s, const rhoMode& m, bool no_frame,
-                                   bool count_abs, const std::vector<E::tid>& vocabulary, int p) {
+namespace {
+
+// The terms of the set that stand for one of the variables.
+E::TermSet only_changed(const std::vector<E::variable>& vars, const E::TermSet& set) {
+  const E::TermSet rest = without_changed(vars, set);
+  E::TermSet r;
+  for (const E::term& t : set)
+    if (rest.count(t) == 0) r.insert(t);
+  return r;
+}
+
+// The relation of the statement at p; with frames, and `frame_only` given,
+// the frame keeps only those of its variables.
+std::vector<E::formula> relation(const System::system& s, const rhoMode& m, bool no_frame,
+                                 bool count_abs, const std::vector<E::tid>& vocabulary, int p,
+                                 const std::vector<E::variable>* frame_only) {
   const E::TermSet G = System::gen_global_vars_as_terms(s);
   const auto& [q, st] = System::get_statement_at(s, p);
   std::vector<E::term> voc_terms;
@@ -359,25 +406,49 @@ std::vector<E::formula> rho_for_st(const System::system& s, const rhoMode& m, bo
     for (const auto& b : pc.branches) r.push_back(E::conj_list(b));
     return r;
   }
-  const bool atomic = std::holds_alternative<S::StAtomic>(st.v);
+  const auto restrict = [&](const E::TermSet& set) {
+    return frame_only ? only_changed(*frame_only, set) : set;
+  };
+  std::vector<std::pair<std::string, E::TermSet>> others_kept = others;
+  for (auto& [proc, set] : others_kept) set = restrict(set);
+  // An atomic block and a statement with ghost code change different
+  // variables in different branches: each branch keeps what it leaves.
+  const bool per_branch = std::holds_alternative<S::StAtomic>(st.v) || has_ghost(st);
   for (const auto& b : pc.branches) {
-    if (!atomic) {
+    if (!per_branch) {
       const E::TermSet G1 =
           count_abs
               ? without_changed(
                     moved_counters(b, static_cast<int>(System::get_statements(s).size())), pc.G)
               : pc.G;
-      r.push_back(E::conj_list(plus(b, gen_pres(q, G1, pc.L, others, pc.V, m))));
+      r.push_back(E::conj_list(
+          plus(b, gen_pres(q, restrict(G1), restrict(pc.L), others_kept, restrict(pc.V), m))));
       continue;
     }
     const E::formula f = E::conj_list(b);
     std::vector<E::variable> changed;
     for (const E::variable& v : E::primed_vars(f)) changed.push_back(E::var_clear_param_info(v));
-    r.push_back(
-        E::conj_list(plus({f}, gen_pres(q, without_changed(changed, G), without_changed(changed, L),
-                                        others, without_changed(changed, V), m))));
+    r.push_back(E::conj_list(plus({f}, gen_pres(q, restrict(without_changed(changed, G)),
+                                                restrict(without_changed(changed, L)), others_kept,
+                                                restrict(without_changed(changed, V)), m))));
   }
   return r;
+}
+
+}  // namespace
+
+std::vector<E::formula> rho_for_st(const System::system& s, const rhoMode& m, bool no_frame,
+                                   bool count_abs, const std::vector<E::tid>& vocabulary, int p) {
+  return relation(s, m, no_frame, count_abs, vocabulary, p, nullptr);
+}
+
+std::vector<E::formula> rho_for_st_alike(const System::system& s, const rhoMode& m, bool count_abs,
+                                         const std::vector<E::tid>& vocabulary, int p) {
+  const std::vector<E::formula> bare = relation(s, m, true, count_abs, vocabulary, p, nullptr);
+  std::vector<E::variable> changed;
+  for (const E::formula& b : bare)
+    for (const E::variable& v : E::primed_vars(b)) changed.push_back(E::var_clear_param_info(v));
+  return relation(s, m, false, count_abs, vocabulary, p, &changed);
 }
 
 std::vector<E::formula> gen_rho(const rhoMode& m, bool no_frame, bool count_abs,

@@ -120,6 +120,14 @@ pieces aux_rho_for_st(const rho_context& c, const Statement::statement& st,
 std::vector<Expression::formula> rho_for_st(const System::system& s, const rhoMode& m,
                                             bool no_frame, bool count_abs,
                                             const std::vector<Expression::tid>& vocabulary, int p);
+// The relation without frames, but each branch also keeps the variables
+// that another branch of the statement changes: every branch then changes
+// the same variables, so the disjunction of the branches is one step that
+// changes those and leaves the rest alone.
+std::vector<Expression::formula> rho_for_st_alike(const System::system& s, const rhoMode& m,
+                                                  bool count_abs,
+                                                  const std::vector<Expression::tid>& vocabulary,
+                                                  int p);
 std::vector<Expression::formula> gen_rho(const rhoMode& m, bool no_frame, bool count_abs,
                                          const System::system& s,
                                          const std::vector<Expression::tid>& vocabulary, int p);

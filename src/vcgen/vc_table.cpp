@@ -3,6 +3,7 @@
 #include "formula/traversal.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/num_solver.hpp"
+#include "support/job_run.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
 #include "theories/num_expression.hpp"
@@ -11,7 +12,9 @@
 #include "vcgen/tllsolver.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -46,15 +49,19 @@ std::string valid_to_str(vc_status s) {
 }
 
 vc_entry new_vc_entry(const E::formula& f) {
-  auto [pos, preds] = PosExpression::keep_locations(f);
-  return vc_entry{f, std::move(pos), std::move(preds), vc_status::NotAnalyzed};
+  return JobRun::with_large_stack([&] {
+    auto [pos, preds] = PosExpression::keep_locations(f);
+    return vc_entry{f, std::move(pos), std::move(preds), vc_status::NotAnalyzed};
+  });
 }
 
 vc_table formula_list_to_table(const std::vector<E::formula>& vcs) {
-  vc_table t;
-  int n = 0;
-  for (const E::formula& f : vcs) t.emplace(++n, new_vc_entry(f));
-  return t;
+  return JobRun::with_large_stack([&] {
+    vc_table t;
+    int n = 0;
+    for (const E::formula& f : vcs) t.emplace(++n, new_vc_entry(f));
+    return t;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -100,14 +107,51 @@ E::formula without_mem_equalities(const E::formula& f) {
 }  // namespace
 
 E::formula clean_formula(bool use_tll, const E::formula& f) {
-  return use_tll ? f : without_mem_equalities(f);
+  return JobRun::with_large_stack([&] { return use_tll ? f : without_mem_equalities(f); });
 }
 
 std::vector<E::formula> post_process(bool use_tll, const std::vector<E::formula>& fs) {
-  std::vector<E::formula> out;
-  out.reserve(fs.size());
-  for (const E::formula& f : fs) out.push_back(clean_formula(use_tll, f));
-  return out;
+  return JobRun::with_large_stack([&] {
+    std::vector<E::formula> out;
+    out.reserve(fs.size());
+    for (const E::formula& f : fs) out.push_back(clean_formula(use_tll, f));
+    return out;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+
+namespace {
+
+struct HighestPosition : traversal::Walk<HighestPosition> {
+  int high = 0;
+
+  using traversal::Walk<HighestPosition>::operator();
+  void operator()(const E::variable&) {}
+  void index(const E::tid& t) { (*this)(t); }
+
+  void on(const E::PC& x) { high = std::max(high, x.pos); }
+  void on(const E::PCUpdate& x) { high = std::max(high, x.pos); }
+  void on(const E::PCRange& x) { high = std::max(high, x.hi); }
+};
+
+}  // namespace
+
+int highest_position(const E::formula& f) {
+  return JobRun::with_large_stack([&] {
+    HighestPosition w;
+    w(f);
+    return w.high;
+  });
+}
+
+int covered_lines(const vc_table& table, const solver_info& info) {
+  return JobRun::with_large_stack([&] {
+    int lines = info.prog_lines;
+    for (const auto& [n, e] : table) lines = std::max(lines, highest_position(e.formula));
+    return lines;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -132,60 +176,68 @@ const NumSolver::num_solver& num_dp() {
 }  // namespace
 
 std::pair<int, int> use_pos_dp(vc_table& table, const solver_info& info) {
-  print_line("Checking validity using locations ...");
-  int proved = 0, calls = 0;
-  for (auto& [n, e] : table) {
-    if (e.status != vc_status::NotAnalyzed) continue;
-    ++calls;
-    const PosExpression::expression negated{PosExpression::Not{e.pos_formula}};
-    if (!Possolver::is_sat(info.prog_lines, info.use_z3, negated)) {
-      e.status = vc_status::VerifiedByLocations;
-      ++proved;
-    } else {
-      e.status = vc_status::Unverified;
+  return JobRun::with_large_stack([&] {
+    print_line("Checking validity using locations ...");
+    const int lines = covered_lines(table, info);
+    int proved = 0, calls = 0;
+    for (auto& [n, e] : table) {
+      if (e.status != vc_status::NotAnalyzed) continue;
+      ++calls;
+      const PosExpression::expression negated{PosExpression::Not{e.pos_formula}};
+      if (!Possolver::is_sat(lines, info.use_z3, negated)) {
+        e.status = vc_status::VerifiedByLocations;
+        ++proved;
+      } else {
+        e.status = vc_status::Unverified;
+      }
     }
-  }
-  return {proved, calls};
+    return std::pair<int, int>{proved, calls};
+  });
 }
 
 std::pair<int, int> use_num_dp(vc_table& table, const solver_info& info) {
-  print_line("Checking validity using numeric dp ...");
-  int proved = 0, calls = 0;
-  for (auto& [n, e] : table) {
-    if (!awaits_procedure(e.status)) continue;
-    const NumExpression::int_formula f = NumExpression::formula_to_int_formula(e.formula);
-    const auto [valid, counted] = num_dp().is_valid_with_lines_plus_info(info.prog_lines, f);
-    calls += counted;
-    if (valid) {
-      e.status = vc_status::VerifiedByDp;
-      ++proved;
-    } else {
-      e.status = vc_status::Unverified;
+  return JobRun::with_large_stack([&] {
+    print_line("Checking validity using numeric dp ...");
+    const int lines = covered_lines(table, info);
+    int proved = 0, calls = 0;
+    for (auto& [n, e] : table) {
+      if (!awaits_procedure(e.status)) continue;
+      const NumExpression::int_formula f = NumExpression::formula_to_int_formula(e.formula);
+      const auto [valid, counted] = num_dp().is_valid_with_lines_plus_info(lines, f);
+      calls += counted;
+      if (valid) {
+        e.status = vc_status::VerifiedByDp;
+        ++proved;
+      } else {
+        e.status = vc_status::Unverified;
+      }
     }
-  }
-  return {proved, calls};
+    return std::pair<int, int>{proved, calls};
+  });
 }
 
 std::pair<int, int> use_tll_dp(vc_table& table, const solver_info& info) {
-  print_line("Checking validity using tll3 dp ...");
-  const SmpTll::cutoff_strategy strategy = tll_strategy(info.cutoff);
-  int proved = 0, calls = 0;
-  for (auto& [n, e] : table) {
-    if (!awaits_procedure(e.status)) continue;
-    const TllExpression::formula f = Tllinterface::formula_to_tll_formula(e.formula);
-    const auto [valid, counted] =
-        Tllsolver::is_valid_plus_info(info.prog_lines, info.use_z3, strategy, f);
-    calls += counted;
-    if (valid) {
-      std::fputs("VALID\n", stdout);
-      e.status = vc_status::VerifiedByDp;
-      ++proved;
-    } else {
-      std::fputs("*****  NOT VALID  *****\n", stdout);
-      e.status = vc_status::Unverified;
+  return JobRun::with_large_stack([&] {
+    print_line("Checking validity using tll3 dp ...");
+    const SmpTll::cutoff_strategy strategy = tll_strategy(info.cutoff);
+    const int lines = covered_lines(table, info);
+    int proved = 0, calls = 0;
+    for (auto& [n, e] : table) {
+      if (!awaits_procedure(e.status)) continue;
+      const TllExpression::formula f = Tllinterface::formula_to_tll_formula(e.formula);
+      const auto [valid, counted] = Tllsolver::is_valid_plus_info(lines, info.use_z3, strategy, f);
+      calls += counted;
+      if (valid) {
+        std::fputs("VALID\n", stdout);
+        e.status = vc_status::VerifiedByDp;
+        ++proved;
+      } else {
+        std::fputs("*****  NOT VALID  *****\n", stdout);
+        e.status = vc_status::Unverified;
+      }
     }
-  }
-  return {proved, calls};
+    return std::pair<int, int>{proved, calls};
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -194,10 +246,18 @@ std::pair<int, int> use_tll_dp(vc_table& table, const solver_info& info) {
 namespace {
 
 // Appends the text to the file, created with 0666 less the umask when it is
-// missing.
+// missing. A symbolic link in its place is refused, not followed: appending
+// through it would write to (or create) whatever file it names.
 void append_to_file(const std::string& file, const std::string& text) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) Sys::throw_errno(file, errno);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP && ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      throw Sys::Error(file +
+                       ": is a symbolic link; the results file is not written through a link");
+    Sys::throw_errno(file, err);
+  }
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -217,20 +277,22 @@ void append_to_file(const std::string& file, const std::string& text) {
 void show_verification_report(const vc_table& table, int total, int analyzed, int pos_proved,
                               int pos_calls, int dp_proved, int dp_calls, const std::string& file,
                               const std::string& header) {
-  if (!file.empty()) {
-    std::string text = header;
-    for (const auto& [n, e] : table)
-      text += strprintf("--- %i ---\n%s: %s\n", n, valid_to_str(e.status).c_str(),
-                        E::formula_to_str(e.formula).c_str());
-    append_to_file(file, text);
-    print_line(strprintf("Results output to: %s", file.c_str()));
-  }
-  print_line(strprintf("Total generated VCs          : %i", total));
-  print_line(strprintf("Total analyzed VCs           : %i", analyzed));
-  print_line(strprintf("Using locations, we verified : %i", pos_proved));
-  print_line(strprintf("For locations, solver called : %i times", pos_calls));
-  print_line(strprintf("Using DP, we verified        : %i", dp_proved));
-  print_line(strprintf("For DP, solver called        : %i times", dp_calls));
+  JobRun::with_large_stack([&] {
+    if (!file.empty()) {
+      std::string text = header;
+      for (const auto& [n, e] : table)
+        text += strprintf("--- %i ---\n%s: %s\n", n, valid_to_str(e.status).c_str(),
+                          E::formula_to_str(e.formula).c_str());
+      append_to_file(file, text);
+      print_line(strprintf("Results output to: %s", file.c_str()));
+    }
+    print_line(strprintf("Total generated VCs          : %i", total));
+    print_line(strprintf("Total analyzed VCs           : %i", analyzed));
+    print_line(strprintf("Using locations, we verified : %i", pos_proved));
+    print_line(strprintf("For locations, solver called : %i times", pos_calls));
+    print_line(strprintf("Using DP, we verified        : %i", dp_proved));
+    print_line(strprintf("For DP, solver called        : %i times", dp_calls));
+  });
 }
 
 int unverified_count(const vc_table& table) {
@@ -270,12 +332,14 @@ bool use_full_dp(vc_table& table, const solver_info& info, const std::string& he
 }  // namespace
 
 bool use_full_num_dp(vc_table& table, const solver_info& info, const std::string& header) {
-  for (auto& [n, e] : table) e.formula = clean_formula(false, e.formula);
-  return use_full_dp(table, info, header, use_num_dp);
+  return JobRun::with_large_stack([&] {
+    for (auto& [n, e] : table) e.formula = clean_formula(false, e.formula);
+    return use_full_dp(table, info, header, use_num_dp);
+  });
 }
 
 bool use_full_tll_dp(vc_table& table, const solver_info& info, const std::string& header) {
-  return use_full_dp(table, info, header, use_tll_dp);
+  return JobRun::with_large_stack([&] { return use_full_dp(table, info, header, use_tll_dp); });
 }
 
 }  // namespace Vcgen

@@ -72,6 +72,17 @@ Expression::formula clean_formula(bool use_tll, const Expression::formula& f);
 std::vector<Expression::formula> post_process(bool use_tll,
                                               const std::vector<Expression::formula>& fs);
 
+// The highest program position a formula names (a program-counter atom, a
+// move of the program counter or the upper end of a range); 0 for none.
+int highest_position(const Expression::formula& f);
+
+// The program positions the queries about the table use: info.prog_lines,
+// raised to the highest position one of its formulas names. A step to a
+// position beyond the count has no model, so a condition about it would
+// hold vacuously; every stage and driver takes this count, whatever its
+// caller passes.
+int covered_lines(const vc_table& table, const solver_info& info);
+
 // The stages: each visits the entries it may change and returns (proved,
 // solver calls). Positions take the NotAnalyzed entries; the procedures
 // take the NotAnalyzed and Unverified ones. A conversion or solver failure

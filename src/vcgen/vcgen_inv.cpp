@@ -2,6 +2,7 @@
 
 #include "formula/vorn_lib.hpp"
 #include "program/statement.hpp"
+#include "support/job_run.hpp"
 #include "support/strprintf.hpp"
 #include "vcgen/transition.hpp"
 
@@ -12,14 +13,16 @@ namespace Vcgen {
 namespace E = Expression;
 
 std::vector<E::tid> voc_of(const E::formula& f) {
-  return E::voc(f);
+  return JobRun::with_large_stack([&] { return E::voc(f); });
 }
 
 std::vector<E::tid> thread_vars(const E::formula& f) {
-  std::vector<E::tid> r;
-  for (const E::tid& t : E::voc(f))
-    if (E::is_tid_var(t)) r.push_back(t);
-  return r;
+  return JobRun::with_large_stack([&] {
+    std::vector<E::tid> r;
+    for (const E::tid& t : E::voc(f))
+      if (E::is_tid_var(t)) r.push_back(t);
+    return r;
+  });
 }
 
 namespace {
@@ -76,95 +79,103 @@ E::formula theta_for(bool count_abs, const std::vector<E::tid>& K, const E::tid&
 
 std::pair<E::formula, std::vector<E::tid>> freshen(const std::vector<E::formula>& fs,
                                                    const std::vector<E::tid>& avoid) {
-  std::vector<E::formula> renamed;  // the last formula's first
-  std::vector<E::tid> used;
-  for (const E::formula& f : fs) {
-    const std::vector<E::tid> W = voc_of(f);
-    const std::vector<E::tid> fresh =
-        E::gen_fresh_thread_list(concat(avoid, used), static_cast<int>(W.size()));
-    std::vector<std::pair<E::tid, E::tid>> pairs;
-    for (std::size_t i = 0; i < W.size(); ++i) pairs.emplace_back(W[i], fresh[i]);
-    renamed.insert(renamed.begin(), E::subst_tid(E::new_tid_subst(pairs), f));
-    used = concat(fresh, used);
-  }
-  return {E::conj_list(renamed), used};
+  return JobRun::with_large_stack([&] {
+    std::vector<E::formula> renamed;  // the last formula's first
+    std::vector<E::tid> used;
+    for (const E::formula& f : fs) {
+      const std::vector<E::tid> W = voc_of(f);
+      const std::vector<E::tid> fresh =
+          E::gen_fresh_thread_list(concat(avoid, used), static_cast<int>(W.size()));
+      std::vector<std::pair<E::tid, E::tid>> pairs;
+      for (std::size_t i = 0; i < W.size(); ++i) pairs.emplace_back(W[i], fresh[i]);
+      renamed.insert(renamed.begin(), E::subst_tid(E::new_tid_subst(pairs), f));
+      used = concat(fresh, used);
+    }
+    return std::pair<E::formula, std::vector<E::tid>>{E::conj_list(renamed), used};
+  });
 }
 
 E::formula instances(const E::formula& S, const std::vector<E::tid>& T) {
-  std::vector<E::formula> fs{S};
-  for (const E::tid_subst& sub : E::new_comb_subst(thread_vars(S), T))
-    fs.push_back(E::subst_tid(sub, S));
-  return E::conj_list(fs);
+  return JobRun::with_large_stack([&] {
+    std::vector<E::formula> fs{S};
+    for (const E::tid_subst& sub : E::new_comb_subst(thread_vars(S), T))
+      fs.push_back(E::subst_tid(sub, S));
+    return E::conj_list(fs);
+  });
 }
 
 std::vector<E::formula> pinv(bool no_frame, bool count_abs, const System::system& s,
                              const E::formula& I, const std::vector<int>& positions) {
-  const std::vector<E::tid> V = voc_of(I);
-  const std::vector<E::tid> K = thread_vars(I);
-  const E::formula Ip = prime_all(I);
-  const E::tid j = E::gen_fresh_thread(K);
-  std::vector<E::formula> diff;
-  for (const E::tid& k : K) diff.push_back(E::ineq_tid(j, k));
-  const E::formula D = E::conj_list(diff);
+  return JobRun::with_large_stack([&] {
+    const std::vector<E::tid> V = voc_of(I);
+    const std::vector<E::tid> K = thread_vars(I);
+    const E::formula Ip = prime_all(I);
+    const E::tid j = E::gen_fresh_thread(K);
+    std::vector<E::formula> diff;
+    for (const E::tid& k : K) diff.push_back(E::ineq_tid(j, k));
+    const E::formula D = E::conj_list(diff);
 
-  std::vector<E::formula> vcs{implies(theta_for(count_abs, K, j, s), I)};
-  for (int p : all_positions(s, positions)) {
-    for (const E::tid& k : K) {
+    std::vector<E::formula> vcs{implies(theta_for(count_abs, K, j, s), I)};
+    for (int p : all_positions(s, positions)) {
+      for (const E::tid& k : K) {
+        for (const E::formula& r :
+             rho_for_st(s, new_open_thid_array_mode(k, K), no_frame, count_abs, V, p)) {
+          const E::formula A = and2(I, as_thread(k, r));
+          vcs.push_back(implies(A, consequent(no_frame, A, I, Ip)));
+        }
+      }
       for (const E::formula& r :
-           rho_for_st(s, new_open_thid_array_mode(k, K), no_frame, count_abs, V, p)) {
-        const E::formula A = and2(I, as_thread(k, r));
+           rho_for_st(s, new_open_thid_array_mode(j, K), no_frame, count_abs, V, p)) {
+        const E::formula A = and2(D, and2(I, as_thread(j, r)));
         vcs.push_back(implies(A, consequent(no_frame, A, I, Ip)));
       }
     }
-    for (const E::formula& r :
-         rho_for_st(s, new_open_thid_array_mode(j, K), no_frame, count_abs, V, p)) {
-      const E::formula A = and2(D, and2(I, as_thread(j, r)));
-      vcs.push_back(implies(A, consequent(no_frame, A, I, Ip)));
-    }
-  }
-  return vcs;
+    return vcs;
+  });
 }
 
 std::vector<E::formula> spinv(bool no_frame, bool count_abs, const System::system& s,
                               const std::vector<E::formula>& supports, const E::formula& I,
                               const std::vector<int>& positions) {
-  const std::vector<E::tid> K = thread_vars(I);
-  std::vector<E::formula> all{I};
-  all.insert(all.end(), supports.begin(), supports.end());
-  const auto [S, U] = freshen(all, K);
-  std::printf("\nGenerated Supporting Invariant:\n%s\n\n", E::formula_to_str(S).c_str());
+  return JobRun::with_large_stack([&] {
+    const std::vector<E::tid> K = thread_vars(I);
+    std::vector<E::formula> all{I};
+    all.insert(all.end(), supports.begin(), supports.end());
+    const auto [S, U] = freshen(all, K);
+    std::printf("\nGenerated Supporting Invariant:\n%s\n\n", E::formula_to_str(S).c_str());
 
-  const std::vector<E::tid> K2 = thread_vars(S);
-  const E::formula Sp = prime_all(S);
-  const std::vector<E::tid> VV = concat(K, K2);
-  // The fresh thread must differ from every thread variable in play, the
-  // invariant's own included: were it one of K, D would hold k != k and
-  // every step of the fresh thread would be proved vacuously.
-  std::vector<E::tid> taken = concat(U, K);
-  for (const E::formula& f : supports) taken = concat(taken, thread_vars(f));
-  const E::tid j = E::gen_fresh_thread(taken);
-  std::vector<E::formula> diff;
-  for (const E::tid& k : K) diff.push_back(E::ineq_tid(j, k));
-  const E::formula D = E::conj_list(diff);
+    const std::vector<E::tid> K2 = thread_vars(S);
+    const E::formula Sp = prime_all(S);
+    const std::vector<E::tid> VV = concat(K, K2);
+    // The fresh thread must differ from every thread variable in play, the
+    // invariant's own included: were it one of K, D would hold k != k and
+    // every step of the fresh thread would be proved vacuously.
+    std::vector<E::tid> taken = concat(U, K);
+    for (const E::formula& f : supports) taken = concat(taken, thread_vars(f));
+    const E::tid j = E::gen_fresh_thread(taken);
+    std::vector<E::formula> diff;
+    for (const E::tid& k : K) diff.push_back(E::ineq_tid(j, k));
+    const E::formula D = E::conj_list(diff);
 
-  std::vector<E::formula> vcs{implies(theta_for(count_abs, K, j, s), I)};
-  const E::formula Inst1 = instances(S, K);
-  const E::formula Inst2 = instances(S, concat({j}, K));
-  for (int p : all_positions(s, positions)) {
-    for (const E::tid& k : K) {
+    std::vector<E::formula> vcs{implies(theta_for(count_abs, K, j, s), I)};
+    const E::formula Inst1 = instances(S, K);
+    const E::formula Inst2 = instances(S, concat({j}, K));
+    for (int p : all_positions(s, positions)) {
+      for (const E::tid& k : K) {
+        for (const E::formula& r :
+             rho_for_st(s, new_open_thid_array_mode(k, K), no_frame, count_abs, VV, p)) {
+          const E::formula A = E::conj_list({Inst1, as_thread(k, r)});
+          vcs.push_back(implies(A, consequent(no_frame, A, I, Sp)));
+        }
+      }
       for (const E::formula& r :
-           rho_for_st(s, new_open_thid_array_mode(k, K), no_frame, count_abs, VV, p)) {
-        const E::formula A = E::conj_list({Inst1, as_thread(k, r)});
+           rho_for_st(s, new_open_thid_array_mode(j, U), no_frame, count_abs, VV, p)) {
+        const E::formula A = E::conj_list({Inst2, D, as_thread(j, r)});
         vcs.push_back(implies(A, consequent(no_frame, A, I, Sp)));
       }
     }
-    for (const E::formula& r :
-         rho_for_st(s, new_open_thid_array_mode(j, U), no_frame, count_abs, VV, p)) {
-      const E::formula A = E::conj_list({Inst2, D, as_thread(j, r)});
-      vcs.push_back(implies(A, consequent(no_frame, A, I, Sp)));
-    }
-  }
-  return vcs;
+    return vcs;
+  });
 }
 
 std::vector<E::formula> pinv_plus(bool no_frame, bool count_abs, const System::system& s,
@@ -174,52 +185,56 @@ std::vector<E::formula> pinv_plus(bool no_frame, bool count_abs, const System::s
 
 std::vector<E::formula> binv(bool no_frame, bool count_abs, const System::system& s,
                              const E::formula& I, const std::vector<int>& positions) {
-  const std::vector<E::tid> W = voc_of(I);
-  const std::vector<E::tid> K = thread_vars(I);
-  const int n = System::get_threads(s);
-  const std::vector<E::tid> T = E::gen_thread_list(1, n);
+  return JobRun::with_large_stack([&] {
+    const std::vector<E::tid> W = voc_of(I);
+    const std::vector<E::tid> K = thread_vars(I);
+    const int n = System::get_threads(s);
+    const std::vector<E::tid> T = E::gen_thread_list(1, n);
 
-  std::vector<std::pair<E::formula, E::formula>> insts;
-  if (K.empty()) {
-    insts.emplace_back(I, prime_all(I));
-  } else {
-    for (const std::vector<E::tid>& c : VornLib::comb(T, static_cast<int>(K.size()))) {
-      std::vector<std::pair<E::tid, E::tid>> pairs;
-      for (std::size_t i = 0; i < K.size(); ++i) pairs.emplace_back(K[i], c[i]);
-      const E::formula J = E::subst_tid(E::new_tid_subst(pairs), I);
-      insts.emplace_back(J, prime_all(J));
+    std::vector<std::pair<E::formula, E::formula>> insts;
+    if (K.empty()) {
+      insts.emplace_back(I, prime_all(I));
+    } else {
+      for (const std::vector<E::tid>& c : VornLib::comb(T, static_cast<int>(K.size()))) {
+        std::vector<std::pair<E::tid, E::tid>> pairs;
+        for (std::size_t i = 0; i < K.size(); ++i) pairs.emplace_back(K[i], c[i]);
+        const E::formula J = E::subst_tid(E::new_tid_subst(pairs), I);
+        insts.emplace_back(J, prime_all(J));
+      }
     }
-  }
 
-  const E::formula theta =
-      count_abs ? gen_theta_with_count_abs(std::nullopt, s) : gen_theta(std::nullopt, s);
-  std::vector<E::formula> vcs;
-  for (const auto& inst : insts) vcs.push_back(implies(theta, inst.first));
-  for (const auto& [J, Jp] : insts) {
-    for (int p : all_positions(s, positions)) {
-      for (int u = 1; u <= n; ++u) {
-        for (const E::formula& r : rho_for_st(s, rhoMode{ClosedMode{E::build_num_tid(u), n}},
-                                              no_frame, count_abs, W, p)) {
-          const E::formula A = and2(J, r);
-          vcs.push_back(implies(A, consequent(no_frame, A, J, Jp)));
+    const E::formula theta =
+        count_abs ? gen_theta_with_count_abs(std::nullopt, s) : gen_theta(std::nullopt, s);
+    std::vector<E::formula> vcs;
+    for (const auto& inst : insts) vcs.push_back(implies(theta, inst.first));
+    for (const auto& [J, Jp] : insts) {
+      for (int p : all_positions(s, positions)) {
+        for (int u = 1; u <= n; ++u) {
+          for (const E::formula& r : rho_for_st(s, rhoMode{ClosedMode{E::build_num_tid(u), n}},
+                                                no_frame, count_abs, W, p)) {
+            const E::formula A = and2(J, r);
+            vcs.push_back(implies(A, consequent(no_frame, A, J, Jp)));
+          }
         }
       }
     }
-  }
-  return vcs;
+    return vcs;
+  });
 }
 
 E::formula support(const std::vector<E::formula>& supports, const E::formula& A,
                    const E::formula& C, bool include_self) {
-  const E::formula V0 = implies(A, C);
-  std::vector<E::formula> F;
-  if (include_self) F.push_back(V0);
-  F.insert(F.end(), supports.begin(), supports.end());
-  std::vector<E::tid> K;
-  for (const E::tid& t : E::unprimed_voc(V0))
-    if (E::is_tid_var(t)) K.push_back(t);
-  const E::formula S = freshen(F, K).first;
-  return implies(and2(instances(S, K), A), C);
+  return JobRun::with_large_stack([&] {
+    const E::formula V0 = implies(A, C);
+    std::vector<E::formula> F;
+    if (include_self) F.push_back(V0);
+    F.insert(F.end(), supports.begin(), supports.end());
+    std::vector<E::tid> K;
+    for (const E::tid& t : E::unprimed_voc(V0))
+      if (E::is_tid_var(t)) K.push_back(t);
+    const E::formula S = freshen(F, K).first;
+    return implies(and2(instances(S, K), A), C);
+  });
 }
 
 // ---------------------------------------------------------------------------

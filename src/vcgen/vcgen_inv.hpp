@@ -6,6 +6,10 @@
 // invariant stand for arbitrary threads; a fresh thread stands for every
 // thread the invariant does not name. Invariants and supporting invariants
 // can also be named by tags declared in the module's tag table.
+//
+// Every generator does its work on the large job stack
+// (JobRun::with_large_stack), so formulas as deep as the formula reader
+// takes are handled whatever the caller's stack.
 
 #include "formula/expression.hpp"
 #include "program/system.hpp"

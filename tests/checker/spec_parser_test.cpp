@@ -325,6 +325,14 @@ void limits_of_names_and_nesting() {
   const int limit = InputLimits::max_nesting;
   // A sum of n terms is a chain of n - 1 additions under the comparison.
   EXPECT_EQ(read_specs("s: " + sum(limit - 2) + " > 0").size(), 1u);
+  // Parentheses and chains of disjunctions just within the limit are read,
+  // though the reader counts them before it builds them.
+  EXPECT_EQ(read_specs("s: " + std::string(limit - 3, '(') + "x > 0" + std::string(limit - 3, ')'))
+                .size(),
+            1u);
+  std::string disjunction = "s: x > 0";
+  for (int k = 0; k < limit - 3; ++k) disjunction += " \\/ x > 0";
+  EXPECT_EQ(read_specs(disjunction).size(), 1u);
   const std::string too_deep[] = {
       "s: " + sum(limit + 1) + " > 0",
       "s: " + std::string(limit + 1, '(') + "x" + std::string(limit + 1, ')') + " > 0",
@@ -351,10 +359,24 @@ void limits_of_names_and_nesting() {
   const Specparser::specs again = read_specs("s: " + printed);
   ASSERT_EQ(again.size(), 1u);
   EXPECT_TRUE(again[0].second == deep[0].second);
-  // Long lists of entries and of conjuncts are flat.
+  // Long lists of entries are flat.
   std::string many;
   for (int k = 0; k < limit + 10; ++k) many += "l" + std::to_string(k) + ": x > 0 /\\ y > 0\n";
   EXPECT_EQ(read_invs(many).size(), std::size_t(limit + 10));
+  // Each conjunct of an invariant is a level, as the queries made of it nest.
+  auto conjunction = [](int n) {
+    std::string t = "l: x > 0";
+    for (int k = 1; k < n; ++k) t += " /\\ x > 0";
+    return t;
+  };
+  EXPECT_EQ(read_invs(conjunction(limit - 10)).size(), 1u);
+  try {
+    read_invs("\n" + conjunction(limit + 2));
+    ADD_FAILURE();
+  } catch (const Sys::Failure& e) {
+    EXPECT_EQ(e.arg().substr(0, e.arg().find(" (")),
+              "invs: line 2: formulas nest deeper than the limit of 100000 levels");
+  }
 }
 
 TEST(SpecParser, LimitsOfNamesAndNesting) {

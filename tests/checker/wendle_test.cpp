@@ -15,6 +15,7 @@
 #include "formula/debug.hpp"
 #include "solvers/backend_solver.hpp"
 #include "solvers/fake_solver.hpp"
+#include "solvers/solver_run.hpp"
 #include "support/reset_state.hpp"
 #include "theories/num_expression.hpp"
 
@@ -224,6 +225,7 @@ class WendleRunTest : public fake_solver::FakeSolverTest {
     fake_solver::write(dir_ + "/s.spec", "s: x >= 1\n");
   }
   void TearDown() override {
+    SolverRun::set_other_answer_fails(false);
     vorn_test::reset_all_state();
     FakeSolverTest::TearDown();
   }
@@ -257,24 +259,31 @@ TEST_F(WendleRunTest, UnsatisfiableNegationsProve) {
   EXPECT_NE(both.find("(assert+  (not  (=>  (>=  x 1) (>=  x 1))))"), std::string::npos);
 }
 
-TEST_F(WendleRunTest, AnAnswerOtherThanUnsatProvesNothing) {
+TEST_F(WendleRunTest, AnAnswerThatIsNoVerdictEndsTheRun) {
   // The fixture's directory name holds only letters, digits, "_" and "/".
   const std::regex query_file(tmp_ + "/vorn_[0-9A-Za-z]{6}/vorn_[0-9a-f]{6}\\.ys");
   for (const std::string reply : {"unknown", "Error: something", ""}) {
     answer(reply + "\n");
-    int status = -1;
-    const Output o = captured([&] { status = run(); });
-    EXPECT_EQ(status, 0) << reply;
-    EXPECT_EQ(o.out, "Total specs: 1. Proved fully: 0 \nSome specs unproved.\n") << reply;
-    const std::string solver_line = "Yices: unexpected answer \"" + reply +
-                                    "\" to the query in FILE; taken as satisfiable, so nothing "
-                                    "is proved\n";
-    EXPECT_EQ(std::regex_replace(o.err, query_file, "FILE"),
-              solver_line + "\"s\" fails at location \"l1\".\n" + solver_line +
-                  "\"s\" fails at location \"l2\".\n");
+    std::string what;
+    const Output o = captured([&] {
+      try {
+        run();
+        ADD_FAILURE() << "no failure after " << reply;
+      } catch (const BackendSolvers::No_answer& e) {
+        what = e.arg();
+      }
+    });
+    EXPECT_EQ(
+        std::regex_replace(what, query_file, "FILE"),
+        "Yices: the solver answered \"" + reply + "\" to the query in FILE, which proves nothing")
+        << reply;
+    // No verdict is given, and no pair is reported as failing.
+    EXPECT_EQ(o.out, "") << reply;
+    EXPECT_EQ(o.err, "") << reply;
   }
   answer("sat\n");
   const Output o = captured([&] { EXPECT_EQ(run(), 0); });
+  EXPECT_EQ(o.out, "Total specs: 1. Proved fully: 0 \nSome specs unproved.\n");
   EXPECT_EQ(o.err, "\"s\" fails at location \"l1\".\n\"s\" fails at location \"l2\".\n");
 }
 

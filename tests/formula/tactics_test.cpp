@@ -215,12 +215,17 @@ TEST(Tactics, FurtherSupportThreadAvoidsTheGoalThreads) {
                           E::ineq_tid(th("k_2"), th("a"))}));
 }
 
-#ifndef NDEBUG
-TEST(TacticsDeathTest, TwoSupportModes) {
-  EXPECT_DEATH(
-      Tc::gen_support({x()}, {}, {Tc::support_mode::AnyAssign, Tc::support_mode::FullAssign}), "");
+// In every build, the release build included: a message box on standard
+// error, then the module's exception.
+TEST(Tactics, TwoSupportModesAreRefused) {
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(
+      Tc::gen_support({x()}, {}, {Tc::support_mode::AnyAssign, Tc::support_mode::FullAssign}),
+      Tc::Invalid_argument);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\n**** Invalid argument ****\n\nTactics.gen_support takes at most one support mode, "
+            "not 2.\n\n");
 }
-#endif
 
 Tc::task task_of(const E::formula& goal, std::vector<E::formula> supports = {}, int line = 3) {
   return Tc::new_task(std::move(supports), std::nullopt, T(), E::new_formula_info(goal), {},

@@ -97,6 +97,9 @@ struct Case {
   int at;
   enum { none, x_zero, t_is_me, nothing } strengthen;
   const char* failure;  // part of the expected failure text; "" when closed
+  // The table is checked against the problem built without selfloops (they
+  // only shape the iteration: the other threads move all the same).
+  bool without_selfloops = false;
 };
 
 class FixpointCheck : public testing::TestWithParam<Case> {};
@@ -130,9 +133,13 @@ TEST_P(FixpointCheck, FindsTheStepThatLeavesTheTable) {
   // The runs go on side by side; one at a time they must give the same
   // report, to the count.
   SolverRun::testing::set_parallel_runs(8);
-  N::fixpoint_report r = N::check_fixpoint(p, t);
+  const N::num_problem checked = c.without_selfloops
+                                     ? N::new_num_problem("p", false, s, {E::build_var_tid("i1")},
+                                                          false, std::nullopt, false, c.mode)
+                                     : p;
+  N::fixpoint_report r = N::check_fixpoint(checked, t);
   SolverRun::testing::set_parallel_runs(1);
-  const N::fixpoint_report one = N::check_fixpoint(p, t);
+  const N::fixpoint_report one = N::check_fixpoint(checked, t);
   SolverRun::testing::set_parallel_runs(std::nullopt);
   EXPECT_EQ(one.closed, r.closed);
   EXPECT_EQ(one.failure, r.failure);
@@ -164,8 +171,57 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"identity_lazy_other_thread", kIdentity, N::abs_int_mode::Lazy, 2, Case::t_is_me,
              "the selfloop"},
         Case{"identity_eager_other_thread", kIdentity, N::abs_int_mode::Eager, 2, Case::t_is_me,
-             "of another thread leaves the invariant of loc_2"}),
+             "of another thread leaves the invariant of loc_2"},
+        // Without selfloops in the problem the other threads' steps are
+        // checked all the same, in every mode.
+        Case{"lazy_closed_without_selfloops", kLoop, N::abs_int_mode::Lazy, 0, Case::none, "",
+             true},
+        Case{"identity_lazy_other_thread_without_selfloops", kIdentity, N::abs_int_mode::Lazy, 2,
+             Case::t_is_me, "the selfloop selfloop_l2_f1_t2_v0_sub0", true},
+        Case{"identity_eager_other_thread_without_selfloops", kIdentity, N::abs_int_mode::Eager, 2,
+             Case::t_is_me, "of another thread leaves the invariant of loc_2", true}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A minus sign before a variable, in a program's statements and guards, is
+// checked like any other term: the solver's form writes - e as 0 - e.
+const char* const kNegation = R"(global int x := 0
+procedure main
+  int a := 1
+  int y := 0
+begin
+  while true do
+    x := y - -a;
+    await -a < 0 - y;
+  endwhile
+end
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Negations, FixpointCheck,
+    testing::Values(
+        Case{"negation_eager_closed", kNegation, N::abs_int_mode::Eager, 0, Case::none, ""},
+        Case{"negation_interf_closed", kNegation, N::abs_int_mode::Interf, 0, Case::none, ""},
+        Case{"negation_lazy_closed", kNegation, N::abs_int_mode::Lazy, 0, Case::none, ""},
+        Case{"negation_not_closed", kNegation, N::abs_int_mode::Eager, 2, Case::x_zero,
+             "the transition tran_f1_t2_v0 leaves the invariant of loc_2"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(SolverForm, NegatedTermIsADifference) {
+  const E::integer x = var("x", E::sort::Int);
+  const E::integer zero{E::IntVal{0}};
+  const E::integer three{E::IntVal{3}};
+  const auto le = [](E::integer a, E::integer b) {
+    return lit(E::atom{E::LessEq{std::move(a), std::move(b)}});
+  };
+  const auto neg = [](E::integer a) { return E::integer{E::IntNeg{std::move(a)}}; };
+  const auto sub = [](E::integer a, E::integer b) {
+    return E::integer{E::IntSub{std::move(a), std::move(b)}};
+  };
+  // - x, - (x - 3) and - - x; a negated number stays as it is.
+  EXPECT_EQ(N::solver_form(le(neg(x), three)), le(sub(zero, x), three));
+  EXPECT_EQ(N::solver_form(le(x, neg(sub(x, three)))), le(x, sub(zero, sub(x, three))));
+  EXPECT_EQ(N::solver_form(le(neg(neg(x)), neg(three))), le(sub(zero, sub(zero, x)), neg(three)));
+}
 
 // The first implication not proved is found whether the runs go one at a
 // time or side by side, and the runs after it are not counted.

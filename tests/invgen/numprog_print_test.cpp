@@ -69,6 +69,57 @@ TEST(NumprogText, TrsConditions) {
   }
 }
 
+// The invariants file holds what its reader reads and means what the table
+// means: a conjunction holding false is false, no conjunct is written twice,
+// a negated comparison is the opposite one, a negated term is a difference
+// from 0, and parentheses keep a right-nested term as it is.
+TEST(NumprogText, InvariantsFileEntries) {
+  const E::formula f{E::False{}};
+  const E::integer x = iv(v("x")), y = iv(v("y")), a = iv(v("a", "main", E::build_var_tid("i1")));
+  const E::integer three{E::IntVal{3}};
+  auto neg = [](E::integer i) { return E::integer{E::IntNeg{std::move(i)}}; };
+  auto add = [](E::integer i, E::integer j) { return E::integer{E::IntAdd{std::move(i), j}}; };
+  auto sub = [](E::integer i, E::integer j) { return E::integer{E::IntSub{std::move(i), j}}; };
+  auto mul = [](E::integer i, E::integer j) { return E::integer{E::IntMul{std::move(i), j}}; };
+  auto div = [](E::integer i, E::integer j) { return E::integer{E::IntDiv{std::move(i), j}}; };
+  auto le = [](E::integer i, E::integer j) { return E::lesseq_form(std::move(i), j); };
+  auto no = [](E::formula g) { return E::formula{E::Not{std::move(g)}}; };
+  struct Row {
+    E::formula formula;
+    const char* text;
+  } rows[] = {
+      {f_and(f, f), "false"},
+      {f_and(ge0("x"), f_and(t, f)), "false"},
+      {f_and(t, t), "true"},
+      {t, "true"},
+      {f_and(ge0("x"), f_and(ge0("y"), f_and(t, ge0("x")))), "x >= 0 /\\ y >= 0"},
+      {no(le(x, y)), "x > y"},
+      {no(E::eq_int(x, y)), "x != y"},
+      {E::formula{E::Literal{E::literal{E::NegAtom{E::atom{E::Less{x, y}}}}}}, "x >= y"},
+      {le(neg(x), three), "0 - x <= 3"},
+      {E::greatereq_form(sub(y, neg(a)), neg(three)), "y - (0 - main_a__i1) >= -3"},
+      {le(neg(neg(three)), x), "0 - -3 <= x"},
+      {le(sub(x, add(y, three)), mul(add(x, y), three)), "x - (y + 3) <= (x + y) * 3"},
+      {le(mul(x, div(y, three)), div(mul(x, y), three)), "x * (y / 3) <= x * y / 3"},
+      {le(add(sub(mul(neg(E::integer{E::IntVal{1}}), x), three), y), x), "-1 * x - 3 + y <= x"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(N::inv_file_formula_to_str(r.formula, "loc_1"), r.text)
+        << E::formula_to_str(r.formula);
+  try {
+    N::inv_file_formula_to_str(f_and(ge0("a"), f_or(ge0("a"), ge0("b"))), "loc_2");
+    FAIL();
+  } catch (const N::Unreadable_formula& e) {
+    EXPECT_EQ(e.arg(),
+              "the invariant of loc_2: the formula a >= 0 \\/ b >= 0 is not a conjunction of "
+              "comparisons");
+  }
+  N::inv_table tbl;
+  tbl.add({3}, f_and(f, f));
+  tbl.add({2}, f_and(ge0("x"), ge0("x")));
+  EXPECT_EQ(N::invs_for_spec(tbl), "loc_2: x >= 0\n\nloc_3: false\n\n");
+}
+
 TEST(NumprogText, InvariantsFileAndRequest) {
   N::inv_table tbl;
   EXPECT_EQ(N::invs_for_spec(tbl), "");

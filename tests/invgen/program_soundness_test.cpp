@@ -30,8 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "checker/spec_lexer.hpp"
+#include "checker/spec_parser.hpp"
 #include "program_gen.hpp"
 #include "program_model.hpp"
+#include "solvers/yices_num_query.hpp"
 #include "support/process.hpp"
 #include "test_env.hpp"
 
@@ -74,6 +77,10 @@ const Config kConfigs[] = {
     {"lazy_poly", "-m lazy --widening_after 3", 1, false, false, false, 2, 4, 12, nullptr},
     {"lazy_intvl", "-m lazy -d intvl --widening_after 3", 1, false, false, false, 2, 3, 12,
      nullptr},
+    // Intervals then polyhedra, whose table may be conjoined with the
+    // interval table when it is not closed alone.
+    {"lazy_intvl_poly", "-m lazy -d intvl+poly --widening_after 3", 1, false, false, false, 2, 3,
+     12, nullptr},
     {"eager_labels", "-m eager --use_labels", 1, true, true, false, 6, 5, 20, nullptr},
     {"lazy_labels", "-m lazy --use_labels --widening_after 3", 1, false, true, false, 2, 3, 12,
      nullptr},
@@ -87,6 +94,17 @@ const Config kConfigs[] = {
     {"lazy_me", "-m lazy --widening_after 3", 1, true, false, false, 5, 4, 12, nullptr},
     {"eagerplus_compose2", "-m eager+ --compose 2", 2, false, false, false, 3, 3, 15, nullptr},
     {"eager_compose2_me", "-m eager --compose 2", 2, true, false, false, 8, 4, 15, nullptr},
+    // Without selfloops only the composed thread moves in the iteration; the
+    // table must still hold for every thread, or be refused.
+    {"lazy_noselfloop_poly", "-m lazy --widening_after 3 --no_selfloop", 1, false, false, false, 3,
+     4, 12, nullptr},
+    {"lazy_noselfloop_intvl", "-m lazy -d intvl --widening_after 3 --no_selfloop", 1, false, false,
+     false, 2, 3, 12, nullptr},
+    {"lazy_noselfloop_me", "-m lazy --widening_after 3 --no_selfloop", 1, true, false, false, 3, 4,
+     12, nullptr},
+    {"lazy_noselfloop_focus", "-m lazy -t focus --widening_after 3 --no_selfloop", 1, false, false,
+     false, 2, 4, 12, nullptr},
+    {"eager_noselfloop", "-m eager --no_selfloop", 1, true, false, false, 4, 4, 20, nullptr},
     // --- known to fail today; enable once its mend has landed ---
     {"eager_division", "-m eager", 1, true, false, true, 3, 5, 20,
      "integer division (refused today as not expressible)"},
@@ -176,6 +194,21 @@ Outcome run_ostrel(const Config& c, const std::string& text) {
   }
   std::filesystem::remove_all(dir);
   return o;
+}
+
+// What wendle makes of an invariants file: the entries its reader reads,
+// each with a query the solver can be asked. An empty text when it can
+// take the file, else why not.
+std::string wendle_reading(const std::string& text) {
+  try {
+    Speclexer::lexbuf buf(text, "prog.inv");
+    for (const auto& [name, invariant] : Specparser::invariant_list(Speclexer::norm, buf))
+      static_cast<void>(
+          YicesNumQuery::int_formula_to_str(NumExpression::conj_literals_to_formula(invariant)));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
 }
 
 // The (position, next position) pairs of ostrel's statistics.
@@ -366,6 +399,8 @@ TEST_P(ProgramSoundness, InvariantsHoldInReachedStates) {
     ASSERT_EQ(o.kind, Outcome::Done) << where << "ostrel failed:\n" << o.output;
     ASSERT_EQ(ostrel_keys(o.output), M::branch_keys(p))
         << where << "the branches of ostrel differ from the positions of the program";
+    const std::string unread = wendle_reading(o.invariants);
+    ASSERT_EQ(unread, "") << where << "wendle cannot take the invariants file:\n" << o.invariants;
     std::multimap<std::string, M::Invariant> invs;
     try {
       invs = M::parse_invariants_file(o.invariants);
@@ -454,6 +489,13 @@ TEST(ProgramSoundnessChecker, LabelPositions) {
       << M::program_text(p);
   EXPECT_NE(M::program_text(p).find("  a := x;\n  :lc]\nend\n"), std::string::npos)
       << M::program_text(p);
+}
+
+// The files that ostrel writes are read back as wendle reads them.
+TEST(ProgramSoundnessChecker, WendleReadsTheFile) {
+  EXPECT_EQ(wendle_reading("loc_1: -1 * x + 1 * N1 <= 0 /\\ 0 - x <= 3\n\nloc_2: false\n\n"), "");
+  EXPECT_NE(wendle_reading("loc_5: false /\\ false\n\n"), "");
+  EXPECT_NE(wendle_reading("loc_1: -x <= 3\n\n"), "");
 }
 
 TEST(ProgramSoundnessChecker, ReadsTheInvariantsFile) {

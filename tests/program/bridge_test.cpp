@@ -148,9 +148,56 @@ TEST(BridgeEffects, StatementsWithoutPositionsAndSequences) {
             "(true | me' = me | 1 -> 2)\n(true | me' = me | 2 -> 3)\n");
 }
 
-TEST(BridgeEffects, MemoryFlagStatesTheHeapOfEveryPlainAssignment) {
+TEST(BridgeEffects, AnAssignmentThatLeavesTheHeapAloneStatesNothingAboutIt) {
+  // Were the heap stated unchanged here, a step that also writes a cell
+  // would hold two contradicting equations for it.
   EXPECT_EQ(effects_of(assign_int("x", ival(1), info(1, 2, 2)), true),
-            "(true | x' = 1 /\\ heap' = heap /\\ me' = me /\\ heap' = heap | 1 -> 2)\n");
+            "(true | x' = 1 /\\ me' = me | 1 -> 2)\n");
+}
+
+TEST(BridgeEffects, TheHeapChangesOfOneStepMakeOneHeap) {
+  const S::stm_addr c = avar("c"), d = avar("d");
+  const S::stm_term lockid = tt(S::stm_tid{S::PointerLockid{c}});
+  const S::stm_term data = et(S::stm_elem{S::PointerData{c}});
+  const S::stm_term next = at(S::stm_addr{S::PointerNext{d}});
+  // The lock idiom: the write is the one equation of the heap, with or
+  // without the memory flag.
+  const S::statement take =
+      atomic({await_(eq(lockid, tt(S::stm_tid{S::NoThid{}}))), assign(lockid, term(tt(tvar("t"))))},
+             info(2, 3, 3));
+  for (bool mem : {false, true}) {
+    EXPECT_EQ(
+        effects_of(take, mem),
+        "(rd(heap,c).lockid = # | heap' = upd(heap,c,mkcell(rd(heap,c).data,rd(heap,c).next,t)) "
+        "/\\ me' = me | 2 -> 3)\n(~ rd(heap,c).lockid = # | true | 2 -> 2)\n");
+  }
+  // Two writes of one cell: the later one applies to the cell the earlier
+  // one left, and both values are read before the step.
+  EXPECT_EQ(
+      effects_of(atomic({assign(lockid, term(tt(tvar("t")))), assign(data, term(et(evar("e"))))},
+                        info(1, 2, 2))),
+      "(true | heap' = upd(upd(heap,c,mkcell(rd(heap,c).data,rd(heap,c).next,t)),c,mkcell(e,"
+      "rd(upd(heap,c,mkcell(rd(heap,c).data,rd(heap,c).next,t)),c).next,rd(upd(heap,c,mkcell("
+      "rd(heap,c).data,rd(heap,c).next,t)),c).lockid)) /\\ me' = me | 1 -> 2)\n");
+  // An allocation and a write: the write applies to the heap that holds the
+  // new cell.
+  EXPECT_EQ(
+      effects_of(
+          atomic({assign(at(avar("n")),
+                         term(at(S::stm_addr{S::Malloc{evar("e"), avar("null"), tvar("t")}}))),
+                  assign(next, term(at(c)))},
+                 info(1, 2, 2)),
+          true),
+      "(true | heap' = upd(freshmem,d,mkcell(rd(freshmem,d).data,c,rd(freshmem,d).lockid)) /\\ n' "
+      "= "
+      "freshaddr /\\ freshcell = mkcell(e,null,t) /\\ rd(heap,freshaddr) = Error /\\ freshmem = "
+      "upd(heap,freshaddr,freshcell) /\\ me' = me | 1 -> 2)\n");
+  // A target assigned twice keeps its latest value.
+  const auto [terms, eqs] = Bridge::step_equations(
+      false, Bridge::fresh_context{}, false,
+      {{x_t, term(it(ival(2)))}, {y_t, term(it(ival(3)))}, {x_t, term(it(ival(1)))}}, std::nullopt);
+  EXPECT_EQ(E::formula_to_str(E::conj_list(eqs)), "x' = 2 /\\ y' = 3");
+  ASSERT_EQ(terms.size(), 2u);
 }
 
 TEST(BridgeEffects, ThreadIdentifierMakesLocalsArrays) {

@@ -303,6 +303,18 @@ static void nesting_deeper_than_the_limit() {
         << got;
   }
   EXPECT_EQ(nesting_error(head + "x := " + sum_of(limit + 1) + ";\nend"), message);
+  // Parentheses, negations and chains of conjunctions just within the limit
+  // are read, though the reader counts them before it builds them.
+  const int within = limit - 10;
+  EXPECT_EQ(nesting_error(head + "await " + repeated("(", within) + "x > 0" +
+                          repeated(")", within) + ";\nend"),
+            "no error");
+  EXPECT_EQ(nesting_error(head + "await " + repeated("~", within) + "true;\nend"), "no error");
+  EXPECT_EQ(nesting_error(head + "await x > 0" + repeated(" /\\ x > 0", within) + ";\nend"),
+            "no error");
+  // Chains on the two sides of a looser operator are not one chain.
+  const std::string half = "x > 0" + repeated(" /\\ x > 0", limit / 2 + 10);
+  EXPECT_EQ(nesting_error(head + "await " + half + " = " + half + ";\nend"), "no error");
   // Many statements, labels and declarations do not nest.
   const int many = limit + 100;
   EXPECT_EQ(nesting_error(head + repeated("x := x + 1;\n", many) + "end"), "no error");

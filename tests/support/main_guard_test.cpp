@@ -1,18 +1,29 @@
 #include "support/main_guard.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "formula/global.hpp"
 #include "formula/vorn_lib.hpp"
 #include "support/child_run.hpp"
 #include "support/job_run.hpp"
+#include "support/process.hpp"
 #include "support/std_errors.hpp"
+#include "support/tempfile.hpp"
 
 namespace {
+
+using test_child::gone;
+using test_child::text_of;
 
 // Runs main_guard(job) as a program would, standard error merged into
 // standard output so that their order shows.
@@ -135,6 +146,60 @@ TEST(JobRun, OutputThatCannotBeWrittenIsAFailure) {
               return 0;
             }).exit_code,
             0);
+}
+
+// An interrupted program, as `timeout` interrupts it (one SIGTERM to the
+// program and another to its group, here both to the program): its children
+// are ended, one that ignores SIGTERM too, no thread reports on them or
+// makes a file once the signal has come, the run's directory goes, and the
+// program ends by the signal with nothing printed.
+TEST(MainGuard, AnInterruptionEndsTheChildrenRemovesTheRunsFilesAndReportsNothingElse) {
+  test_child::ScratchDir tmp, pids;
+  const std::string obeys = pids / "obeys", ignores = pids / "ignores";
+  const auto o = test_child::run(
+      [&] {
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        return main_guard([&] {
+          TempFile::write_new("vorn_", ".ys", "q");
+          auto child = [](const Process::Command& cmd) {
+            return std::thread([cmd] {
+              const Process::Result r = Process::run_read(cmd);
+              std::printf("reported: %s\n", r.status.describe().c_str());
+              std::fflush(stdout);
+            });
+          };
+          std::thread a =
+              child(Process::Command("echo $$ > ").quoted(obeys).fixed("; exec sleep 60"));
+          std::thread b = child(Process::Command("trap '' TERM; echo $$ > ")
+                                    .quoted(ignores)
+                                    .fixed("; exec sleep 60"));
+          std::thread writer([] {
+            for (;;) {
+              TempFile::write_new("w_", "", "x");
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+          });
+          while (text_of(obeys).empty() || text_of(ignores).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          kill(getpid(), SIGTERM);
+          kill(getpid(), SIGTERM);
+          std::this_thread::sleep_for(std::chrono::seconds(10));
+          std::printf("went on\n");
+          a.detach();
+          b.detach();
+          writer.detach();
+          return 0;
+        });
+      },
+      /*merge=*/true);
+  EXPECT_EQ(o.signal, SIGTERM) << o.out;
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  for (const std::string& file : {obeys, ignores}) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(text_of(file).c_str()));
+    ASSERT_GT(pid, 0) << file;
+    EXPECT_TRUE(gone(pid)) << file;
+  }
 }
 
 }  // namespace

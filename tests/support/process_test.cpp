@@ -20,7 +20,9 @@
 namespace {
 
 using Process::Command;
+using test_child::gone;
 using test_child::ScratchDir;
+using test_child::text_of;
 
 // Killed by SIGPIPE: the shell itself, or the command it ran.
 bool broken_pipe(const Process::Status& st) {
@@ -210,27 +212,6 @@ TEST(Channel, ChildrenStartWithNoSignalBlockedAndTheDefaultActions) {
   EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
 }
 
-// The file's text; empty while it does not exist.
-std::string text_of(const std::string& file) {
-  std::ifstream in(file);
-  std::string text;
-  std::getline(in, text);
-  return text;
-}
-
-// The process has ended (and is no zombie either), waiting up to 5 seconds.
-bool gone(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const auto close = text.rfind(')');
-    if (close != std::string::npos && text.compare(close, 3, ") Z") == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(RunRead, ACommandKilledUnderTheShellIsReportedAsKilled) {
   // The shell reports its command's death by signal 9 as status 137.
   const auto r = Process::run_read(Command("sh -c 'kill -KILL $$'; exit $?"));
@@ -285,6 +266,81 @@ TEST(Channel, AnInterruptedProgramEndsItsChildren) {
   const pid_t pid = static_cast<pid_t>(std::atoi(text_of(pid_file).c_str()));
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(gone(pid)) << pid;
+}
+
+// The pid a child wrote to the file, waiting up to 5 seconds for it.
+pid_t pid_in(const std::string& file) {
+  for (int i = 0; i < 500 && text_of(file).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return static_cast<pid_t>(std::atoi(text_of(file).c_str()));
+}
+
+TEST(Channel, AnInterruptedProgramKillsAChildThatIgnoresSIGTERM) {
+  ScratchDir dir;
+  const std::string pid_file = dir / "pid";
+  const auto start = std::chrono::steady_clock::now();
+  const auto o = test_child::run([&] {
+    Process::end_children_on_signals();
+    Process::Channel ch = Process::open_read(
+        Command("trap '' TERM; echo $$ > ").quoted(pid_file).fixed("; exec sleep 60"));
+    pid_in(pid_file);
+    raise(SIGTERM);
+    return 0;
+  });
+  EXPECT_EQ(o.signal, SIGTERM);
+  const pid_t pid = static_cast<pid_t>(std::atoi(text_of(pid_file).c_str()));
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(gone(pid)) << pid;
+  // SIGKILL follows after the grace period, not at the end of the child.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(Channel, AChildDiesWithAProgramKilledOutright) {
+  ScratchDir dir;
+  struct {
+    const char* what;
+    Command cmd;
+  } cases[] = {
+      {"a child that runs in the shell's place",
+       Command("echo $$ > ").quoted(dir / "pid").fixed("; ").program_next().fixed("sleep 60")},
+      {"a child that ignores every signal it can", Command("trap '' TERM INT HUP QUIT; echo $$ > ")
+                                                       .quoted(dir / "pid")
+                                                       .fixed("; ")
+                                                       .program_next()
+                                                       .fixed("sleep 60")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir / "pid").c_str());
+    const auto o = test_child::run([&] {
+      Process::Channel ch = Process::open_read(c.cmd);
+      pid_in(dir / "pid");
+      raise(SIGKILL);  // no handler runs
+      return 0;
+    });
+    EXPECT_EQ(o.signal, SIGKILL);
+    const pid_t pid = static_cast<pid_t>(std::atoi(text_of(dir / "pid").c_str()));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(gone(pid)) << pid;
+  }
+}
+
+TEST(Command, TheProgramRunsInTheShellsPlace) {
+  Command cmd("PATH=/usr/bin:/bin; ");
+  cmd.program_next().fixed("echo ").quoted("a b");
+  // Messages show the line as it was built.
+  EXPECT_EQ(cmd.text(), "PATH=/usr/bin:/bin; echo 'a b'");
+  EXPECT_EQ(cmd.shell_text(), "PATH=/usr/bin:/bin; exec echo 'a b'");
+  EXPECT_EQ(Command("x").shell_text(), "x");
+  Command head;
+  head.program_next().fixed("yices");
+  EXPECT_EQ(Command("P=1; ").append(head).fixed(" f").shell_text(), "P=1; exec yices f");
+  // The child is the program itself: it has the pid the shell had.
+  const auto r = Process::run_read(Command("echo $$; ").program_next().fixed("sh -c 'echo $$'"));
+  ASSERT_TRUE(r.status.succeeded()) << r.status.describe();
+  const auto nl = r.out.find('\n');
+  ASSERT_NE(nl, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(0, nl + 1), r.out.substr(nl + 1)) << r.out;
 }
 
 TEST(Status, Descriptions) {

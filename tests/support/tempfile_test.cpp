@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -237,6 +238,97 @@ TEST(TempFileRun, ASignalRemovesTheDirectoryUnlessItIsKept) {
       EXPECT_EQ(entries(dir / left[0]).size(), 300u);
     }
   }
+}
+
+// Another user who may rename entries of a folder on the path of TMPDIR
+// could swap the run's directory for a folder of their own between two steps
+// of a run: such a TMPDIR is refused before any file is made.
+TEST(TempFileRun, AFolderOfTemporaryFilesThatAnotherUserCouldChangeIsRefused) {
+  ScratchDir dir;
+  auto folder = [&](const std::string& name, mode_t mode) {
+    const std::string path = dir / name;
+    std::filesystem::create_directories(path);
+    chmod(path.c_str(), mode);
+    return path;
+  };
+  const std::string open_all = folder("open", 0777);
+  const std::string open_group = folder("group", 0770);
+  const std::string sticky = folder("sticky", 01777);
+  const std::string under_open = folder("open/inner", 0700);
+  const std::string link = dir / "link";
+  ASSERT_EQ(symlink(sticky.c_str(), link.c_str()), 0);
+  struct {
+    std::string tmpdir;
+    std::string unsafe;  // the folder named in the refusal; empty when accepted
+    const char* why;
+  } cases[] = {
+      {open_all, open_all, "may be written by other users and has no sticky bit"},
+      {open_group, open_group, "may be written by other users and has no sticky bit"},
+      {under_open, open_all, "may be written by other users and has no sticky bit"},
+      {open_all + "/", open_all, "may be written by other users and has no sticky bit"},
+      {sticky, "", ""},
+      {link, "", ""},  // reached through its link, made under the folder itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    TmpDirScope s(c.tmpdir.c_str());
+    if (c.unsafe.empty()) {
+      const std::string run = TempFile::write_new("vorn_", ".ys", "q");
+      EXPECT_EQ(run.rfind(sticky + "/vorn_", 0), 0u) << run;
+      TempFile::end_run();
+      continue;
+    }
+    try {
+      TempFile::write_new("vorn_", ".ys", "q");
+      ADD_FAILURE() << "accepted";
+      TempFile::end_run();
+    } catch (const Sys::Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "System_error(\"unsafe folder for temporary files " + c.tmpdir + ": " + c.unsafe +
+                    " " + c.why +
+                    ", so another user could put a folder of their own in place of the run's "
+                    "private folder; set TMPDIR to a folder that only you and root can change\")");
+    }
+  }
+  // Nothing was made in the refused folders.
+  EXPECT_EQ(entries(under_open), std::vector<std::string>{});
+  EXPECT_EQ(entries(open_group), std::vector<std::string>{});
+  EXPECT_EQ(entries(open_all), std::vector<std::string>{"inner"});
+}
+
+// As root, a second user (the unprivileged uid 65534) tries the swap: a
+// folder of theirs on the path is refused, and in a sticky folder they can
+// neither move the run's directory nor add a file to it.
+TEST(TempFileRun, ASecondUserCannotSwapTheRunsDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  constexpr uid_t kOther = 65534;
+  ScratchDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string theirs = dir / "theirs";
+  std::filesystem::create_directories(theirs);
+  ASSERT_EQ(chown(theirs.c_str(), kOther, kOther), 0);
+  {
+    TmpDirScope s(theirs.c_str());
+    EXPECT_THROW(TempFile::run_dir(), Sys::Error);
+    EXPECT_TRUE(entries(theirs).empty());
+  }
+  const std::string shared = dir / "shared";
+  std::filesystem::create_directories(shared);
+  chmod(shared.c_str(), 01777);
+  TmpDirScope s(shared.c_str());
+  const std::string file = TempFile::write_new("vorn_", ".ys", "q");
+  const std::string run = TempFile::run_dir();
+  const auto o = test_child::run([&] {
+    if (setgid(kOther) != 0 || setuid(kOther) != 0) return 9;
+    if (rename(run.c_str(), (shared + "/moved").c_str()) == 0) return 1;
+    if (rename(file.c_str(), (shared + "/moved").c_str()) == 0) return 2;
+    if (mkdir((run + "/x").c_str(), 0777) == 0) return 3;
+    return 0;
+  });
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(Interface::readFile(file), "q");
+  TempFile::end_run();
+  EXPECT_TRUE(entries(shared).empty());
 }
 
 TEST(TempFileReplace, TheWholeFileIsReplacedInOneStep) {

@@ -108,6 +108,8 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
       // Another thread's release is ruled out only by its own instance.
       {"held by its thread, plus", gen::pinv_plus, {}, held, true, {0, 1, 2}},
       {"held by its thread, supported by itself", gen::spinv, {held_j}, held, true},
+      // Wrong: the lock is taken, so a thread gets to hold it.
+      {"nobody holds it", gen::pinv_plus, {}, E::formula{E::Not{holding(tv("i"))}}, false},
       // Alone it is not inductive: a release by another thread is allowed.
       {"held by its thread, alone", gen::pinv, {}, held, false},
       // Wrong: the thread about to release the lock holds it.

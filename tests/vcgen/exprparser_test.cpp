@@ -4,6 +4,7 @@
 #include "vcgen/exprparser.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -553,6 +554,13 @@ void nesting_at_the_limit() {
     }
   }
   EXPECT_NO_THROW(form("x" + repeated(" + x", limit - 10) + " > 0"));
+  // Parentheses and chains just within the limit are read, though the reader
+  // counts them before it builds them.
+  EXPECT_NO_THROW(form(repeated("(", limit - 10) + "x = x" + repeated(")", limit - 10)));
+  EXPECT_NO_THROW(form("x = x" + repeated(" /\\ x = x", limit - 10)));
+  // Chains on the two sides of a looser operator are not one chain.
+  const std::string half = "x > 0" + repeated(" /\\ x > 0", limit / 2 + 10);
+  EXPECT_NO_THROW(form(half + " = " + half));
   const int many = limit + 100;
   std::string nodes;
   for (int k = 1; k <= many; ++k) nodes += "[" + std::to_string(k) + "] : { true }\n";
@@ -568,6 +576,48 @@ void nesting_at_the_limit() {
 
 TEST_F(Reader, NestingDeeperThanTheLimitIsRefused) {
   JobRun::on_large_stack([] { nesting_at_the_limit(); });
+}
+
+// The peak of this process's resident memory, in bytes.
+long peak_memory() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss * 1024L;
+}
+
+// Input nested ten million levels deep is refused while it is read, long
+// before the parser has stacked it all: a few copies of the text are all
+// the memory it takes (several gigabytes were taken before it was refused
+// at the end).
+void deep_input_in_little_memory() {
+  const int n = 10000000;
+  const std::string too_deep[] = {
+      repeated("(", n) + "x = x",
+      repeated("~", n) + "true",
+      repeated("-", n) + "x > 0",
+      "true" + repeated(" \\/ true", n),
+      "Diagram : p Support : true Nodes : [1] : { " + repeated("(", n) + "true } Initial : { 1 }",
+  };
+  for (const std::string& text : too_deep) {
+    const long before = peak_memory();
+    try {
+      if (text.rfind("Diagram", 0) == 0)
+        param(text);
+      else
+        form(text);
+      ADD_FAILURE() << "no error";
+    } catch (const Sys::Failure& e) {
+      EXPECT_NE(std::string(e.what()).find(": line 1: formulas nest deeper than the limit"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_LT(peak_memory() - before, 4 * static_cast<long>(text.size()) + (300L << 20))
+        << text.substr(0, 40);
+  }
+}
+
+TEST_F(Reader, DeepInputIsRefusedInLittleMemory) {
+  JobRun::on_large_stack([] { deep_input_in_little_memory(); });
 }
 
 }  // namespace

@@ -52,11 +52,12 @@ TEST(VcgenRho, EachStatementKindWithoutFrames) {
     int pos;
     std::vector<std::string> branches;
   } cases[] = {
-      {1, {"pc(i)=1 /\\ pc' = pc{i<-2} /\\ main::l' = main::l{i<-x + 1} /\\ heap' = heap"}},
+      // An assignment that leaves the heap alone states nothing about it.
+      {1, {"pc(i)=1 /\\ pc' = pc{i<-2} /\\ main::l' = main::l{i<-x + 1}"}},
       {2,
        {"pc(i)=2 /\\ pc' = pc{i<-3} /\\ main::l(i) > 2",
         "pc(i)=2 /\\ pc' = pc{i<-4} /\\ ~ main::l(i) > 2"}},
-      {3, {"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ heap' = heap"}},
+      {3, {"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1"}},
       // An assertion moves on like a skip.
       {4, {"pc(i)=4 /\\ pc' = pc{i<-5}"}},
       // Three alternatives: the third one's target on the left.
@@ -74,24 +75,49 @@ TEST(VcgenRho, EachStatementKindWithoutFrames) {
   for (const auto& c : cases) EXPECT_EQ(open_rho(s, c.pos), c.branches) << "position " << c.pos;
 }
 
-TEST(VcgenRho, GhostPiecesTimesBranchesTheLastPieceFirst) {
+TEST(VcgenRho, GhostCodeRunsWithTheStepThatPassesTheAwait) {
   const System::system s = load(kinds, 2);
-  const std::vector<std::string> r = open_rho(s, 11);
-  ASSERT_EQ(r.size(), 4u);
-  // Branches: taken (to 12), waiting (stays at 11); each with the second
-  // ghost piece first.
-  EXPECT_NE(r[0].find("pc' = pc{i<-12} /\\ x > 0"), std::string::npos) << r[0];
-  EXPECT_NE(r[1].find("pc' = pc{i<-11} /\\ ~ x > 0"), std::string::npos) << r[1];
-  EXPECT_EQ(r[0].substr(r[0].rfind("/\\")), r[1].substr(r[1].rfind("/\\")));
-  EXPECT_EQ(r[2].substr(r[2].rfind("/\\")), r[3].substr(r[3].rfind("/\\")));
-  EXPECT_NE(r[0], r[2]);
+  // The ghost if gives two ways of passing, the last one first; a thread
+  // that waits runs no ghost code.
+  EXPECT_EQ(open_rho(s, 11), (std::vector<std::string>{
+                                 "pc(i)=11 /\\ pc' = pc{i<-12} /\\ x > 0 /\\ ~ x > 1 /\\ g' = 2",
+                                 "pc(i)=11 /\\ pc' = pc{i<-12} /\\ x > 0 /\\ x > 1 /\\ g' = 1",
+                                 "pc(i)=11 /\\ pc' = pc{i<-11} /\\ ~ x > 0"}));
+  // With frames each branch keeps what it leaves: the waiting thread the
+  // counter too.
+  const std::vector<std::string> framed = open_rho(s, 11, false);
+  ASSERT_EQ(framed.size(), 3u);
+  for (const std::string& b : framed) EXPECT_NE(b.find("x' = x"), std::string::npos) << b;
+  EXPECT_EQ(framed[0].find("g' = g"), std::string::npos) << framed[0];
+  EXPECT_NE(framed[2].find("g' = g"), std::string::npos) << framed[2];
+}
+
+TEST(VcgenRho, GhostCodeJoinsTheStepOfItsStatement) {
+  const System::system s = load(R"(
+global
+  int x := 0
+  ghost int g := 0
+  ghost int h := 0
+procedure main
+begin
+  x := x + 1 $ g := g + 1; h := x; $
+end)");
+  // One step: the statement's and the ghost code's assignments together,
+  // values read before the step; the frame keeps the rest.
+  EXPECT_EQ(open_rho(s, 1),
+            std::vector<std::string>{"pc(i)=1 /\\ pc' = pc{i<-2} /\\ h' = x /\\ g' = "
+                                     "g + 1 /\\ x' = x + 1"});
+  EXPECT_EQ(
+      open_rho(s, 1, false),
+      std::vector<std::string>{"pc(i)=1 /\\ pc' = pc{i<-2} /\\ h' = x /\\ g' = g + 1 /\\ x' = x + "
+                               "1 /\\ heap' = heap"});
 }
 
 TEST(VcgenRho, FramesKeepWhatTheStatementLeaves) {
   const System::system s = load(kinds, 2);
   EXPECT_EQ(open_rho(s, 3, false),
-            std::vector<std::string>{"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ heap' = heap /\\ "
-                                     "g' = g /\\ a' = a /\\ main::l' = main::l"});
+            std::vector<std::string>{"pc(i)=3 /\\ pc' = pc{i<-5} /\\ x' = 1 /\\ g' = g /\\ heap' = "
+                                     "heap /\\ a' = a /\\ main::l' = main::l"});
   // The atomic block updates the array of l; the frame must not keep it.
   const std::vector<std::string> atomic = open_rho(s, 12, false);
   ASSERT_EQ(atomic.size(), 1u);
@@ -114,7 +140,7 @@ TEST(VcgenRho, ClosedModeThreadsAndCounters) {
   EXPECT_EQ(texts(Vcgen::rho_for_st(s2, Vcgen::new_closed_mode(s2, 1), false, true, {}, 1)),
             std::vector<std::string>{
                 "N1 >= 1 /\\ N1' = N1 - 1 /\\ N2' = N2 + 1 /\\ pc[1]=1 /\\ pc'[1] = 2 /\\ pc[2] = "
-                "pc'[2] /\\ main::l[1]' = x + 1 /\\ heap' = heap /\\ x' = x /\\ g' = g /\\ a' = a "
+                "pc'[2] /\\ main::l[1]' = x + 1 /\\ x' = x /\\ g' = g /\\ heap' = heap /\\ a' = a "
                 "/\\ main::l[2]' = main::l[2]"});
   // One thread: no other position to keep, only thread 1's locals.
   const System::system s1 = load(kinds, 1);
@@ -143,9 +169,9 @@ TEST(VcgenRho, RelationListsAndTheirText) {
   EXPECT_EQ(std::get<1>(closed[14]), 1);
   const auto open = Vcgen::vcgen_open_inv(true, false, s);
   ASSERT_EQ(open.size(), 14u);
-  EXPECT_EQ(texts(std::get<2>(open[0])),
-            std::vector<std::string>{
-                "pc(k)=1 /\\ pc' = pc{k<-2} /\\ main::l' = main::l{k<-x + 1} /\\ heap' = heap"});
+  EXPECT_EQ(
+      texts(std::get<2>(open[0])),
+      std::vector<std::string>{"pc(k)=1 /\\ pc' = pc{k<-2} /\\ main::l' = main::l{k<-x + 1}"});
   const std::string all = Vcgen::all_transitions_to_str(s);
   EXPECT_EQ(all.rfind("line 1\npc(i)=1 /\\ pc' = pc{i<-2} /\\ ", 0), 0u) << all;
   EXPECT_NE(all.find("\n------\nline 14\npc(i)=14"), std::string::npos) << all;

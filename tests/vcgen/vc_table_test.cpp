@@ -185,6 +185,32 @@ TEST_F(ResultsFile, AFileThatCannotBeOpenedEndsTheReportBeforeTheStatistics) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+TEST_F(ResultsFile, ASymbolicLinkInItsPlaceIsRefusedAndNothingIsWritten) {
+  // A link to a file that exists, and a dangling one whose target would be
+  // created by an open that follows it.
+  const std::string existing = dir_ + "/existing.txt";
+  std::ofstream(existing) << "kept\n";
+  const std::string dangling = dir_ + "/not_there.txt";
+  for (const std::string& target : {existing, dangling}) {
+    SCOPED_TRACE(target);
+    const std::string link = dir_ + "/link.txt";
+    std::filesystem::remove(link);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    testing::internal::CaptureStdout();
+    try {
+      show_verification_report(marked_table(), 3, 2, 1, 4, 5, 6, link, "H\n");
+      ADD_FAILURE() << "the link was followed";
+    } catch (const Sys::Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "System_error(\"" + link +
+                    ": is a symbolic link; the results file is not written through a link\")");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  EXPECT_EQ(read_file(existing), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(dangling));
+}
+
 // ---- The drivers with the installed solvers ---------------------------------------
 
 class Drivers : public ResultsFile {

@@ -1,0 +1,214 @@
+// The verification layer whatever its caller passes: a count of program
+// positions that leaves out the end position, and formulas nested as deeply
+// as the formula reader accepts, called on the default stack. Decided by the
+// installed solvers, positions and lists by our yices and by Z3.
+
+#include "vcgen/check.hpp"
+
+#include "formula/global.hpp"
+#include "solvers/solver_run.hpp"
+#include "support/input_limits.hpp"
+#include "test_env.hpp"
+#include "vcgen/expr_lexer.hpp"
+#include "vcgen/exprparser.hpp"
+#include "vcgen/exprsymtable.hpp"
+#include "vcgen/vc_table.hpp"
+#include "vcgen/vcgen_fixtures.hpp"
+#include "vcgen/vcgen_inv.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace E = Expression;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+// Positions: 1 skip, 2 the assignment, then the end (3).
+const char* const skip_then_set = R"(
+global
+  int x := 0
+procedure main
+begin
+  skip;
+  x := 1;
+end)";
+
+// The same over the lock of a cell: positions 1 skip, 2 take the lock,
+// then the end (3).
+const char* const skip_then_lock = R"(
+global
+  addr c
+assume c->lockid = #
+procedure main
+begin
+  skip;
+  c->lockid := me;
+end)";
+
+// The formula of "param: ... invariant: TEXT" read against the system.
+E::formula read_inv(const System::system& s, const std::string& text) {
+  Exprsymtable::load_system(s);
+  Global::reset_linenum();
+  Exprlexer::lexbuf buf(text, "test.inv");
+  return std::get<2>(Exprparser::invariant(Exprlexer::norm, buf));
+}
+
+class Layer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string bin = vorn_test::bin_dir();
+    if (access((bin + "/tools/z3").c_str(), X_OK) != 0 || access("/usr/bin/z3", X_OK) != 0 ||
+        access("/usr/local/bin/yices", X_OK) != 0)
+      GTEST_SKIP() << "no z3 wrapper under " << bin << "/tools or no /usr/local/bin/yices";
+    SolverRun::testing::set_exec_dir(bin);
+  }
+  void TearDown() override { SolverRun::testing::set_exec_dir(std::nullopt); }
+};
+
+// Quiet: the drivers print their statistics on standard output.
+template <class F>
+auto quietly(F f) -> decltype(f()) {
+  CaptureStdout();
+  try {
+    auto r = f();
+    GetCapturedStdout();
+    return r;
+  } catch (...) {
+    GetCapturedStdout();
+    throw;
+  }
+}
+
+struct driver_case {
+  const char* program;
+  bool use_tll;
+  const char* inv;
+  bool holds;
+};
+
+TEST_F(Layer, DriversCountTheEndPositionWhateverTheyAreGiven) {
+  const driver_case cases[] = {
+      {skip_then_set, false, "param: invariant: x = 0", false},
+      {skip_then_set, false, "param: invariant: x = 0 \\/ x = 1", true},
+      {skip_then_lock, true, "param: invariant: rd(heap,c).lockid = #", false},
+      {skip_then_lock, true, "param: tid i invariant: @3(i). -> rd(heap,c).lockid != #", true},
+  };
+  for (const driver_case& c : cases) {
+    const System::system loaded = vf::load(c.program, 2);
+    const System::system s = Vcgen::filter_system(c.use_tll, loaded);
+    const E::formula inv = read_inv(s, c.inv);
+    for (bool z3 : {false, true}) {
+      for (bool no_frame : {false, true}) {
+        // The number of statements: one short of the end position.
+        for (int lines : {0, 2}) {
+          SCOPED_TRACE(std::string(c.inv) + (z3 ? ", Z3" : ", yices") +
+                       (no_frame ? ", no frames" : ", frames") + ", lines " +
+                       std::to_string(lines));
+          const Vcgen::solver_info info =
+              Vcgen::new_solver_info(lines, c.use_tll, z3, 1, "", {}, no_frame, false);
+          std::vector<E::formula> vcs;
+          quietly([&] {
+            vcs = Vcgen::pinv_plus(no_frame, false, s, inv, {});
+            return true;
+          });
+          EXPECT_EQ(quietly([&] { return Vcgen::apply_dp(vcs, info); }), c.holds);
+          EXPECT_EQ(quietly([&] {
+                      Vcgen::vc_table t = Vcgen::formula_list_to_table(vcs);
+                      return c.use_tll ? Vcgen::use_full_tll_dp(t, info, "")
+                                       : Vcgen::use_full_num_dp(t, info, "");
+                    }),
+                    c.holds);
+          // The stages on their own, the positions first.
+          EXPECT_EQ(quietly([&] {
+                      Vcgen::vc_table t =
+                          Vcgen::formula_list_to_table(Vcgen::post_process(c.use_tll, vcs));
+                      Vcgen::use_pos_dp(t, info);
+                      if (c.use_tll)
+                        Vcgen::use_tll_dp(t, info);
+                      else
+                        Vcgen::use_num_dp(t, info);
+                      return Vcgen::unverified_count(t) == 0;
+                    }),
+                    c.holds);
+          // The checking entries, given the same count.
+          EXPECT_EQ(quietly([&] { return Vcgen::check_with_pinv_plus(loaded, inv, info); }),
+                    c.holds);
+        }
+      }
+    }
+  }
+}
+
+TEST(LayerPositions, HighestPositionNamed) {
+  const E::tid i = vf::tv("i");
+  EXPECT_EQ(Vcgen::highest_position(E::formula{E::True{}}), 0);
+  EXPECT_EQ(Vcgen::highest_position(vf::implies(vf::pc(3, i), E::pc_form(7, i, true))), 7);
+  EXPECT_EQ(Vcgen::highest_position(
+                E::formula{E::Literal{E::literal{E::Atom{E::atom{E::PCRange{2, 9, i, false}}}}}}),
+            9);
+  EXPECT_EQ(Vcgen::highest_position(E::formula{
+                E::Not{E::formula{E::Literal{E::literal{E::Atom{E::atom{E::PCUpdate{5, i}}}}}}}}),
+            5);
+}
+
+std::string repeated(const std::string& s, int n) {
+  std::string r;
+  r.reserve(s.size() * static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) r += s;
+  return r;
+}
+
+// Formulas as deeply nested as the reader takes them, read and checked on
+// the default stack of the test's thread: the layer does its work on a
+// large stack, and a true invariant is still proved, a false one not.
+// Every query is as deep as the formula, so the solvers take their time:
+// our yices decides both frame modes at the reader's limit, Z3 the
+// positions of a formula deeper than the default stack holds.
+TEST_F(Layer, FormulasAsDeepAsTheReaderTakesThemDoNotCrashTheLayer) {
+  const System::system s = vf::load(skip_then_set, 2);
+  const System::system p = Vcgen::filter_system(false, s);
+  struct deep_case {
+    std::string inv;
+    bool holds;
+  };
+  // An even number of negations, and a long conjunction of one atom.
+  const auto cases = [](int depth) {
+    return std::vector<deep_case>{
+        {"param: invariant: " + repeated("~ ", depth & ~1) + "x = 0", false},
+        {"param: invariant: " + repeated("~ ", depth & ~1) + "x >= 0", true},
+        {"param: tid i invariant: @1(i). -> " + repeated("x >= 0 /\\ ", depth / 2) + "x <= 1",
+         true},
+        {"param: tid i invariant: @2(i). -> " + repeated("x = 0 /\\ ", depth / 2) + "x = 1", false},
+    };
+  };
+  for (const deep_case& c : cases(InputLimits::max_nesting - 10)) {
+    const E::formula inv = read_inv(p, c.inv);
+    for (bool no_frame : {false, true}) {
+      SCOPED_TRACE(c.inv.substr(0, 40) + (no_frame ? ", no frames" : ", frames"));
+      const Vcgen::solver_info info =
+          Vcgen::new_solver_info(3, false, false, 1, "", {}, no_frame, false);
+      EXPECT_EQ(quietly([&] { return Vcgen::check_with_pinv(s, inv, info); }), c.holds);
+    }
+    // The other generators, the table and the supports on their own.
+    EXPECT_EQ(quietly([&] { return Vcgen::pinv_plus(false, false, p, inv, {}).size(); }),
+              quietly([&] { return Vcgen::spinv(true, false, p, {inv}, inv, {}).size(); }));
+    EXPECT_FALSE(Vcgen::binv(true, false, p, inv, {}).empty());
+    Vcgen::vc_table t = Vcgen::formula_list_to_table(Vcgen::post_process(false, {inv}));
+    EXPECT_EQ(Vcgen::support_formula_table({inv}, t).size(), 1u);
+    EXPECT_GE(Vcgen::highest_position(Vcgen::support({inv}, inv, inv, true)), 0);
+  }
+  for (const deep_case& c : cases(60000)) {
+    if (c.inv.find("@") != std::string::npos) continue;
+    SCOPED_TRACE(c.inv.substr(0, 40) + ", Z3");
+    const Vcgen::solver_info info = Vcgen::new_solver_info(3, false, true, 1, "", {}, false, false);
+    EXPECT_EQ(quietly([&] { return Vcgen::check_with_pinv(s, read_inv(p, c.inv), info); }),
+              c.holds);
+  }
+}
+
+}  // namespace
