@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "formula/traversal.hpp"
+#include "solvers/tll_thread_ids.hpp"
 
 namespace YicesTllQuery {
 
@@ -980,11 +981,13 @@ constexpr sort kDeclarationOrder[] = {sort::Set,  sort::Elem,   sort::Thid,    s
                                       sort::Mem,  sort::Unknown};
 
 // The assertion that keeps a variable's value well formed, if its sort has
-// one; `ref` is its reference.
-void well_formed(std::string& out, sort s, const std::string& ref) {
+// one; `ref` is its reference. A thread is well formed when it is a running
+// thread, which only the condition's thread identifiers are known to be
+// (`thread_id`): a program's variable of sort tid may hold NoThread.
+void well_formed(std::string& out, sort s, const std::string& ref, bool thread_id) {
   switch (s) {
     case sort::Thid:
-      out += "(assert (/= " + ref + " NoThread))\n";
+      if (thread_id) out += "(assert (/= " + ref + " NoThread))\n";
       break;
     case sort::Path:
       out += "(assert (ispath " + ref + "))\n";
@@ -1004,29 +1007,32 @@ void well_formed(std::string& out, sort s, const std::string& ref) {
 }
 
 void yices_define_var(std::string& out, const std::vector<T::variable>& threads,
-                      const T::variable& v) {
+                      const std::set<TllThreadIds::key>& ids, const T::variable& v) {
   std::string n;
   Printer{n}.name(v);
   const std::string type = sort_str(v.sort);
   if (!v.proc) {
     GM::sm_decl_const(sm(), n, GM::conv_sort(v.sort));
     out += "(define " + n + "::" + type + ")\n";
-    well_formed(out, v.sort, n);
+    well_formed(out, v.sort, n, TllThreadIds::is_thread_id(ids, v));
     return;
   }
   GM::sm_decl_fun(sm(), n, {"thid"}, {type});
   out += "(define " + n + "::(-> thid " + type + "))\n";
+  // A local is a program's variable: its value at a thread, if a thread,
+  // may be NoThread.
   for (const T::variable& t : threads) {
     std::string ref;
     Printer{ref}.var(T::param_var(v, T::tid{T::VarTh{t}}));
-    well_formed(out, v.sort, ref);
+    well_formed(out, v.sort, ref, false);
   }
 }
 
 // Each variable once, whatever threads it is read at; the thread constants
 // (globals of sort Thid) are the threads at which the locals are kept well
-// formed.
-void define_variables(std::string& out, const T::VariableSet& vs) {
+// formed, and those of `ids` are the running threads.
+void define_variables(std::string& out, const T::VariableSet& vs,
+                      const std::set<TllThreadIds::key>& ids) {
   std::vector<T::variable> threads;
   for (const T::variable& t : T::varset_of_sort(vs, sort::Thid))
     if (!t.proc) threads.push_back(t);
@@ -1035,9 +1041,9 @@ void define_variables(std::string& out, const T::VariableSet& vs) {
     // The thread constants come before the thread-local threads, whose
     // assertions read them.
     if (s == sort::Thid)
-      for (const T::variable& t : threads) yices_define_var(out, threads, t);
+      for (const T::variable& t : threads) yices_define_var(out, threads, ids, t);
     for (const T::variable& v : of_sort)
-      if (s != sort::Thid || v.proc) yices_define_var(out, threads, v);
+      if (s != sort::Thid || v.proc) yices_define_var(out, threads, ids, v);
   }
 }
 
@@ -1062,10 +1068,10 @@ std::vector<sort> declared_sorts(std::vector<sort> sorts, const T::VariableSet& 
 
 // The head of a query: domains, definitions and variables.
 void head(std::string& out, const SmpTll::model_size& size, const needs& n, const Uses& uses,
-          const T::VariableSet& vs, int positions) {
+          const T::VariableSet& vs, const std::set<TllThreadIds::key>& ids, int positions) {
   preamble(out, size.num_addrs, size.num_tids, size.num_elems, n, uses.pc, positions);
   defs(out, size.num_addrs, size.num_tids, size.num_elems, n, uses.emp);
-  define_variables(out, vs);
+  define_variables(out, vs, ids);
   define_havocs(out, uses.havocs);
 }
 
@@ -1121,7 +1127,7 @@ std::string sized_query(const T::formula& f, const SmpTll::model_size& size, int
   const needs n(declared_sorts(T::required_sorts(f), vs, uses.pc), T::special_ops(f));
   std::string out;
   out.reserve(1024);
-  head(out, size, n, uses, vs, positions);
+  head(out, size, n, uses, vs, TllThreadIds::of(f), positions);
   out += "(assert+\n";
   Printer{out}.print(f);
   out += ")\n(check)";
@@ -1144,7 +1150,7 @@ std::string literals_query(const std::vector<T::literal>& ls, const SmpTll::mode
   const needs n(declared_sorts(sorts, vs, uses.pc), ops);
   std::string out;
   out.reserve(1024);
-  head(out, size, n, uses, vs, positions);
+  head(out, size, n, uses, vs, TllThreadIds::of_all(ls), positions);
   out += "(assert+\n    (and";
   Printer p{out};
   for (const T::literal& l : ls) {

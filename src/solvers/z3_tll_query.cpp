@@ -2,6 +2,7 @@
 
 #include "formula/traversal.hpp"
 #include "smp/partition.hpp"
+#include "solvers/tll_thread_ids.hpp"
 #include "support/vorn_debug.hpp"
 
 #include <algorithm>
@@ -870,8 +871,12 @@ bool reads_counters(const X& x) {
 // Cell, SetTh, SetElem, Path, Mem, Unknown), each solver name once. A local
 // used as an array (`per_thread`, see ArrayLocals) has one value per thread
 // (an array over Thid); any other is a single constant, like a global.
+// Only the condition's thread identifiers (`ids`) are running threads and so
+// differ from NoThread; a program's variable of sort tid, global or local,
+// may hold it.
 void define_variables(std::string& b, const T::VariableSet& vs,
-                      const std::set<std::string>& per_thread) {
+                      const std::set<std::string>& per_thread,
+                      const std::set<TllThreadIds::key>& ids) {
   static const sort kOrder[] = {sort::Set,   sort::Elem,    sort::Thid, sort::Addr, sort::Cell,
                                 sort::SetTh, sort::SetElem, sort::Path, sort::Mem,  sort::Unknown};
   // The threads the per-thread values are taken at: the thread variables
@@ -897,7 +902,7 @@ void define_variables(std::string& b, const T::VariableSet& vs,
         GM::sm_decl_const(sm(), n, S);
         b += "(declare-const " + q + " " + S + ")\n";
         if (s == sort::Thid) {
-          b += "(assert (not (= " + q + " NoThread)))\n";
+          if (TllThreadIds::is_thread_id(ids, v)) b += "(assert (not (= " + q + " NoThread)))\n";
         } else if (s == sort::Path) {
           b += "(assert (ispath " + q + "))\n";
         } else if (s == sort::Mem) {
@@ -911,9 +916,7 @@ void define_variables(std::string& b, const T::VariableSet& vs,
         T::variable base = v;
         base.th.reset();
         const std::string V = p.var(T::param_var(base, T::tid{T::VarTh{t}}));
-        if (s == sort::Thid)
-          b += "(assert (not (= " + V + " NoThread)))\n";
-        else if (s == sort::Path)
+        if (s == sort::Path)
           b += "(assert (ispath " + V + "))\n";
         else if (s == sort::Mem)
           b += "(assert (isheap " + V + "))\n";
@@ -1053,7 +1056,7 @@ std::string sized_query(const T::formula& phi, const SmpTll::model_size& size, c
   preamble(b, size.num_addrs, size.num_tids, size.num_elems, req, positions);
   z3_defs(b, size.num_addrs, size.num_tids, size.num_elems, req, ops);
   p.declare_extras(b);
-  define_variables(b, T::get_varset_from_formula(phi), array_locals(phi));
+  define_variables(b, T::get_varset_from_formula(phi), array_locals(phi), TllThreadIds::of(phi));
   if (reads_counters(phi)) counter_ranges(b, size.num_tids);
   b += z3_partition_assumptions(cases, size.num_addrs);
   b += "(assert\n" + text + ")\n(check-sat)";
@@ -1086,7 +1089,7 @@ std::string literals_query(const std::vector<T::literal>& ls, const SmpTll::mode
   preamble(b, size.num_addrs, size.num_tids, size.num_elems, req, positions);
   z3_defs(b, size.num_addrs, size.num_tids, size.num_elems, req, ops);
   p.declare_extras(b);
-  define_variables(b, T::get_varset_from_conj(c), arrays);
+  define_variables(b, T::get_varset_from_conj(c), arrays, TllThreadIds::of_all(ls));
   if (counters) counter_ranges(b, size.num_tids);
   b +=
       ls.empty() ? "(assert\n   true)\n(check-sat)" : "(assert\n   (and" + text + "))\n(check-sat)";

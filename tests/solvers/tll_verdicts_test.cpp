@@ -326,7 +326,8 @@ std::map<std::string, std::vector<row>> table() {
        f_imp(eqf(tth(owner(at(h, a))), tth(no_thread())), aeq(firstlock(h, single(a)), null())),
        true},
       {"a locked single path's first lock",
-       f_imp(eqf(tth(owner(at(h, a))), tth(t)), aeq(firstlock(h, single(a)), a)), true},
+       f_imp(f_and(pc(1, t), eqf(tth(owner(at(h, a))), tth(t))), aeq(firstlock(h, single(a)), a)),
+       true},
       {"a path may have a first lock", aeq(firstlock(h, p), null()), false},
       {"a first lock lies on the path",
        f_imp(aneq(firstlock(h, p), null()), in(firstlock(h, p), p2s(p))), true},
@@ -409,7 +410,7 @@ std::map<std::string, std::vector<row>> table() {
       {"thread intersection", f_imp(inth(t, interth(xs, ys)), inth(t, ys)), true},
       {"two thread sets may differ", eqf(tst(xs), tst(ys)), false},
       {"two threads may differ", eqf(tth(t), tth(u)), false},
-      {"a thread is some thread", neqf(tth(t), tth(no_thread())), true},
+      {"a thread is some thread", f_imp(pc(1, t), neqf(tth(t), tth(no_thread()))), true},
   };
   g_["elements"] = {
       {"e in {e}", inel(e, singlel(e)), true},
@@ -459,6 +460,37 @@ std::map<std::string, std::vector<row>> table() {
       {"every counter is at a position", f_or3(pc(1, t), pc(2, t), pc(3, t)), true},
       {"a counter may be at the last position", f_or(pc(1, t), pc(2, t)), false},
       {"a counter may not have moved", f_imp(pc(1, t), pc(1, t, true)), false},
+  };
+  // A variable of sort tid is a running thread, never NoThread, only where
+  // the formula uses it as one: as the thread of a program counter, or as
+  // the thread a variable is read or updated at. Any other, such as a
+  // program's `tid t`, may hold NoThread.
+  const T::tid o = T::tid{T::VarTh{var("o", S::Thid, false, u, std::string("p"))}};
+  g_["tidvars"] = {
+      {"a tid variable may hold no thread", neqf(tth(t), tth(no_thread())), false},
+      {"t = # is satisfiable", f_imp(eqf(tth(t), tth(no_thread())), F{T::False{}}), false},
+      {"t = # beside a thread at a position",
+       f_imp(f_and(pc(1, u), eqf(tth(t), tth(no_thread()))), F{T::False{}}), false},
+      {"a thread at a position is not #", f_imp(pc(1, u), neqf(tth(u), tth(no_thread()))), true},
+      {"a moving thread is not #", f_imp(pc_update(2, u), neqf(tth(u), tth(no_thread()))), true},
+      {"a thread a local is read at is not #",
+       f_imp(aeq(local_x_at(false, u), a), neqf(tth(u), tth(no_thread()))), true},
+      {"a thread a local is updated at is not #",
+       f_imp(eqf(local_x_term(true), local_x_update(u, a)), neqf(tth(u), tth(no_thread()))), true},
+      {"t equal to a running thread is not #",
+       f_imp(f_and(pc(1, u), eqf(tth(t), tth(u))), neqf(tth(t), tth(no_thread()))), true},
+      {"a local tid may hold no thread", f_imp(pc(1, u), neqf(tth(o), tth(no_thread()))), false},
+      {"a cell owned by t need not be locked",
+       f_imp(eqf(tth(owner(at(h, a))), tth(t)), aeq(firstlock(h, single(a)), a)), false},
+      {"a cell held by a running thread is not held by t = #",
+       f_imp(f_and3(pc(3, u), eqf(tth(owner(at(h, c))), tth(u)), eqf(tth(t), tth(no_thread()))),
+             neqf(tth(owner(at(h, c))), tth(t))),
+       true},
+      {"an initial state with t = # has a model",
+       f_imp(f_and3(pc(1, u), eqf(tth(t), tth(no_thread())),
+                    eqf(tth(owner(at(h, c))), tth(no_thread()))),
+             F{T::False{}}),
+       false},
   };
   return g_;
 }

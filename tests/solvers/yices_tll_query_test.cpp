@@ -232,6 +232,28 @@ TEST(YicesTllDefsTest, GroupsFollowWhatTheyRestOn) {
             defs(2, 2, 2, {S::Mem, S::Set}, {O::Addr2Set, O::Getp, O::Getp}));
 }
 
+// Only a thread the formula runs (the thread of a program counter, or the
+// thread a variable is read or updated at) is declared to differ from
+// NoThread; a tid variable it only compares, global or local, may hold it.
+TEST(YicesTllDeclarationsTest, OnlyRunningThreadsDifferFromNoThread) {
+  const ProgLines lines(2);
+  const T::tid o_u = T::tid{T::VarTh{var("o", S::Thid, false, th("u"), std::string("p"))}};
+  const T::tid none = T::tid{T::NoThid{}};
+  const std::vector<T::literal> ls = {pos(eq(T::term{T::TidT{th("t")}}, T::term{T::TidT{none}})),
+                                      pos(pc_atom(1, th("u"), false)),
+                                      pos(eq(T::term{T::TidT{o_u}}, T::term{T::TidT{none}}))};
+  T::formula phi = lit(ls[0]);
+  for (std::size_t i = 1; i < ls.size(); ++i) phi = f_and(phi, lit(ls[i]));
+  for (const std::string& q :
+       {Q::formula_to_str(false, SmpTll::cutoff_strategy::DNF, SmpTll::opt_empty(), phi),
+        Q::literal_list_to_str(ls)}) {
+    EXPECT_TRUE(contains(q, "(define t::thid)\n(define u::thid)\n(assert (/= u NoThread))\n")) << q;
+    EXPECT_TRUE(contains(q, "(define p_o::(-> thid thid))\n")) << q;
+    EXPECT_FALSE(contains(q, "(assert (/= t NoThread))")) << q;
+    EXPECT_FALSE(contains(q, "(assert (/=  (p_o")) << q;
+  }
+}
+
 // ---- Formulas and queries ---------------------------------------------------
 
 const std::string kEnd = ")\n(check)";

@@ -261,6 +261,30 @@ TEST(Z3TllQueryText, LocalsDeclaredOncePerName) {
   EXPECT_NE(q.find("(assert (isheap  (select p_x  u)))\n"), std::string::npos);
 }
 
+// Only a thread the formula runs (the thread of a program counter, or the
+// thread a variable is read or updated at) is declared to differ from
+// NoThread; a tid variable it only compares, global or local, may hold it.
+TEST(Z3TllQueryText, OnlyRunningThreadsDifferFromNoThread) {
+  const T::tid o_u = T::tid{T::VarTh{var("o", S::Thid, false, th("u"), std::string("p"))}};
+  const T::tid none = T::tid{T::NoThid{}};
+  const std::vector<T::literal> ls = {pos(eq(T::term{T::TidT{th("t")}}, T::term{T::TidT{none}})),
+                                      pos(T::atom{T::PC{1, th("u"), false}}),
+                                      pos(eq(T::term{T::TidT{o_u}}, T::term{T::TidT{none}}))};
+  T::formula phi = lit(ls[0]);
+  for (std::size_t i = 1; i < ls.size(); ++i) phi = f_and(phi, lit(ls[i]));
+  for (const std::string& q :
+       {Q::formula_to_str(false, SmpTll::cutoff_strategy::DNF, SmpTll::opt_empty(), phi),
+        Q::literal_list_to_str(ls)}) {
+    EXPECT_NE(q.find("(declare-const t Thid)\n(declare-const u Thid)\n"
+                     "(assert (not (= u NoThread)))\n"),
+              std::string::npos)
+        << q;
+    EXPECT_NE(q.find("(declare-const p_o (Array Thid Thid))\n"), std::string::npos) << q;
+    EXPECT_EQ(q.find("(assert (not (= t NoThread)))"), std::string::npos) << q;
+    EXPECT_EQ(q.find("(assert (not (=  (select p_o"), std::string::npos) << q;
+  }
+}
+
 // ---- Decisions by the installed z3 ------------------------------------------------
 
 class Z3TllDecisions : public ::testing::Test {

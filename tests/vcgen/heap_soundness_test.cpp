@@ -554,13 +554,14 @@ struct settings {
 
 enum class verdict { verified, unverified, failed };
 
-verdict check(const program& p, const candidate& c, const settings& k, std::string& error) {
+verdict check(const program& p, const std::string& invariant, const settings& k,
+              std::string& error) {
   CaptureStdout();
   CaptureStderr();
   verdict v = verdict::failed;
   try {
     const System::system s = vf::load(p.source(), 2);
-    const E::formula inv = read_inv(Vcgen::filter_system(k.use_tll, s), text(c));
+    const E::formula inv = read_inv(Vcgen::filter_system(k.use_tll, s), invariant);
     // VORN_HEAP_SOUNDNESS_RESULTS names a results file that keeps the
     // conditions of the last check, for a look at a violation.
     const char* results = std::getenv("VORN_HEAP_SOUNDNESS_RESULTS");
@@ -575,6 +576,10 @@ verdict check(const program& p, const candidate& c, const settings& k, std::stri
   GetCapturedStderr();
   GetCapturedStdout();
   return v;
+}
+
+verdict check(const program& p, const candidate& c, const settings& k, std::string& error) {
+  return check(p, text(c), k, error);
 }
 
 // The shapes every run starts with: the lock idiom around a critical
@@ -660,6 +665,34 @@ TEST_F(HeapSoundness, VerifiedInvariantsHoldInEveryExploredState) {
       "checked (a failure of the layer)\n",
       programs, candidates, verified, violations, failures);
   for (const auto& [what, n] : failure_kinds) std::printf("  %d x %s\n", n, what.c_str());
+}
+
+// A thread global that starts as # leaves the initial states and the steps
+// their models: false, and what holds in no initial state, is proved by no
+// setting; what a lock holder knows of its lock (which rests on the holder
+// being a thread, never #) is proved by every one. Positions: 1 acquire c,
+// 2 t := me, 3 release c if held, 4 the end.
+TEST_F(HeapSoundness, AThreadGlobalThatStartsAsNoThreadKeepsItsModels) {
+  program p;
+  p.heap = true;
+  p.tids = true;
+  p.loop = false;
+  p.body = {stmt{kind::Acquire, 0}, stmt{kind::SetOwner, 0, true}, stmt{kind::ReleaseHeld, 0}};
+  const std::pair<const char*, bool> cases[] = {
+      {"param: tid i invariant: false", false},
+      {"param: tid i invariant: @2(i). -> false", false},
+      {"param: tid i invariant: rd(heap,c).lockid = i", false},
+      {"param: tid i invariant: @3(i). -> rd(heap,d).lockid = i", false},
+      {"param: tid i invariant: @2(i). -> rd(heap,c).lockid = i", true},
+  };
+  for (const auto& [invariant, proved] : cases)
+    for (int n = 0; n < 8; ++n) {
+      const settings k{true, (n & 1) != 0, (n & 2) != 0, (n & 4) != 0};
+      std::string error;
+      const verdict v = check(p, invariant, k, error);
+      EXPECT_EQ(v, proved ? verdict::verified : verdict::unverified)
+          << invariant << " (" << k.text() << ") " << error;
+    }
 }
 
 }  // namespace
