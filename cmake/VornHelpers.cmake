@@ -19,7 +19,9 @@ set(VORN_UNITY_TESTS_FAMILIES
   solvers/z3_model_reader_test.cpp=z3
   solvers/z3_tll_query_test.cpp=z3
   theories/num_expression_test.cpp=num
-  theories/pos_expression_test.cpp=pos)
+  theories/pos_expression_test.cpp=pos
+  vcgen/check_limits_test.cpp=limits
+  vcgen/heap_soundness_test.cpp=heap)
 
 # vorn_library(NAME SOURCES ... [LIBS ...])
 #   A static library of one subsystem; its folder's parent (src/) is on the
