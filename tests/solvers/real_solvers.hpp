@@ -34,9 +34,10 @@ class RealSolversTest : public ::testing::Test {
     // A first line that is no verdict raises, so that it is never taken
     // for a verdict.
     SolverRun::set_other_answer_fails(true);
-    // Small formulas are decided in well under this; a run that outlives it
+    // Small formulas are decided in a few seconds at most, also on a machine
+    // whose every core is busy with other tests; a run that outlives this
     // gives no verdict.
-    SolverRun::testing::set_time_limit(20);
+    SolverRun::testing::set_time_limit(60);
     reset_backends();
   }
   void TearDown() override {

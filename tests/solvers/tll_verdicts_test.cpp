@@ -663,7 +663,7 @@ TEST_P(TllVerdicts, BothBackEndsGiveTheRightVerdict) {
             picked.push_back(i);
             qs.push_back(bt.queries[i]);
           }
-        SolverRun::testing::set_time_limit(slow_ones ? 3 : 20);
+        SolverRun::testing::set_time_limit(slow_ones ? 3 : 60);
         const std::vector<verdict> v = decide_all(*b, qs);
         for (std::size_t k = 0; k < picked.size(); ++k) got[picked[k]] = v[k];
       }

@@ -8,6 +8,7 @@
 #include "formula/global.hpp"
 #include "solvers/solver_run.hpp"
 #include "support/input_limits.hpp"
+#include "support/job_run.hpp"
 #include "test_env.hpp"
 #include "test_fixtures.hpp"
 #include "vcgen/expr_lexer.hpp"
@@ -151,7 +152,32 @@ std::string repeated(const std::string& s, int n) {
 // Every query is as deep as the formula, so the solvers take their time:
 // our yices decides both frame modes at the reader's limit, Z3 the
 // positions of a formula deeper than the default stack holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+void deep_formulas_through_the_layer();
+
 TEST_F(Layer, FormulasAsDeepAsTheReaderTakesThemDoNotCrashTheLayer) {
+  // The test's own values are destroyed recursively on its own stack. Under
+  // the address sanitizer a frame is several times larger, and that
+  // destruction alone needs the large stack the programs run their jobs on;
+  // the layer's entries are called from the test's stack either way.
+  if (kAddressSanitizer)
+    JobRun::with_large_stack([] { deep_formulas_through_the_layer(); });
+  else
+    deep_formulas_through_the_layer();
+}
+
+void deep_formulas_through_the_layer() {
   const System::system s = vf::load(skip_then_set, 2);
   const System::system p = Vcgen::filter_system(false, s);
   struct deep_case {
@@ -168,7 +194,11 @@ TEST_F(Layer, FormulasAsDeepAsTheReaderTakesThemDoNotCrashTheLayer) {
         {"param: tid i invariant: @2(i). -> " + repeated("x = 0 /\\ ", depth / 2) + "x = 1", false},
     };
   };
-  for (const deep_case& c : cases(InputLimits::max_nesting - 10)) {
+  // Under the address sanitizer every query this deep takes minutes; a
+  // fifth of the depth still runs every entry far past the default stack.
+  const int depth =
+      kAddressSanitizer ? InputLimits::max_nesting / 5 : InputLimits::max_nesting - 10;
+  for (const deep_case& c : cases(depth)) {
     const E::formula inv = read_inv(p, c.inv);
     for (bool no_frame : {false, true}) {
       SCOPED_TRACE(c.inv.substr(0, 40) + (no_frame ? ", no frames" : ", frames"));
@@ -184,7 +214,7 @@ TEST_F(Layer, FormulasAsDeepAsTheReaderTakesThemDoNotCrashTheLayer) {
     EXPECT_EQ(Vcgen::support_formula_table({inv}, t).size(), 1u);
     EXPECT_GE(Vcgen::highest_position(Vcgen::support({inv}, inv, inv, true)), 0);
   }
-  for (const deep_case& c : cases(60000)) {
+  for (const deep_case& c : cases(kAddressSanitizer ? 12000 : 60000)) {
     if (c.inv.find("@") != std::string::npos) continue;
     SCOPED_TRACE(c.inv.substr(0, 40) + ", Z3");
     const Vcgen::solver_info info = Vcgen::new_solver_info(3, false, true, 1, "", {}, false, false);
