@@ -375,6 +375,19 @@ vd_vc gen_vd_vc(bool no_frame, const System::system& system, const vd& d) {
 // ---------------------------------------------------------------------------
 // Parametrized diagrams
 
+namespace {
+
+// The threads of a vocabulary: the program's own tid variables name stored
+// values, not threads that take steps.
+std::vector<tid> threads_of(const System::system& s, const std::vector<tid>& voc) {
+  std::vector<tid> r;
+  for (const tid& t : voc)
+    if (!Vcgen::is_program_tid(t, &s)) r.push_back(t);
+  return r;
+}
+
+}  // namespace
+
 vd_vc gen_pvd_vc(bool no_frame, const System::system& s, const pvd& d) {
   const std::vector<int> lines =
       VornLib::rangeList(1, static_cast<int>(System::get_statements(s).size()));
@@ -384,11 +397,11 @@ vd_vc gen_pvd_vc(bool no_frame, const System::system& s, const pvd& d) {
   std::vector<formula> init;
   for (node_id n : d.initial) init.push_back(mu(d.nodes, n));
   const formula i = E::disj_list(init);
-  v.initialization = implies(Vcgen::gen_theta(elements(E::all_voc(i)), s), i);
+  v.initialization = implies(Vcgen::gen_theta(threads_of(s, elements(E::all_voc(i))), s), i);
 
   for (const auto& [n, fn] : d.nodes) {
     const std::vector<node_id> ss = succ_of(d.succ, n);
-    const std::vector<tid> voc = tvoc(d, n, ss, prm);
+    const std::vector<tid> voc = threads_of(s, tvoc(d, n, ss, prm));
     // Structured bindings are captured through copies (clang 14 does not
     // capture them).
     const auto consequent = [&, n = n](const formula& a) {
@@ -412,7 +425,7 @@ vd_vc gen_pvd_vc(bool no_frame, const System::system& s, const pvd& d) {
   for (const acceptance_pair& p : d.acceptance) {
     for (const auto& [e, info] : d.edges) {
       const auto [s_id, t_id] = e;
-      const std::vector<tid> voc = tvoc(d, s_id, {t_id}, prm);
+      const std::vector<tid> voc = threads_of(s, tvoc(d, s_id, {t_id}, prm));
       const formula& ms = mu(d.nodes, s_id);
       const formula b = beta(d, s_id, t_id);
       const term ds = app_delta(p.delta, s_id);

@@ -12,14 +12,26 @@ namespace Vcgen {
 
 namespace E = Expression;
 
-std::vector<E::tid> voc_of(const E::formula& f) {
-  return JobRun::with_large_stack([&] { return E::voc(f); });
+bool is_program_tid(const E::tid& t, const System::system* s) {
+  const auto* x = std::get_if<E::VarTh>(&t.v);
+  if (x == nullptr) return false;
+  if (x->v->th || x->v->proc) return true;
+  return s != nullptr && System::mem_var(System::get_global(*s), x->v->id);
 }
 
-std::vector<E::tid> thread_vars(const E::formula& f) {
+std::vector<E::tid> voc_of(const E::formula& f, const System::system* s) {
   return JobRun::with_large_stack([&] {
     std::vector<E::tid> r;
     for (const E::tid& t : E::voc(f))
+      if (!is_program_tid(t, s)) r.push_back(t);
+    return r;
+  });
+}
+
+std::vector<E::tid> thread_vars(const E::formula& f, const System::system* s) {
+  return JobRun::with_large_stack([&] {
+    std::vector<E::tid> r;
+    for (const E::tid& t : voc_of(f, s))
       if (E::is_tid_var(t)) r.push_back(t);
     return r;
   });
@@ -78,12 +90,13 @@ E::formula theta_for(bool count_abs, const std::vector<E::tid>& K, const E::tid&
 }  // namespace
 
 std::pair<E::formula, std::vector<E::tid>> freshen(const std::vector<E::formula>& fs,
-                                                   const std::vector<E::tid>& avoid) {
+                                                   const std::vector<E::tid>& avoid,
+                                                   const System::system* s) {
   return JobRun::with_large_stack([&] {
     std::vector<E::formula> renamed;  // the last formula's first
     std::vector<E::tid> used;
     for (const E::formula& f : fs) {
-      const std::vector<E::tid> W = voc_of(f);
+      const std::vector<E::tid> W = voc_of(f, s);
       const std::vector<E::tid> fresh =
           E::gen_fresh_thread_list(concat(avoid, used), static_cast<int>(W.size()));
       std::vector<std::pair<E::tid, E::tid>> pairs;
@@ -95,10 +108,10 @@ std::pair<E::formula, std::vector<E::tid>> freshen(const std::vector<E::formula>
   });
 }
 
-E::formula instances(const E::formula& S, const std::vector<E::tid>& T) {
+E::formula instances(const E::formula& S, const std::vector<E::tid>& T, const System::system* s) {
   return JobRun::with_large_stack([&] {
     std::vector<E::formula> fs{S};
-    for (const E::tid_subst& sub : E::new_comb_subst(thread_vars(S), T))
+    for (const E::tid_subst& sub : E::new_comb_subst(thread_vars(S, s), T))
       fs.push_back(E::subst_tid(sub, S));
     return E::conj_list(fs);
   });
@@ -107,8 +120,8 @@ E::formula instances(const E::formula& S, const std::vector<E::tid>& T) {
 std::vector<E::formula> pinv(bool no_frame, bool count_abs, const System::system& s,
                              const E::formula& I, const std::vector<int>& positions) {
   return JobRun::with_large_stack([&] {
-    const std::vector<E::tid> V = voc_of(I);
-    const std::vector<E::tid> K = thread_vars(I);
+    const std::vector<E::tid> V = voc_of(I, &s);
+    const std::vector<E::tid> K = thread_vars(I, &s);
     const E::formula Ip = prime_all(I);
     const E::tid j = E::gen_fresh_thread(K);
     std::vector<E::formula> diff;
@@ -138,28 +151,28 @@ std::vector<E::formula> spinv(bool no_frame, bool count_abs, const System::syste
                               const std::vector<E::formula>& supports, const E::formula& I,
                               const std::vector<int>& positions) {
   return JobRun::with_large_stack([&] {
-    const std::vector<E::tid> K = thread_vars(I);
+    const std::vector<E::tid> K = thread_vars(I, &s);
     std::vector<E::formula> all{I};
     all.insert(all.end(), supports.begin(), supports.end());
-    const auto [S, U] = freshen(all, K);
+    const auto [S, U] = freshen(all, K, &s);
     std::printf("\nGenerated Supporting Invariant:\n%s\n\n", E::formula_to_str(S).c_str());
 
-    const std::vector<E::tid> K2 = thread_vars(S);
+    const std::vector<E::tid> K2 = thread_vars(S, &s);
     const E::formula Sp = prime_all(S);
     const std::vector<E::tid> VV = concat(K, K2);
     // The fresh thread must differ from every thread variable in play, the
     // invariant's own included: were it one of K, D would hold k != k and
     // every step of the fresh thread would be proved vacuously.
     std::vector<E::tid> taken = concat(U, K);
-    for (const E::formula& f : supports) taken = concat(taken, thread_vars(f));
+    for (const E::formula& f : supports) taken = concat(taken, thread_vars(f, &s));
     const E::tid j = E::gen_fresh_thread(taken);
     std::vector<E::formula> diff;
     for (const E::tid& k : K) diff.push_back(E::ineq_tid(j, k));
     const E::formula D = E::conj_list(diff);
 
     std::vector<E::formula> vcs{implies(theta_for(count_abs, K, j, s), I)};
-    const E::formula Inst1 = instances(S, K);
-    const E::formula Inst2 = instances(S, concat({j}, K));
+    const E::formula Inst1 = instances(S, K, &s);
+    const E::formula Inst2 = instances(S, concat({j}, K), &s);
     for (int p : all_positions(s, positions)) {
       for (const E::tid& k : K) {
         for (const E::formula& r :
@@ -186,8 +199,8 @@ std::vector<E::formula> pinv_plus(bool no_frame, bool count_abs, const System::s
 std::vector<E::formula> binv(bool no_frame, bool count_abs, const System::system& s,
                              const E::formula& I, const std::vector<int>& positions) {
   return JobRun::with_large_stack([&] {
-    const std::vector<E::tid> W = voc_of(I);
-    const std::vector<E::tid> K = thread_vars(I);
+    const std::vector<E::tid> W = voc_of(I, &s);
+    const std::vector<E::tid> K = thread_vars(I, &s);
     const int n = System::get_threads(s);
     const std::vector<E::tid> T = E::gen_thread_list(1, n);
 
@@ -229,9 +242,11 @@ E::formula support(const std::vector<E::formula>& supports, const E::formula& A,
     std::vector<E::formula> F;
     if (include_self) F.push_back(V0);
     F.insert(F.end(), supports.begin(), supports.end());
+    // No system here: the program's globals of sort tid cannot be told from
+    // thread variables, its locals can.
     std::vector<E::tid> K;
     for (const E::tid& t : E::unprimed_voc(V0))
-      if (E::is_tid_var(t)) K.push_back(t);
+      if (E::is_tid_var(t) && !is_program_tid(t, nullptr)) K.push_back(t);
     const E::formula S = freshen(F, K).first;
     return implies(and2(instances(S, K), A), C);
   });

@@ -21,19 +21,31 @@
 
 namespace Vcgen {
 
-// The thread identifiers of f in set order, and those of them that are
-// thread variables.
-std::vector<Expression::tid> voc_of(const Expression::formula& f);
-std::vector<Expression::tid> thread_vars(const Expression::formula& f);
+// Whether t is a variable the program stores, not a thread a formula ranges
+// over: a local of a procedure (it carries its procedure or its thread) or,
+// when a system is given, one of its globals of sort tid. Without a system
+// a global cannot be told from a thread variable.
+bool is_program_tid(const Expression::tid& t, const System::system* s);
 
-// Each formula's vocabulary renamed to fresh thread variables avoiding
-// `avoid` and each other: the conjunction of the renamed formulas (the last
-// one's first) and every fresh variable used (the later formulas' first).
+// The thread identifiers of f in set order, and those of them that are
+// thread variables, leaving out the program's own tid variables (see
+// is_program_tid).
+std::vector<Expression::tid> voc_of(const Expression::formula& f,
+                                    const System::system* s = nullptr);
+std::vector<Expression::tid> thread_vars(const Expression::formula& f,
+                                         const System::system* s = nullptr);
+
+// Each formula's vocabulary (voc_of) renamed to fresh thread variables
+// avoiding `avoid` and each other: the conjunction of the renamed formulas
+// (the last one's first) and every fresh variable used (the later formulas'
+// first).
 std::pair<Expression::formula, std::vector<Expression::tid>> freshen(
-    const std::vector<Expression::formula>& fs, const std::vector<Expression::tid>& avoid);
-// S and S under every substitution of some of its thread variables by
-// members of T.
-Expression::formula instances(const Expression::formula& S, const std::vector<Expression::tid>& T);
+    const std::vector<Expression::formula>& fs, const std::vector<Expression::tid>& avoid,
+    const System::system* s = nullptr);
+// S and S under every substitution of some of its thread variables
+// (thread_vars) by members of T.
+Expression::formula instances(const Expression::formula& S, const std::vector<Expression::tid>& T,
+                              const System::system* s = nullptr);
 
 // The invariant instantiated over the numbered threads of a closed system.
 std::vector<Expression::formula> binv(bool no_frame, bool count_abs, const System::system& s,

@@ -223,4 +223,99 @@ void deep_formulas_through_the_layer() {
   }
 }
 
+// A global of sort tid is a value the program stores, not a thread of the
+// invariant: it must neither take steps nor be instantiated like one.
+const char* const tid_global_loop = R"(
+global
+  addr c
+  addr d
+  tid t
+assume c->lockid = # /\ d->lockid = # /\ c != d /\ t = #
+procedure main
+begin
+  while true do
+    { await t = #; t := me; d->lockid := me; }
+    t := me;
+    { await t = #; t := me; c->lockid := me; }
+  endwhile
+end)";
+
+const char* const tid_global_once = R"(
+global
+  addr c
+  addr d
+  tid t
+assume c->lockid = # /\ d->lockid = # /\ c != d /\ t = #
+procedure main
+begin
+  { await t = #; t := me; c->lockid := me; }
+  t := #;
+  c->lockid := #;
+end)";
+
+const char* const tid_global_lock = R"(
+global
+  addr c
+  addr d
+  tid t
+assume c->lockid = # /\ d->lockid = # /\ c != d /\ t = #
+procedure main
+begin
+  while true do
+    { await c->lockid = #; c->lockid := me; }
+    :crit[
+    t := me;
+    c->lockid := #;
+    :crit]
+  endwhile
+end)";
+
+TEST_F(Layer, AThreadGlobalIsNotAThreadOfTheInvariant) {
+  struct tid_case {
+    const char* program;
+    const char* inv;
+    bool holds;
+  };
+  const tid_case cases[] = {
+      // Both fail in the start state, where t is # and no thread has moved.
+      {tid_global_loop, "param: tid i invariant: @1(i). -> t = i", false},
+      {tid_global_once, "param: tid i invariant: @1(i). -> t != #", false},
+      {tid_global_once, "param: tid i invariant: t != #", false},
+      {tid_global_lock, "param: tid i invariant: @crit(i). -> rd(heap,c).lockid = i", true},
+  };
+  for (const tid_case& c : cases) {
+    const System::system loaded = vf::load(c.program, 2);
+    const System::system s = Vcgen::filter_system(true, loaded);
+    const E::formula inv = read_inv(s, c.inv);
+    const int lines = static_cast<int>(System::get_statements(s).size());
+    for (bool z3 : {false, true}) {
+      for (bool no_frame : {false, true}) {
+        SCOPED_TRACE(std::string(c.inv) + (z3 ? ", Z3" : ", yices") +
+                     (no_frame ? ", no frames" : ", frames"));
+        const Vcgen::solver_info info =
+            Vcgen::new_solver_info(lines, true, z3, 1, "", {}, no_frame, false);
+        EXPECT_EQ(quietly([&] { return Vcgen::check_with_pinv_plus(loaded, inv, info); }), c.holds);
+        EXPECT_EQ(quietly([&] { return Vcgen::check_with_spinv(loaded, {inv}, inv, info); }),
+                  c.holds);
+        // Without support a true invariant may be out of reach; a false one
+        // must never be verified.
+        if (!c.holds) {
+          EXPECT_FALSE(quietly([&] { return Vcgen::check_with_pinv(loaded, inv, info); }));
+        }
+      }
+    }
+  }
+}
+
+TEST(LayerVocabulary, ProgramThreadVariablesAreLeftOut) {
+  const System::system s = vf::load(tid_global_once, 2);
+  const E::formula inv = read_inv(s, "param: tid i invariant: t != i");
+  const std::vector<E::tid> all = E::voc(inv);
+  EXPECT_EQ(all.size(), 2u);
+  EXPECT_EQ(Vcgen::thread_vars(inv, &s).size(), 1u);
+  // Without the system the global cannot be told from a thread variable.
+  EXPECT_EQ(Vcgen::thread_vars(inv).size(), 2u);
+  for (const E::tid& t : Vcgen::thread_vars(inv, &s)) EXPECT_FALSE(Vcgen::is_program_tid(t, &s));
+}
+
 }  // namespace
