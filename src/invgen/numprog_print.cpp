@@ -135,11 +135,12 @@ void put_operand(std::string& out, const E::integer& i) {
              i.v);
 }
 
-// Appends the text of i. Sums are left-nested chains as long as the input
-// they come from, so the left spine of + and - is walked in a loop and
-// every piece is appended once: the cost is linear in the text.
-void put_integer(std::string& out, const E::integer& i) {
-  std::vector<std::pair<const char*, const E::integer*>> rights;
+// The operators and right operands of the left spine of + and - under i,
+// from the top down, and the operand at its foot. Sums are left-nested
+// chains as long as the input they come from, so the spine is walked in a
+// loop.
+using spine = std::vector<std::pair<const char*, const E::integer*>>;
+const E::integer* walk_left_spine(const E::integer& i, spine& rights) {
   const E::integer* cur = &i;
   for (;;) {
     if (const auto* a = std::get_if<E::IntAdd>(&cur->v)) {
@@ -149,9 +150,15 @@ void put_integer(std::string& out, const E::integer& i) {
       rights.emplace_back(" - ", &*d->y);
       cur = &*d->x;
     } else {
-      break;
+      return cur;
     }
   }
+}
+
+// Appends the text of i, every piece once: the cost is linear in the text.
+void put_integer(std::string& out, const E::integer& i) {
+  spine rights;
+  const E::integer* cur = walk_left_spine(i, rights);
   put_operand(out, *cur);
   for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
     out += it->first;
@@ -775,21 +782,8 @@ class InvFileWriter {
       out += ')';
       return;
     }
-    // The left spine of + and - is walked in a loop: sums are as long as
-    // the input they come from.
-    std::vector<std::pair<const char*, const E::integer*>> rights;
-    const E::integer* cur = &i;
-    for (;;) {
-      if (const auto* a = std::get_if<E::IntAdd>(&cur->v)) {
-        rights.emplace_back(" + ", &*a->y);
-        cur = &*a->x;
-      } else if (const auto* d = std::get_if<E::IntSub>(&cur->v)) {
-        rights.emplace_back(" - ", &*d->y);
-        cur = &*d->x;
-      } else {
-        break;
-      }
-    }
+    spine rights;
+    const E::integer* cur = walk_left_spine(i, rights);
     put_operand(out, *cur);
     for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
       out += it->first;
