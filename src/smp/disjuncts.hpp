@@ -26,8 +26,8 @@ enum class dnf_shape { True, False, Conjs };
 // tree refers to the formula's nodes: the formula must outlive it.
 class DnfTree {
  public:
-  // Throws TllExpression::ErrorInNNF, as dnf does, when root holds a Not,
-  // Implies or Iff.
+  // Throws TllExpression::ErrorInNNF, with the text of the normal form's
+  // own error, when root holds a Not, Implies or Iff.
   explicit DnfTree(const TllExpression::formula& root);
 
   const TllExpression::formula& root() const { return root_; }
