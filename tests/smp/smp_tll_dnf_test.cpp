@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -460,8 +462,9 @@ TEST(SmpTllDnf, DisjunctsOneAtATimeInTheListsOrder) {
   }
 }
 
-// A conjunction of n disjunctions a_i | c_i: its list starts with the last
-// disjunct for n - 1 followed by c_(n-1), and ends with the first for n - 1
+// The first of up to 2^40 disjuncts, taken without the others. The list of
+// a conjunction of n disjunctions a_i | c_i starts with the last disjunct
+// for n - 1 followed by c_(n-1), and ends with the first for n - 1
 // followed by a_(n-1).
 TEST(SmpTllDnf, FirstOfTwoToTheFortyDisjunctsAlone) {
   auto a = [](int i) { return pos(addr_eq("a" + std::to_string(i), "b")); };
