@@ -1,13 +1,15 @@
-// The DNF bound of a verification condition over a lock invariant, as the
-// invariant grows in locked cells and threads:
+// The DNF and Pruning bounds of a verification condition over a lock
+// invariant, as the invariant grows in locked cells and threads:
 //
-//   build/bench/dnf_bound_bench new|listed CELLS THREADS [grouped]
+//   build/bench/dnf_bound_bench new|listed CELLS THREADS [grouped] [pruning] [free]
 //
-// prints the number of disjuncts of the condition's normal form, the bound,
-// the processor seconds of the bound and the peak resident memory of the
-// process. "new" is SmpTll::cut_off with the DNF strategy; "listed" is the
-// largest bound over the list of every disjunct (compute_max_cut_off of
-// dnf), which holds the whole list.
+// prints the number of disjuncts of the normal form that the strategy
+// bounds, the bound, the processor seconds of the bound and the peak
+// resident memory of the process. "new" is SmpTll::cut_off with the DNF
+// strategy, or with the Pruning strategy under "pruning"; "listed" is the
+// largest bound over the list of every disjunct, which holds the whole
+// list: compute_max_cut_off of dnf, or under "pruning" the largest
+// pruned_disjunct_cut_off over the normal form of the pruned formula.
 //
 // The invariant: each thread k at each of 6 positions, for each cell a_i,
 // says where a_i lies (reachable from the head in memory h, along a path
@@ -15,11 +17,14 @@
 // holds its lock (k at positions 3 to 5, someone else elsewhere). The
 // condition is the invariant, a step of thread k0 that locks the first
 // cell, and the negated invariant after the step (primed memory and
-// positions).
+// positions). Under "free" the lock may also be free at every position:
+// the pruned formula, which drops the positions, then keeps a choice per
+// cell, thread and position.
 #include "smp/smp_tll.hpp"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -45,7 +50,7 @@ T::term addr_t(const T::addr& a) {
   return T::term{T::AddrT{a}};
 }
 
-T::formula invariant(int cells, int threads, bool primed) {
+T::formula invariant(int cells, int threads, bool primed, bool free) {
   const T::mem h{T::VarMem{var("h", T::sort::Mem, primed)}};
   const T::addr head{T::VarAddr{var("head", T::sort::Addr)}};
   const T::addr null{T::Null{}};
@@ -63,7 +68,10 @@ T::formula invariant(int cells, int threads, bool primed) {
         body =
             conj(body, lit(T::atom{T::InEq{T::diseq{addr_t(T::addr{T::Next{c}}), addr_t(null)}}}));
         const T::atom owner{T::Eq{T::eq{tid_t(T::tid{T::CellLockId{c}}), tid_t(t)}}};
-        body = conj(body, lit(owner, pos >= 3 && pos <= 5));
+        const T::formula held = lit(owner, pos >= 3 && pos <= 5);
+        const T::atom no_owner{
+            T::Eq{T::eq{tid_t(T::tid{T::CellLockId{c}}), tid_t(T::tid{T::NoThid{}})}}};
+        body = conj(body, free ? T::formula{T::Or{held, lit(no_owner)}} : held);
       }
       const T::formula at = lit(T::atom{T::PC{pos, t, primed}});
       inv = conj(inv, T::formula{T::Implies{at, body}});
@@ -72,7 +80,7 @@ T::formula invariant(int cells, int threads, bool primed) {
   return inv;
 }
 
-T::formula condition(int cells, int threads) {
+T::formula condition(int cells, int threads, bool free) {
   const T::mem h{T::VarMem{var("h", T::sort::Mem)}};
   const T::mem h2{T::VarMem{var("h", T::sort::Mem, true)}};
   const T::tid k0{T::VarTh{var("k0", T::sort::Thid)}};
@@ -81,8 +89,8 @@ T::formula condition(int cells, int threads) {
   T::formula step = conj(lit(T::atom{T::PC{2, k0, false}}), lit(T::atom{T::PCUpdate{3, k0}}));
   step = conj(step, lit(T::atom{T::Eq{T::eq{T::term{T::MemT{h2}},
                                             T::term{T::MemT{T::mem{T::Update{h, a0, locked}}}}}}}));
-  return conj(conj(invariant(cells, threads, false), step),
-              T::formula{T::Not{invariant(cells, threads, true)}});
+  return conj(conj(invariant(cells, threads, false, free), step),
+              T::formula{T::Not{invariant(cells, threads, true, free)}});
 }
 
 // The number of disjuncts of the normal form, without building it.
@@ -113,6 +121,21 @@ double disjuncts(const T::formula& f) {
   return count(count, g).n;
 }
 
+// What the Pruning strategy takes the normal form of.
+T::formula pruned(const T::formula& f) {
+  return SmpTll::prune_formula(T::nnf(f)).value_or(T::formula{T::True{}});
+}
+
+SmpTll::model_size listed_pruned(const T::formula& f, const SmpTll::cutoff_options& o) {
+  SmpTll::model_size r;
+  for (const T::conjunctive_formula& c : T::dnf(pruned(f))) {
+    const SmpTll::model_size b = SmpTll::pruned_disjunct_cut_off(c, f, o);
+    r = {std::max(r.num_elems, b.num_elems), std::max(r.num_tids, b.num_tids),
+         std::max(r.num_addrs, b.num_addrs)};
+  }
+  return r;
+}
+
 double cpu_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -122,29 +145,41 @@ double cpu_seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "grouped")) {
-    std::fprintf(stderr, "usage: dnf_bound_bench new|listed CELLS THREADS [grouped]\n");
+  bool grouped = false, pruning = false, free = false, usage = argc < 4;
+  for (int k = 4; k < argc; ++k) {
+    const std::string flag = argv[k];
+    (flag == "grouped"   ? grouped
+     : flag == "pruning" ? pruning
+     : flag == "free"    ? free
+                         : usage) = true;
+  }
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (usage || (mode != "new" && mode != "listed")) {
+    std::fprintf(stderr,
+                 "usage: dnf_bound_bench new|listed CELLS THREADS [grouped] [pruning] [free]\n");
     return 2;
   }
-  const std::string mode = argv[1];
   const int cells = std::atoi(argv[2]), threads = std::atoi(argv[3]);
-  const T::formula f = condition(cells, threads);
+  const T::formula f = condition(cells, threads, free);
+  const double count = disjuncts(pruning ? pruned(f) : f);
   SmpTll::cutoff_options o;
-  o.group_vars = argc == 5;
+  o.group_vars = grouped;
   const double start = cpu_seconds();
   SmpTll::model_size m;
   try {
-    m = mode == "listed" ? SmpTll::compute_max_cut_off(T::dnf(f), o)
-                         : SmpTll::cut_off(SmpTll::cutoff_strategy::DNF, o, f);
+    if (mode == "new")
+      m = SmpTll::cut_off(pruning ? SmpTll::cutoff_strategy::Pruning : SmpTll::cutoff_strategy::DNF,
+                          o, f);
+    else
+      m = pruning ? listed_pruned(f, o) : SmpTll::compute_max_cut_off(T::dnf(f), o);
   } catch (const std::bad_alloc&) {
-    std::printf("%d %d %.3g out-of-memory %.2f\n", cells, threads, disjuncts(f),
-                cpu_seconds() - start);
+    std::printf("%d %d %.3g out-of-memory %.2f\n", cells, threads, count, cpu_seconds() - start);
     return 1;
   }
   const double seconds = cpu_seconds() - start;
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  std::printf("%d %d %.3g %d,%d,%d %.3f %ld\n", cells, threads, disjuncts(f), m.num_elems,
-              m.num_tids, m.num_addrs, seconds, u.ru_maxrss);
+  std::printf("%d %d %.3g %d,%d,%d %.3f %ld\n", cells, threads, count, m.num_elems, m.num_tids,
+              m.num_addrs, seconds, u.ru_maxrss);
   return 0;
 }

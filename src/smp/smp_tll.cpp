@@ -3,6 +3,7 @@
 #include "smp/smp_tll.hpp"
 
 #include "formula/traversal.hpp"
+#include "smp/disjuncts.hpp"
 #include "smp/partition.hpp"
 #include "support/std_errors.hpp"
 #include "support/vorn_debug.hpp"
@@ -11,8 +12,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
-#include <unordered_map>
 
 namespace SmpTll {
 
@@ -330,140 +331,6 @@ model_size whole_formula_bound(const T::formula& f, const cutoff_options& o) {
   return max_of(r, model_size{1, 1, 1});
 }
 
-// The bound of the disjunctive normal form of a formula, without building
-// that list: a formula of n two-way disjunctions under conjunctions has 2^n
-// disjuncts. The disjuncts are those of the negation normal form's
-// And/Or tree: an Or gives the disjuncts of both operands, an And every
-// concatenation of a disjunct of each, and True and False collapse as the
-// normal form collapses them.
-
-// What the normal form of a subformula is: the single TrueConj, the single
-// FalseConj, or a list of Conj.
-enum class dnf_shape { True, False, Conjs };
-
-class DnfTree {
- public:
-  explicit DnfTree(const T::formula& root) : root_(root) { shape(root); }
-
-  const T::formula& root() const { return root_; }
-  dnf_shape of(const T::formula& f) const { return shapes_.at(&f); }
-
-  // The operands of an And or Or node of shape Conjs whose disjuncts take
-  // part: an operand that collapses to True under And or to False under Or
-  // adds nothing. Null when that operand does not take part.
-  std::pair<const T::formula*, const T::formula*> parts(const T::formula* x,
-                                                        const T::formula* y) const {
-    return {of(*x) == dnf_shape::Conjs ? x : nullptr, of(*y) == dnf_shape::Conjs ? y : nullptr};
-  }
-
- private:
-  dnf_shape shape(const T::formula& f) {
-    const dnf_shape s = std::visit(overloaded{
-                                       [](const T::True&) { return dnf_shape::True; },
-                                       [](const T::False&) { return dnf_shape::False; },
-                                       [](const T::Literal&) { return dnf_shape::Conjs; },
-                                       [&](const T::Or& x) {
-                                         const dnf_shape a = shape(*x.x), b = shape(*x.y);
-                                         if (a == dnf_shape::True || b == dnf_shape::True)
-                                           return dnf_shape::True;
-                                         if (a == dnf_shape::False) return b;
-                                         return b == dnf_shape::False ? a : dnf_shape::Conjs;
-                                       },
-                                       [&](const T::And& x) {
-                                         const dnf_shape a = shape(*x.x), b = shape(*x.y);
-                                         if (a == dnf_shape::False || b == dnf_shape::False)
-                                           return dnf_shape::False;
-                                         if (a == dnf_shape::True) return b;
-                                         return b == dnf_shape::True ? a : dnf_shape::Conjs;
-                                       },
-                                       [&](const T::Not&) -> dnf_shape { throw not_in_nnf(f); },
-                                       [&](const T::Implies&) -> dnf_shape { throw not_in_nnf(f); },
-                                       [&](const T::Iff&) -> dnf_shape { throw not_in_nnf(f); },
-                                   },
-                                   f.v);
-    shapes_[&f] = s;
-    return s;
-  }
-
-  static T::ErrorInNNF not_in_nnf(const T::formula& f) {
-    return T::ErrorInNNF("Formula " + T::formula_to_str(f) + " is not in NNF.\n");
-  }
-
-  const T::formula& root_;
-  std::unordered_map<const T::formula*, dnf_shape> shapes_;
-};
-
-// The operands of a binary connective, null for a literal.
-std::pair<const T::formula*, const T::formula*> operands(const T::formula& f) {
-  return std::visit(
-      overloaded{
-          [](const T::And& x) {
-            return std::pair<const T::formula*, const T::formula*>{&*x.x, &*x.y};
-          },
-          [](const T::Or& x) {
-            return std::pair<const T::formula*, const T::formula*>{&*x.x, &*x.y};
-          },
-          [](const T::Literal&) { return std::pair<const T::formula*, const T::formula*>{}; },
-          [](const T::True&) { return std::pair<const T::formula*, const T::formula*>{}; },
-          [](const T::False&) { return std::pair<const T::formula*, const T::formula*>{}; },
-          [](const T::Not&) { return std::pair<const T::formula*, const T::formula*>{}; },
-          [](const T::Implies&) { return std::pair<const T::formula*, const T::formula*>{}; },
-          [](const T::Iff&) { return std::pair<const T::formula*, const T::formula*>{}; },
-      },
-      f.v);
-}
-
-// Calls k once per disjunct of f (of shape Conjs), in the order of the
-// normal form's list (forward) or in the reverse order, with the disjunct's
-// literals on top of `stack`. The list of a product takes the disjuncts of
-// both operands from their last; so its reverse takes both from their first.
-void each_disjunct(const DnfTree& tree, const T::formula& f, bool forward,
-                   std::vector<T::literal>& stack, const std::function<void()>& k) {
-  std::visit(overloaded{
-                 [&](const T::Literal& x) {
-                   stack.push_back(*x.l);
-                   k();
-                   stack.pop_back();
-                 },
-                 [&](const T::Or& x) {
-                   const auto [a, b] = tree.parts(&*x.x, &*x.y);
-                   const T::formula* first = forward ? a : b;
-                   const T::formula* second = forward ? b : a;
-                   if (first) each_disjunct(tree, *first, forward, stack, k);
-                   if (second) each_disjunct(tree, *second, forward, stack, k);
-                 },
-                 [&](const T::And& x) {
-                   // Plain names, not a structured binding: clang 14 lets no
-                   // lambda capture one.
-                   const auto parts = tree.parts(&*x.x, &*x.y);
-                   const T::formula* a = parts.first;
-                   const T::formula* b = parts.second;
-                   if (!a || !b) return each_disjunct(tree, a ? *a : *b, forward, stack, k);
-                   each_disjunct(tree, *a, !forward, stack,
-                                 [&] { each_disjunct(tree, *b, !forward, stack, k); });
-                 },
-                 // Shape Conjs holds none of these.
-                 [](const T::True&) {},
-                 [](const T::False&) {},
-                 [](const T::Not&) {},
-                 [](const T::Implies&) {},
-                 [](const T::Iff&) {},
-             },
-             f.v);
-}
-
-// The largest cut_off_normalized over the disjuncts, one disjunct held at a
-// time, in the normal form's order: the same debug texts, and the same
-// exception from the first disjunct that raises one.
-model_size enumerated_bound(const DnfTree& tree, const cutoff_options& o) {
-  model_size r;
-  std::vector<T::literal> stack;
-  each_disjunct(tree, tree.root(), true, stack, [&] {
-    r = max_of(r, cut_off_normalized(T::conjunctive_formula{T::Conj{stack}}, o));
-  });
-  return r;
-}
-
 // Without grouped addresses, the bound of a disjunct is a sum over its
 // literals and over the distinct things they name: with a the address and
 // m the memory variables (the counted ones) among them,
@@ -476,7 +343,17 @@ model_size enumerated_bound(const DnfTree& tree, const cutoff_options& o) {
 // the subformula, and counts of the rest. A thing whose occurrences all
 // lie in the subformula is counted there and forgotten, so independent
 // disjunctions add up without being multiplied out.
-enum class feature_kind { ThreadVar, AddrVar, ElemVar, MemVar, Owner, First, Next, Data };
+//
+// The pruned bound counts the variables and term witnesses of the whole
+// formula for every disjunct, and each distinct literal of a disjunct once:
+// there the features are the literals themselves, each with its own
+// literal_bound.
+enum class feature_kind { ThreadVar, AddrVar, ElemVar, MemVar, Owner, First, Next, Data, Literal };
+
+// What a leaf names: its literal's variables and term witnesses, the
+// literal counted at every occurrence (the DNF strategy); or the literal
+// alone, counted once per disjunct however often it occurs there (Pruning).
+enum class leaf_counting { names, distinct_literals };
 
 struct Leaf {
   std::vector<int> features;  // sorted
@@ -498,7 +375,8 @@ class DnfFronts {
  public:
   static constexpr std::size_t max_front = 256;
 
-  DnfFronts(const DnfTree& tree, const cutoff_options& o) : tree_(tree), opts_(o) {
+  DnfFronts(const DnfTree& tree, const cutoff_options& o, leaf_counting counting)
+      : tree_(tree), opts_(o), counting_(counting) {
     collect(tree.root());
   }
 
@@ -534,6 +412,13 @@ class DnfFronts {
       return;
     }
     const T::literal& l = *std::get<T::Literal>(f.v).l;
+    if (counting_ == leaf_counting::distinct_literals) {
+      const int id = intern(literals_, l, feature_kind::Literal);
+      own_.resize(kinds_.size());
+      own_[static_cast<std::size_t>(id)] = literal_bound(l);
+      leaves_.push_back(Leaf{{id}, model_size{}});
+      return;
+    }
     Leaf leaf{{}, literal_bound(l)};
     for (const T::variable& v : T::get_varset_literal(l)) {
       T::variable u = v;
@@ -578,8 +463,9 @@ class DnfFronts {
   }
 
   // What a feature adds to the current field: 'a' or 'm' for the address
-  // and memory variables of the product, 1 or 0 for the others.
-  enum class adds { nothing, one, a, m };
+  // and memory variables of the product, its own weight for a literal, 1 or
+  // 0 for the others.
+  enum class adds { nothing, one, a, m, own };
   adds role(int feature) const {
     const bool elems = field_ == 0, tids = field_ == 1, addrs = field_ == 2;
     switch (kinds_[feature]) {
@@ -599,6 +485,8 @@ class DnfFronts {
         return addrs ? adds::one : adds::nothing;
       case feature_kind::Data:
         return elems ? adds::one : adds::nothing;
+      case feature_kind::Literal:
+        return weight(own_[static_cast<std::size_t>(feature)]) > 0 ? adds::own : adds::nothing;
     }
     return adds::nothing;
   }
@@ -630,6 +518,9 @@ class DnfFronts {
           break;
         case adds::m:
           ++p.m;
+          break;
+        case adds::own:
+          p.w += weight(own_[static_cast<std::size_t>(x)]);
           break;
         case adds::nothing:
           break;
@@ -696,17 +587,56 @@ class DnfFronts {
 
   const DnfTree& tree_;
   const cutoff_options& opts_;
+  const leaf_counting counting_;
   std::vector<Leaf> leaves_;
   std::vector<feature_kind> kinds_;
+  std::vector<model_size> own_;  // the literal_bound of each Literal feature
   std::vector<int> first_, last_;
   std::map<T::variable, int> vars_;
   std::map<T::tid, int> owners_;
   std::map<T::cell, int> unlocked_;
   std::map<T::addr, int> firsts_, nexts_;
   std::map<T::elem, int> datas_;
+  std::map<T::literal, int> literals_;
   int field_ = 0;
   int next_leaf_ = 0;
 };
+
+// The bound of a disjunct of the pruned normal form, its repeated literals
+// removed, when the whole formula has the variables `all` and needs the
+// term witnesses `terms`.
+model_size pruned_disjunct(const T::conjunctive_formula& c, const T::VariableSet& all,
+                           const model_size& terms, const cutoff_options& o) {
+  const T::conjunctive_formula d = T::cleanup_dup(c);
+  T::VariableSet vs = T::get_varset_from_conj(d);
+  vs.insert(all.begin(), all.end());
+  return bound_of(d, vs, terms, o);
+}
+
+// Field by field the largest bound of a disjunct of the tree, from 0, 0, 0.
+// The disjuncts are taken one at a time in the list's order, so the debug
+// texts and the first exception are those of the list's.
+model_size enumerated_bound(const DnfTree& tree,
+                            const std::function<model_size(const T::conjunctive_formula&)>& bound) {
+  model_size r;
+  any_disjunct(tree, [&](const T::conjunctive_formula& c) {
+    r = max_of(r, bound(c));
+    return false;
+  });
+  return r;
+}
+
+// The largest sum of each field over the disjuncts of a tree of shape
+// Conjs, or nothing when the fronts grow too wide.
+std::optional<model_size> front_bound(const DnfTree& tree, const cutoff_options& o,
+                                      leaf_counting counting) {
+  try {
+    DnfFronts fronts(tree, o, counting);
+    return model_size{fronts.field_max(0), fronts.field_max(1), fronts.field_max(2)};
+  } catch (const TooWide&) {
+    return std::nullopt;
+  }
+}
 
 // compute_max_cut_off(dnf(f)), with no more than one disjunct held at a
 // time. The partition of grouped addresses depends on the whole disjunct
@@ -714,21 +644,10 @@ class DnfFronts {
 model_size dnf_bound(const T::formula& f, const cutoff_options& o) {
   const T::formula g = T::nnf(f);
   const DnfTree tree(g);
-  switch (tree.of(g)) {
-    case dnf_shape::True:
-      return cut_off_normalized(T::conjunctive_formula{T::TrueConj{}}, o);
-    case dnf_shape::False:
-      return cut_off_normalized(T::conjunctive_formula{T::FalseConj{}}, o);
-    case dnf_shape::Conjs:
-      break;
-  }
-  if (o.group_vars) return enumerated_bound(tree, o);
-  try {
-    DnfFronts fronts(tree, o);
-    return {fronts.field_max(0), fronts.field_max(1), fronts.field_max(2)};
-  } catch (const TooWide&) {
-    return enumerated_bound(tree, o);
-  }
+  if (!o.group_vars && tree.of(g) == dnf_shape::Conjs)
+    if (const std::optional<model_size> r = front_bound(tree, o, leaf_counting::names)) return *r;
+  return enumerated_bound(
+      tree, [&](const T::conjunctive_formula& c) { return cut_off_normalized(c, o); });
 }
 
 }  // namespace
@@ -925,23 +844,30 @@ std::optional<T::formula> prune_formula(const T::formula& f) {
       f.v);
 }
 
-// The bound of the pruned disjunctive normal form. The dropped literals add
-// nothing themselves, but their variables and terms still need values:
-// every disjunct is counted with the variables and term witnesses of the
-// whole formula.
+// The bound of the pruned disjunctive normal form, repeated literals of a
+// disjunct removed, with no more than one disjunct held at a time. The
+// dropped literals add nothing themselves, but their variables and terms
+// still need values: every disjunct is counted with the variables and term
+// witnesses of the whole formula. A disjunct's variables are among the
+// whole formula's, so without grouped addresses only the sum over its
+// distinct literals differs from one disjunct to the next.
 model_size compute_max_cut_off_with_pruning(const T::formula& f, const cutoff_options& o) {
   const T::formula g = T::nnf(f);
-  const T::formula pruned = prune_formula(g).value_or(T::formula{T::True{}});
+  const T::formula pruned = T::nnf(prune_formula(g).value_or(T::formula{T::True{}}));
   const T::VariableSet all = T::get_varset_from_formula(f);
   const model_size terms = term_witnesses(f, o);
-  model_size r;
-  for (const T::conjunctive_formula& c : T::dnf(pruned)) {
-    const T::conjunctive_formula d = T::cleanup_dup(c);
-    T::VariableSet vs = T::get_varset_from_conj(d);
-    vs.insert(all.begin(), all.end());
-    r = max_of(r, bound_of(d, vs, terms, o));
-  }
-  return r;
+  const DnfTree tree(pruned);
+  if (!o.group_vars && tree.of(pruned) == dnf_shape::Conjs)
+    if (const std::optional<model_size> sums =
+            front_bound(tree, o, leaf_counting::distinct_literals))
+      return variable_bound(all, o) + terms + *sums;
+  return enumerated_bound(
+      tree, [&](const T::conjunctive_formula& c) { return pruned_disjunct(c, all, terms, o); });
+}
+
+model_size pruned_disjunct_cut_off(const T::conjunctive_formula& c, const T::formula& f,
+                                   const cutoff_options& o) {
+  return pruned_disjunct(c, T::get_varset_from_formula(f), term_witnesses(f, o), o);
 }
 
 }  // namespace SmpTll

@@ -63,5 +63,11 @@ std::optional<TllExpression::formula> prune_formula(const TllExpression::formula
 model_size compute_max_cut_off_with_pruning(const TllExpression::formula& f);
 model_size compute_max_cut_off_with_pruning(const TllExpression::formula& f,
                                             const cutoff_options& o);
+// What the Pruning strategy counts for one disjunct c of the normal form of
+// prune_formula(nnf(f)): c without its repeated literals, with the
+// variables and term witnesses of the whole formula f. The Pruning bound is
+// the largest of these over the disjuncts, field by field.
+model_size pruned_disjunct_cut_off(const TllExpression::conjunctive_formula& c,
+                                   const TllExpression::formula& f, const cutoff_options& o);
 
 }  // namespace SmpTll

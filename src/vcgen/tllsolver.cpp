@@ -1,5 +1,6 @@
 #include "vcgen/tllsolver.hpp"
 
+#include "smp/disjuncts.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "support/job_run.hpp"
 
@@ -52,9 +53,8 @@ bool is_sat_conj(int lines, bool use_z3, const T::conjunctive_formula& c) {
 
 bool is_sat_dnf(int lines, bool use_z3, const T::formula& f) {
   return JobRun::with_large_stack([&] {
-    for (const T::conjunctive_formula& c : T::dnf(f))
-      if (is_sat_conj(lines, use_z3, c)) return true;
-    return false;
+    return SmpTll::any_disjunct(
+        f, [&](const T::conjunctive_formula& c) { return is_sat_conj(lines, use_z3, c); });
   });
 }
 

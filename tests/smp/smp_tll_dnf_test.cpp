@@ -1,7 +1,9 @@
-// The DNF bound computed without the list of disjuncts: the same bound,
-// debug texts and exceptions as the bound of every disjunct of the list,
-// and formulas whose list would not fit in memory.
+// The DNF and Pruning bounds computed without the list of disjuncts: the
+// same bound, debug texts and exceptions as the bound of every disjunct of
+// the list, and formulas whose list would not fit in memory; the disjuncts
+// taken one at a time in the list's order.
 
+#include "smp/disjuncts.hpp"
 #include "smp/smp_tll.hpp"
 
 #include "support/vorn_debug.hpp"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ using S = T::sort;
 using SmpTll::model_size;
 
 const auto DNF = SmpTll::cutoff_strategy::DNF;
+const auto Pruning = SmpTll::cutoff_strategy::Pruning;
 
 SmpTll::cutoff_options options(bool forget, bool group) {
   SmpTll::cutoff_options o;
@@ -32,6 +37,23 @@ SmpTll::cutoff_options options(bool forget, bool group) {
 // The bound over the whole list, one disjunct after the other.
 model_size listed(const T::formula& f, const SmpTll::cutoff_options& o) {
   return SmpTll::compute_max_cut_off(T::dnf(f), o);
+}
+
+// The list the Pruning strategy bounds: that of the pruned negation normal
+// form, or of True when nothing is left.
+std::vector<T::conjunctive_formula> pruned_list(const T::formula& f) {
+  return T::dnf(SmpTll::prune_formula(T::nnf(f)).value_or(f_true()));
+}
+
+// The Pruning bound over that whole list.
+model_size listed_pruned(const T::formula& f, const SmpTll::cutoff_options& o) {
+  model_size r;
+  for (const T::conjunctive_formula& c : pruned_list(f)) {
+    const model_size b = SmpTll::pruned_disjunct_cut_off(c, f, o);
+    r = {std::max(r.num_elems, b.num_elems), std::max(r.num_tids, b.num_tids),
+         std::max(r.num_addrs, b.num_addrs)};
+  }
+  return r;
 }
 
 // Random formulas over a small vocabulary, so that disjuncts share
@@ -268,27 +290,46 @@ Outcome run(F&& bound) {
   return r;
 }
 
-TEST(SmpTllDnf, SameBoundTextsAndExceptionsAsTheList) {
-  Formulas gen(33);
+// Each strategy against the bound over its whole list, on 400 random
+// formulas under the four option pairs: bound or exception, and debug text.
+struct ListedCase {
+  SmpTll::cutoff_strategy strategy;
+  unsigned seed;
+  std::size_t (*list_size)(const T::formula&);
+  model_size (*listed)(const T::formula&, const SmpTll::cutoff_options&);
+};
+
+void same_as_the_list(const ListedCase& k) {
+  Formulas gen(k.seed);
   int compared = 0, grouped_raised = 0;
   while (compared < 400) {
     const T::formula f = gen.formula(5);
-    if (T::dnf(f).size() > 3000) continue;  // keep the listed reference cheap
+    if (k.list_size(f) > 3000) continue;  // keep the listed reference cheap
     ++compared;
     for (const bool forget : {false, true})
       for (const bool group : {false, true}) {
         const SmpTll::cutoff_options o = options(forget, group);
-        const Outcome want = run([&] { return listed(f, o); });
-        const Outcome got = run([&] { return SmpTll::cut_off(DNF, o, f); });
+        const Outcome want = run([&] { return k.listed(f, o); });
+        const Outcome got = run([&] { return SmpTll::cut_off(k.strategy, o, f); });
         EXPECT_EQ(got.result, want.result)
             << T::formula_to_str(f) << " forget " << forget << " group " << group;
-        EXPECT_EQ(got.debug, "DEBUG: src/smp/SmpTll:433:\n  Strategy: DNF\n" + want.debug)
+        EXPECT_EQ(got.debug, "DEBUG: src/smp/SmpTll:433:\n  Strategy: " +
+                                 SmpTll::strategy_to_str(k.strategy) + "\n" + want.debug)
             << T::formula_to_str(f);
         if (want.result.starts_with("exception")) ++grouped_raised;
       }
   }
   // The table reaches the partition's exception too.
   EXPECT_GT(grouped_raised, 0);
+}
+
+TEST(SmpTllDnf, SameBoundTextsAndExceptionsAsTheList) {
+  same_as_the_list({DNF, 33, [](const T::formula& f) { return T::dnf(f).size(); }, listed});
+}
+
+TEST(SmpTllDnf, PrunedSameBoundTextsAndExceptionsAsTheList) {
+  same_as_the_list(
+      {Pruning, 34, [](const T::formula& f) { return pruned_list(f).size(); }, listed_pruned});
 }
 
 // Subformulas whose partial disjuncts name many things that occur again
@@ -314,6 +355,33 @@ TEST(SmpTllDnf, WideSubformulasAreEnumerated) {
   }
 }
 
+// The same for the pruned bound, whose disjuncts count each distinct
+// literal once: 2^9 choices between two literals, and a tie that repeats a
+// pair of them, or adds nothing.
+TEST(SmpTllDnf, WidePrunedSubformulasAreEnumerated) {
+  T::formula choices = f_true(),
+             ties = lit(pos(T::atom{T::Reach{me("m"), ad("x"), ad("y"), pa("q")}}));
+  for (int i = 0; i < 9; ++i) {
+    const std::string n = std::to_string(i);
+    const T::addr x = ad("x" + n), y = ad("y" + n);
+    const T::mem m = me("m" + n);
+    const T::formula reach = lit(neg(T::atom{T::Reach{m, x, y, pa("p")}}));
+    const T::formula order = lit(neg(T::atom{T::OrderList{m, y, y}}));
+    choices = f_and(choices, f_or(reach, order));
+    ties = f_or(ties, f_and(reach, order));
+  }
+  const T::formula f = f_and(choices, ties);
+  ASSERT_EQ(pruned_list(f).size(), 512u * 10u);
+  // Every disjunct counts the 20 address and 10 memory variables (200
+  // elements, 220 addresses); the most is the 9 orders or the 9 reaches,
+  // which a tie repeats without adding.
+  for (const bool forget : {false, true}) {
+    const SmpTll::cutoff_options o = options(forget, false);
+    EXPECT_EQ(SmpTll::cut_off(Pruning, o, f), listed_pruned(f, o));
+    EXPECT_EQ(SmpTll::cut_off(Pruning, o, f), model_size({200 + 18, 0, 220 + 18}));
+  }
+}
+
 long peak_kib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -336,6 +404,94 @@ TEST(SmpTllDnf, ABillionDisjunctsInBoundedMemory) {
   const long before = peak_kib();
   EXPECT_EQ(SmpTll::cut_off(DNF, options(false, false), f), model_size({31, 0, 31 + 31 + 60}));
   EXPECT_LT(peak_kib() - before, 64 * 1024);
+}
+
+// 2^30 pruned disjuncts, each choosing in every conjunct between the
+// negated inclusion of s_i in the addresses from x_i (one address) and the
+// same negated Append (two addresses). Every disjunct counts the 30 x_i
+// and the memory h of the whole formula (30 elements, 30 + 30 addresses);
+// the Append counts once however often it is chosen, so the most is 29
+// inclusions and the Append: 31.
+TEST(SmpTllDnf, ABillionPrunedDisjunctsInBoundedMemory) {
+  const T::formula append = lit(neg(T::atom{T::Append{pa("p"), pa("q"), pa("r")}}));
+  T::formula f = f_true();
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    const T::set from_x{T::AddrToSet{me("h"), ad("x" + n)}};
+    f = f_and(f, f_or(lit(neg(T::atom{T::SubsetEq{se("s" + n), from_x}})), append));
+  }
+  const long before = peak_kib();
+  for (const bool forget : {false, true})
+    EXPECT_EQ(SmpTll::cut_off(Pruning, options(forget, false), f),
+              model_size({30, 0, 30 + 30 + 31}));
+  EXPECT_LT(peak_kib() - before, 64 * 1024);
+}
+
+// The disjuncts one at a time are those of the list, in its order, up to
+// the first that the caller takes; an exception of the caller ends the
+// walk.
+TEST(SmpTllDnf, DisjunctsOneAtATimeInTheListsOrder) {
+  Formulas gen(35);
+  int compared = 0;
+  while (compared < 300) {
+    const T::formula f = gen.formula(5);
+    const std::vector<T::conjunctive_formula> want = T::dnf(f);
+    if (want.size() > 3000) continue;
+    ++compared;
+    std::vector<T::conjunctive_formula> got;
+    EXPECT_FALSE(SmpTll::any_disjunct(f, [&](const T::conjunctive_formula& c) {
+      got.push_back(c);
+      return false;
+    }));
+    EXPECT_EQ(got, want) << T::formula_to_str(f);
+    const std::size_t stop = compared % want.size();
+    std::size_t asked = 0;
+    EXPECT_TRUE(SmpTll::any_disjunct(f, [&](const T::conjunctive_formula& c) {
+      EXPECT_EQ(c, want[asked]);
+      return asked++ == stop;
+    }));
+    EXPECT_EQ(asked, stop + 1);
+    asked = 0;
+    EXPECT_THROW(SmpTll::any_disjunct(f,
+                                      [&](const T::conjunctive_formula&) {
+                                        if (asked++ == stop) throw std::runtime_error("stop");
+                                        return false;
+                                      }),
+                 std::runtime_error);
+    EXPECT_EQ(asked, stop + 1);
+  }
+}
+
+// The first of up to 2^40 disjuncts, taken without the others. The list of
+// a conjunction of n disjunctions a_i | c_i starts with the last disjunct
+// for n - 1 followed by c_(n-1), and ends with the first for n - 1
+// followed by a_(n-1).
+TEST(SmpTllDnf, FirstOfTwoToTheFortyDisjunctsAlone) {
+  auto a = [](int i) { return pos(addr_eq("a" + std::to_string(i), "b")); };
+  auto c = [](int i) { return pos(addr_eq("c" + std::to_string(i), "b")); };
+  T::formula f = f_true();
+  std::vector<T::literal> first, last;
+  for (int n = 1; n <= 40; ++n) {
+    f = f_and(f, f_or(lit(a(n - 1)), lit(c(n - 1))));
+    std::vector<T::literal> next_first = last, next_last = first;
+    next_first.push_back(n == 1 ? a(0) : c(n - 1));
+    next_last.push_back(n == 1 ? c(0) : a(n - 1));
+    first = std::move(next_first);
+    last = std::move(next_last);
+    std::vector<T::conjunctive_formula> got;
+    const long before = peak_kib();
+    EXPECT_TRUE(SmpTll::any_disjunct(f, [&](const T::conjunctive_formula& d) {
+      got.push_back(d);
+      return true;
+    }));
+    EXPECT_LT(peak_kib() - before, 64 * 1024);
+    ASSERT_EQ(got, std::vector<T::conjunctive_formula>({T::conjunctive_formula{T::Conj{first}}}));
+    if (n <= 10) {
+      const std::vector<T::conjunctive_formula> list = T::dnf(f);
+      EXPECT_EQ(list.front(), got.front());
+      EXPECT_EQ(list.back(), T::conjunctive_formula{T::Conj{last}});
+    }
+  }
 }
 
 }  // namespace
