@@ -54,11 +54,13 @@ inline std::string missing_solvers() {
 }
 
 // Runs the solvers' tools from under dir (its "tools" folder) for the rest
-// of the test: the back ends whose command lies under the program's
-// directory make it again when they are reset, so they are reset here.
+// of the test: a back end whose command lies under the program's directory
+// makes it again when it is reset, so every back end is reset here.
 inline void use_tools_under(const std::string& dir) {
   SolverRun::testing::set_exec_dir(dir);
-  for (const auto* b : {&BackendSolvers::Z3(), &BackendSolvers::Minisat()}) b->reset();
+  for (const auto* r : {&BackendSolvers::pos_backends(), &BackendSolvers::tll_backends(),
+                        &BackendSolvers::num_backends()})
+    for (const auto& entry : *r) entry.second.reset();
 }
 
 // A test that runs the installed solvers: skipped when one is missing,

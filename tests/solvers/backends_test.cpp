@@ -355,7 +355,6 @@ TEST_F(FakeSolverTest, ASatisfiableRunReadsTheModelThatFollows) {
     const std::string shown = GM::model_to_str(*a.backend->get_model());
     EXPECT_EQ(shown,
               a.backend == &BS::Yices() ? "x = -1\nf (2) = 3\n" : "x = -1\nf (_) = 3\nf (2) = 3\n");
-    a.backend->compute_model(false);
   }
 }
 
@@ -574,9 +573,7 @@ TEST_F(FakeSolverTest, InstalledZ3AndMinisatWrappers) {
     GTEST_SKIP() << "the z3 and minisat wrappers under " << bin << "/tools or /usr/bin/z3 and "
                  << "/usr/bin/minisat are missing";
   SolverRun::testing::set_command_prefix("");
-  SolverRun::testing::set_exec_dir(bin);
-  Z3::reset();
-  Minisat::reset();
+  vorn_test::use_tools_under(bin);
   EXPECT_TRUE(Z3::sat("(declare-const x Int)\n(assert (> x 2))\n(check-sat)\n"));
   EXPECT_FALSE(Z3::sat("(declare-const x Int)\n(assert (> x x))\n(check-sat)\n"));
   EXPECT_TRUE(Minisat::sat("p cnf 2 2\n1 2 0\n-1 0\n"));

@@ -677,7 +677,6 @@ TEST_P(TllVerdicts, BothBackEndsGiveTheRightVerdict) {
           EXPECT_EQ(got[i], bt.expected[i]) << b->identifier() << ": " << w;
       }
     }
-    b->compute_model(false);
   }
   // Each formula is decided by each back end at least once.
   for (std::size_t ri = 0; ri < rows.size(); ++ri) {

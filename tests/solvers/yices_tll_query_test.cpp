@@ -465,7 +465,7 @@ TEST(YicesTllQueryTest, TheBackEndsProgramPositionsSizeTheQueries) {
   SmpTll::cutoff_options o;
   EXPECT_TRUE(contains(tll->formula_to_str(false, SmpTll::cutoff_strategy::Union, o, f_true()),
                        "(subrange 1 9)"));
-  BackendSolvers::Yices().set_prog_lines(0);
+  vorn_test::reset_all_state();
 }
 
 // ---- Decided by the solver ----------------------------------------------------

@@ -570,7 +570,7 @@ TEST(Z3TllQueryText, TheRegistryEntryWritesTheQueries) {
   EXPECT_NE(t.formula_to_str(false, SmpTll::cutoff_strategy::Union, o, lit(addr_eq("x", "y")))
                 .find("(<= (select pc t) 9)"),
             std::string::npos);
-  z3->set_prog_lines(0);
+  vorn_test::reset_all_state();
 }
 
 }  // namespace
