@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
+#include "support/reset_state.hpp"
 #include "test_env.hpp"
 
 namespace vorn_test {
@@ -51,15 +53,25 @@ inline std::string missing_solvers() {
   return "";
 }
 
+// Runs the solvers' tools from under dir (its "tools" folder) for the rest
+// of the test: a back end whose command lies under the program's directory
+// makes it again when it is reset, so every back end is reset here.
+inline void use_tools_under(const std::string& dir) {
+  SolverRun::testing::set_exec_dir(dir);
+  for (const auto* r : {&BackendSolvers::pos_backends(), &BackendSolvers::tll_backends(),
+                        &BackendSolvers::num_backends()})
+    for (const auto& entry : *r) entry.second.reset();
+}
+
 // A test that runs the installed solvers: skipped when one is missing,
 // with the solvers found through the build's tools folder while it runs.
 class SolverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string why = missing_solvers(); !why.empty()) GTEST_SKIP() << why;
-    SolverRun::testing::set_exec_dir(bin_dir());
+    use_tools_under(bin_dir());
   }
-  void TearDown() override { SolverRun::testing::set_exec_dir(std::nullopt); }
+  void TearDown() override { reset_all_state(); }
 };
 
 }  // namespace vorn_test

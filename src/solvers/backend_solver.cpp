@@ -10,7 +10,7 @@ template <class T>
 const T& translator(const std::optional<T>& t, const backend_solver& b, const char* theory) {
   if (!t)
     throw No_translator(
-        strprintf("%s: this view has no %s translator", b.identifier.c_str(), theory));
+        strprintf("%s: this view has no %s translator", b.identifier().c_str(), theory));
   return *t;
 }
 
@@ -41,15 +41,15 @@ tll_translator unavailable_tll(const char* backend, const char* writer) {
 }
 
 const pos_translator& pos_of(const backend_solver& b) {
-  return translator(b.translators.pos, b, "position");
+  return translator(b.translators().pos, b, "position");
 }
 
 const tll_translator& tll_of(const backend_solver& b) {
-  return translator(b.translators.tll, b, "list-and-lock");
+  return translator(b.translators().tll, b, "list-and-lock");
 }
 
 const num_translator& num_of(const backend_solver& b) {
-  return translator(b.translators.num, b, "numeric");
+  return translator(b.translators().num, b, "numeric");
 }
 
 }  // namespace BackendSolvers

@@ -1,13 +1,12 @@
 #pragma once
 
-// The record of one solver back end: its identifier, the operations that
+// The interface of one solver back end: its identifier, the operations that
 // write a query to a temporary file, run the outside solver on it and read
 // the verdict (and on request a model), its run counter and settings, and
 // the translators that turn fragment formulas into that solver's input.
 //
 // A back end's operations all work on its one state (counter, settings,
-// current model); copies of the record, and the registry views made from it,
-// share that state.
+// current model); the registry views made from it share that state.
 
 #include "formula/vorn_lib.hpp"
 #include "solvers/generic_model.hpp"
@@ -15,6 +14,7 @@
 #include "theories/num_expression.hpp"
 #include "theories/pos_expression.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,35 +102,50 @@ struct solver_state {
   bool compute_model = false;  // read a model after a satisfiable verdict
 };
 
-// Decides query(0) ... query(n - 1) and hands each verdict to the callback
-// in order (see backend_solver::sat_each).
-using batch_sat =
-    std::function<void(std::size_t n, const std::function<std::string(std::size_t)>& query,
-                       const std::function<void(std::size_t, bool)>& answer)>;
+// ---- The interface ------------------------------------------------------------
 
-// ---- The record ----------------------------------------------------------------
+// One back end's operations. Every back end is a final class that defines
+// each of them (the compiler refuses one that leaves any undefined); the
+// registry views forward them to the back end they were cut from. The
+// operations are const: what they change is the back end's state, which
+// lives in its module record, not in the object.
+class backend_solver {
+ public:
+  virtual ~backend_solver() = default;
 
-struct backend_solver {
-  std::string identifier;  // "Yices", "Z3" or "Minisat": the registry key
-  std::function<void()> reset;
-  std::function<void()> reset_calls;
-  std::function<int()> calls_count;
+  // "Yices", "Z3" or "Minisat": the registry key.
+  virtual std::string identifier() const = 0;
+  virtual void reset() const = 0;
+  virtual void reset_calls() const = 0;
+  virtual int calls_count() const = 0;
   // Writes the query to a new temporary file, runs the solver on it: true
   // unless the solver answered that the query is unsatisfiable.
-  std::function<bool(const std::string&)> sat;
+  virtual bool sat(const std::string& query) const = 0;
   // The negation of sat, with a file and a run of its own.
-  std::function<bool(const std::string&)> unsat;
+  virtual bool unsat(const std::string& query) const = 0;
   // sat on each of n queries, with every effect and every verdict, in
   // order, of n calls of sat one after another (the first failure in order
   // is the one raised); the solver runs may go on side by side.
-  batch_sat sat_each;
-  std::function<void(int)> set_prog_lines;
-  std::function<int()> prog_lines;
-  std::function<void(bool)> compute_model;
+  virtual void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+                        const std::function<void(std::size_t, bool)>& answer) const = 0;
+  virtual void set_prog_lines(int n) const = 0;
+  virtual int prog_lines() const = 0;
+  virtual void compute_model(bool on) const = 0;
   // The current model itself (not a copy): a later unsatisfiable run with
   // model retrieval on empties it in place.
-  std::function<GenericModel::model_ref()> get_model;
-  translator_set translators;
+  virtual GenericModel::model_ref get_model() const = 0;
+  virtual const translator_set& translators() const = 0;
+
+  // The complete back end whose state these operations work on: the back
+  // end itself, or the one a view was cut from. A view copies it, so that
+  // a view of a view still names a back end that lives as long as the
+  // program.
+  virtual const backend_solver& whole() const { return *this; }
+
+ protected:
+  backend_solver() = default;
+  backend_solver(const backend_solver&) = default;
+  backend_solver& operator=(const backend_solver&) = default;
 };
 
 // Translators whose every operation raises Not_available with the text

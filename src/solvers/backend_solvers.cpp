@@ -9,9 +9,9 @@ namespace BackendSolvers {
 namespace {
 
 struct backends {
-  backend_solver minisat = ::Minisat::backend();
-  backend_solver yices = ::Yices::backend();
-  backend_solver z3 = ::Z3::backend();
+  const backend_solver& minisat = ::Minisat::backend();
+  const backend_solver& yices = ::Yices::backend();
+  const backend_solver& z3 = ::Z3::backend();
   registry pos;
   registry tll;
   registry num;
@@ -19,15 +19,14 @@ struct backends {
 
 // A view of b that keeps only the translator `keep` of its translators.
 template <class T>
-backend_solver view(const backend_solver& b, std::optional<T> translator_set::*keep) {
-  backend_solver v = b;
-  v.translators = translator_set{};
-  v.translators.*keep = b.translators.*keep;
-  return v;
+backend_view view(const backend_solver& b, std::optional<T> translator_set::*keep) {
+  translator_set kept;
+  kept.*keep = b.translators().*keep;
+  return backend_view(b, std::move(kept));
 }
 
-void enter(registry& r, const backend_solver& v) {
-  r.emplace(v.identifier, v);
+void enter(registry& r, const backend_view& v) {
+  r.emplace(v.identifier(), v);
 }
 
 const backends& all() {
@@ -53,6 +52,11 @@ const backends& all() {
 
 }  // namespace
 
+backend_view::backend_view(const backend_solver& b, translator_set kept)
+    : whole_(&b.whole()), translators_(std::move(kept)) {}
+
+backend_view::backend_view(const backend_solver& b) : backend_view(b, b.translators()) {}
+
 const backend_solver& Yices() {
   return all().yices;
 }
@@ -73,19 +77,19 @@ const registry& num_backends() {
   return all().num;
 }
 
-std::optional<backend_solver> lookup(const registry& r, const std::string& identifier) {
+std::optional<backend_view> lookup(const registry& r, const std::string& identifier) {
   auto it = r.find(identifier);
   if (it == r.end()) return std::nullopt;
   return it->second;
 }
 
-backend_solver defaultPos() {
+backend_view defaultPos() {
   return view(all().yices, &translator_set::pos);
 }
-backend_solver defaultTll() {
+backend_view defaultTll() {
   return view(all().yices, &translator_set::tll);
 }
-backend_solver defaultNum() {
+backend_view defaultNum() {
   return view(all().yices, &translator_set::num);
 }
 

@@ -69,8 +69,30 @@ BackendSolvers::translator_set translators() {
   return t;
 }
 
-BackendSolvers::backend_solver backend() {
-  return SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
+namespace {
+
+class minisat_backend final : public SolverRun::cells_backend {
+ public:
+  minisat_backend() : cells_backend(cells()), translators_(Minisat::translators()) {}
+
+  std::string identifier() const override { return kName; }
+  void reset() const override { Minisat::reset(); }
+  bool sat(const std::string& query) const override { return Minisat::sat(query); }
+  void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+                const std::function<void(std::size_t, bool)>& answer) const override {
+    Minisat::sat_each(n, query, answer);
+  }
+  const BackendSolvers::translator_set& translators() const override { return translators_; }
+
+ private:
+  BackendSolvers::translator_set translators_;
+};
+
+}  // namespace
+
+const BackendSolvers::backend_solver& backend() {
+  static const minisat_backend b;
+  return b;
 }
 
 }  // namespace Minisat

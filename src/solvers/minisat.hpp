@@ -4,7 +4,7 @@
 // files and decided by the executable "tools/minisat" under the program's
 // directory. It offers the position translator only and never reads a
 // model: its current model stays the empty one made at start-up. Its other
-// operations are those of its record.
+// operations are those of its interface.
 
 #include "solvers/backend_solver.hpp"
 #include "support/process.hpp"
@@ -31,6 +31,7 @@ Process::Command command_line(const std::string& file);
 bool run_minisat(const std::string& file);
 
 BackendSolvers::translator_set translators();
-BackendSolvers::backend_solver backend();
+// The complete back end, made on first use.
+const BackendSolvers::backend_solver& backend();
 
 }  // namespace Minisat

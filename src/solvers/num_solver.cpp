@@ -11,7 +11,7 @@ namespace N = NumExpression;
 namespace {
 
 struct context {
-  BackendSolvers::backend_solver b;
+  BackendSolvers::backend_view b;
   BackendSolvers::num_translator t;
 };
 
@@ -46,7 +46,8 @@ std::vector<N::int_literal> implied_literals(const context& c,
 }  // namespace
 
 num_solver Make(const BackendSolvers::backend_solver& backend) {
-  auto c = std::make_shared<const context>(context{backend, BackendSolvers::num_of(backend)});
+  auto c = std::make_shared<const context>(
+      context{BackendSolvers::backend_view(backend), BackendSolvers::num_of(backend)});
   num_solver s;
   s.is_sat = [c](const N::int_formula& f) { return c->b.sat(c->t.int_formula_to_str(f)); };
   s.is_valid = [c](const N::int_formula& f) {
@@ -55,11 +56,6 @@ num_solver Make(const BackendSolvers::backend_solver& backend) {
   s.valid_each = [c](const std::vector<N::int_formula>& fs,
                      const std::function<void(std::size_t, bool)>& answer) {
     auto query = [&](std::size_t i) { return c->t.int_formula_to_str(negation(fs[i])); };
-    // A record made without a batch form decides one query after another.
-    if (!c->b.sat_each) {
-      for (std::size_t i = 0; i < fs.size(); ++i) answer(i, !c->b.sat(query(i)));
-      return;
-    }
     c->b.sat_each(fs.size(), query, [&](std::size_t i, bool sat) { answer(i, !sat); });
   };
   s.is_valid_plus_info = [c, is_valid = s.is_valid](const N::int_formula& f) {

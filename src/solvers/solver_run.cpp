@@ -15,6 +15,7 @@
 #include "formula/debug.hpp"
 #include "formula/interface.hpp"
 #include "support/config.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 #include "support/tempfile.hpp"
 
@@ -22,25 +23,38 @@ namespace SolverRun {
 
 namespace {
 
-std::string& command_prefix() {
-  static std::string prefix;
-  return prefix;
+// This module's state: the answer rule, the settings that tests make, and
+// the cells of every back end made so far, which are reset with it. Never
+// destroyed, like the slots below: a back end made late still finds it.
+struct run_state_record {
+  std::string command_prefix;
+  std::optional<std::string> exec_dir;
+  std::optional<int> time_limit;
+  std::optional<int> parallel_runs;
+  bool other_answer_fails = false;
+
+  std::mutex cells_mutex;
+  std::vector<backend_cells*> cells;
+
+  // The settings first: the commands that the cells compute at start-up
+  // read them.
+  void reset() {
+    command_prefix.clear();
+    exec_dir.reset();
+    time_limit.reset();
+    parallel_runs.reset();
+    other_answer_fails = false;
+    const std::lock_guard<std::mutex> lock(cells_mutex);
+    for (backend_cells* c : cells) c->reset();
+  }
+};
+
+run_state_record& run_state() {
+  static auto& s = *new run_state_record;
+  return s;
 }
 
-std::optional<std::string>& exec_dir_override() {
-  static std::optional<std::string> dir;
-  return dir;
-}
-
-std::optional<int>& time_limit_override() {
-  static std::optional<int> seconds;
-  return seconds;
-}
-
-std::optional<int>& parallel_runs_override() {
-  static std::optional<int> runs;
-  return runs;
-}
+const ModuleState::Registration registered{[] { run_state().reset(); }};
 
 bool ended_normally(const solver_kind& k, const Process::Status& st) {
   return st.exited() && (st.code == k.normal_exit[0] || st.code == k.normal_exit[1]);
@@ -98,17 +112,17 @@ std::string write_query_file(const char* suffix, const char* subject, const std:
 }
 
 int time_limit(const BackendSolvers::solver_state& st) {
-  if (time_limit_override()) return *time_limit_override();
+  if (run_state().time_limit) return *run_state().time_limit;
   return st.timeout.value_or(kDefaultLimit) + kLimitMargin;
 }
 
 Process::Command command_start() {
   // The solver runs in the shell's place, so that it dies with this program.
-  return Process::Command(command_prefix().c_str()).program_next();
+  return Process::Command(run_state().command_prefix.c_str()).program_next();
 }
 
 std::string exec_dir() {
-  if (exec_dir_override()) return *exec_dir_override();
+  if (run_state().exec_dir) return *run_state().exec_dir;
   return Config::get_exec_path();
 }
 
@@ -120,11 +134,6 @@ namespace {
 
 // Everything of run_and_count after the run itself: the verdict rule, the
 // messages, the model step and the count.
-bool& other_answer_fails() {
-  static bool on = false;
-  return on;
-}
-
 bool take_answer(const solver_kind& k, BackendSolvers::solver_state& st,
                  const Process::Command& cmd, const std::string& file, const Process::Result& r,
                  const std::function<void(const answer&)>& model_step) {
@@ -148,7 +157,7 @@ bool take_answer(const solver_kind& k, BackendSolvers::solver_state& st,
       if (Debug::show_smt) show("unsat\n\n");
       break;
     case verdict::Other:
-      if (other_answer_fails())
+      if (run_state().other_answer_fails)
         throw BackendSolvers::No_answer(
             strprintf("%s: the solver answered \"%s\" to the query in %s, which proves nothing",
                       k.name, a.line.c_str(), file.c_str()));
@@ -278,11 +287,11 @@ bool run_and_count(const solver_kind& k, BackendSolvers::solver_state& st,
 }
 
 void set_other_answer_fails(bool on) {
-  other_answer_fails() = on;
+  run_state().other_answer_fails = on;
 }
 
 int parallel_runs() {
-  if (parallel_runs_override()) return std::max(1, *parallel_runs_override());
+  if (run_state().parallel_runs) return std::max(1, *run_state().parallel_runs);
   int cores = 0;
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -325,25 +334,39 @@ void run_and_count_each(const solver_kind& k, BackendSolvers::solver_state& st, 
   if (stop) std::rethrow_exception(stop);
 }
 
-BackendSolvers::backend_solver record(const char* identifier, backend_cells& cells,
-                                      std::function<void()> reset,
-                                      std::function<bool(const std::string&)> sat,
-                                      BackendSolvers::batch_sat sat_each,
-                                      BackendSolvers::translator_set translators) {
-  BackendSolvers::backend_solver b;
-  b.identifier = identifier;
-  b.reset = std::move(reset);
-  b.reset_calls = [&cells] { cells.state.calls.reset(); };
-  b.calls_count = [&cells] { return cells.state.calls.get(); };
-  b.unsat = [sat](const std::string& query) { return !sat(query); };
-  b.sat = std::move(sat);
-  b.sat_each = std::move(sat_each);
-  b.set_prog_lines = [&cells](int n) { cells.state.prog_lines = n; };
-  b.prog_lines = [&cells] { return cells.state.prog_lines; };
-  b.compute_model = [&cells](bool on) { cells.state.compute_model = on; };
-  b.get_model = [&cells] { return cells.model; };
-  b.translators = std::move(translators);
-  return b;
+backend_cells::backend_cells(void (*start_up)(BackendSolvers::solver_state&))
+    : model(std::make_shared<GenericModel::model>(GenericModel::new_model())), start_up_(start_up) {
+  start_up_(state);
+  const std::lock_guard<std::mutex> lock(run_state().cells_mutex);
+  run_state().cells.push_back(this);
+}
+
+void backend_cells::reset() {
+  state = BackendSolvers::solver_state{};
+  start_up_(state);
+  model = std::make_shared<GenericModel::model>(GenericModel::new_model());
+}
+
+void cells_backend::reset_calls() const {
+  cells_.state.calls.reset();
+}
+int cells_backend::calls_count() const {
+  return cells_.state.calls.get();
+}
+bool cells_backend::unsat(const std::string& query) const {
+  return !sat(query);
+}
+void cells_backend::set_prog_lines(int n) const {
+  cells_.state.prog_lines = n;
+}
+int cells_backend::prog_lines() const {
+  return cells_.state.prog_lines;
+}
+void cells_backend::compute_model(bool on) const {
+  cells_.state.compute_model = on;
+}
+GenericModel::model_ref cells_backend::get_model() const {
+  return cells_.model;
 }
 
 std::function<void(const answer&)> model_step(
@@ -360,19 +383,19 @@ std::function<void(const answer&)> model_step(
 namespace testing {
 
 void set_command_prefix(const std::string& prefix) {
-  command_prefix() = prefix;
+  run_state().command_prefix = prefix;
 }
 
 void set_exec_dir(const std::optional<std::string>& dir) {
-  exec_dir_override() = dir;
+  run_state().exec_dir = dir;
 }
 
 void set_time_limit(const std::optional<int>& seconds) {
-  time_limit_override() = seconds;
+  run_state().time_limit = seconds;
 }
 
 void set_parallel_runs(const std::optional<int>& runs) {
-  parallel_runs_override() = runs;
+  run_state().parallel_runs = runs;
 }
 
 }  // namespace testing

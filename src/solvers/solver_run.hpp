@@ -137,22 +137,42 @@ void run_and_count_each(const solver_kind& k, BackendSolvers::solver_state& st, 
                         const std::function<void(const answer&)>& model_step,
                         const std::function<void(std::size_t, bool)>& answer);
 
-// A back end's state and its current model.
-struct backend_cells {
-  // The cells with the settings of start-up, as `start_up` gives them.
-  explicit backend_cells(void (*start_up)(BackendSolvers::solver_state&)) { start_up(state); }
+// A back end's state and its current model. The cells of every back end
+// are put back to start-up (settings as `start_up` gives them, run counter
+// 0, a new empty model) with the rest of this module's state, after the
+// test settings below, so that the commands they compute see the usual ones.
+class backend_cells {
+ public:
+  explicit backend_cells(void (*start_up)(BackendSolvers::solver_state&));
+  backend_cells(const backend_cells&) = delete;
+  backend_cells& operator=(const backend_cells&) = delete;
+
+  void reset();
+
   BackendSolvers::solver_state state;
-  GenericModel::model_ref model = std::make_shared<GenericModel::model>(GenericModel::new_model());
+  GenericModel::model_ref model;
+
+ private:
+  void (*start_up_)(BackendSolvers::solver_state&);
 };
 
-// The record of a back end whose run counter, program positions, model
-// switch and current model are the cells', with its own reset, sat and
-// sat_each; unsat is the negation of sat.
-BackendSolvers::backend_solver record(const char* identifier, backend_cells& cells,
-                                      std::function<void()> reset,
-                                      std::function<bool(const std::string&)> sat,
-                                      BackendSolvers::batch_sat sat_each,
-                                      BackendSolvers::translator_set translators);
+// The operations of a back end whose run counter, program positions, model
+// switch and current model are those of its cells; unsat is the negation of
+// sat. A back end's final class derives from it and defines the others.
+class cells_backend : public BackendSolvers::backend_solver {
+ public:
+  void reset_calls() const override;
+  int calls_count() const override;
+  bool unsat(const std::string& query) const override;
+  void set_prog_lines(int n) const override;
+  int prog_lines() const override;
+  void compute_model(bool on) const override;
+  GenericModel::model_ref get_model() const override;
+
+ protected:
+  explicit cells_backend(backend_cells& cells) : cells_(cells) {}
+  backend_cells& cells_;
+};
 
 // The model step of run_and_count for a back end that reads models: while
 // models are on, the reader's model of the output after "sat" becomes the

@@ -3,7 +3,7 @@
 // The Yices back end: queries in the Yices input language, written to
 // "vorn_XXXXXX.ys" files and decided by the outside solver "yices", found
 // on the shell's default search path. It offers the position, list-and-lock
-// and numeric translators. Its other operations are those of its record.
+// and numeric translators. Its other operations are those of its interface.
 
 #include "solvers/backend_solver.hpp"
 #include "support/process.hpp"
@@ -35,7 +35,7 @@ Process::Command command_line(const std::string& file);
 bool run_yices(const std::string& file);
 
 BackendSolvers::translator_set translators();
-// The complete back end.
-BackendSolvers::backend_solver backend();
+// The complete back end, made on first use.
+const BackendSolvers::backend_solver& backend();
 
 }  // namespace Yices

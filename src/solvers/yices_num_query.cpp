@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "smp/smp_num.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 namespace YicesNumQuery {
@@ -26,10 +27,14 @@ constexpr const char* kSet = "set";
 constexpr const char* kBool = "bool";
 constexpr const char* kLoc = "loc";
 
+// The sort map of the last query: this writer's state, back to start-up
+// with the rest of the module state.
 GM::sort_map& sm() {
   static GM::sort_map map = GM::new_sort_map();
   return map;
 }
+
+const ModuleState::Registration registered{[] { GM::clear_sort_map(sm()); }};
 
 const char* sort_text(N::int_sort s) {
   switch (s) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "solvers/pos_query_names.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 namespace YicesPosQuery {
@@ -19,10 +20,14 @@ constexpr const char* kThid = "thid";
 constexpr const char* kLoc = "loc";
 constexpr const char* kBool = "bool";
 
+// The sort map of the last query: this writer's state, back to start-up
+// with the rest of the module state.
 GM::sort_map& sm() {
   static GM::sort_map map = GM::new_sort_map();
   return map;
 }
+
+const ModuleState::Registration registered{[] { GM::clear_sort_map(sm()); }};
 
 std::string thread(const P::tid& t) {
   return PosQueryNames::tid_text(t);

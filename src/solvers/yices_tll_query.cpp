@@ -7,6 +7,7 @@
 
 #include "formula/traversal.hpp"
 #include "solvers/tll_thread_ids.hpp"
+#include "support/module_state.hpp"
 
 namespace YicesTllQuery {
 
@@ -17,9 +18,23 @@ using T::special_op;
 
 namespace {
 
+// This writer's state: the sort map of the last query and the number of
+// program positions, both back to start-up with the rest of the module state.
+struct writer_state {
+  GM::sort_map sorts = GM::new_sort_map();
+  int prog_lines = 0;
+  void reset() { *this = writer_state{}; }
+};
+
+writer_state& state() {
+  static writer_state s;
+  return s;
+}
+
+const ModuleState::Registration registered{[] { state().reset(); }};
+
 GM::sort_map& sm() {
-  static GM::sort_map map = GM::new_sort_map();
-  return map;
+  return state().sorts;
 }
 
 std::string num(int i) {
@@ -1078,8 +1093,7 @@ void head(std::string& out, const SmpTll::model_size& size, const needs& n, cons
 }  // namespace
 
 int& prog_lines() {
-  static int n = 0;
-  return n;
+  return state().prog_lines;
 }
 
 std::string sort_str(sort s) {

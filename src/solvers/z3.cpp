@@ -124,14 +124,34 @@ BackendSolvers::translator_set translators() {
   return t;
 }
 
-BackendSolvers::backend_solver backend() {
-  BackendSolvers::backend_solver b =
-      SolverRun::record(kName, cells(), reset, sat, sat_each, translators());
+namespace {
+
+class z3_backend final : public SolverRun::cells_backend {
+ public:
+  z3_backend() : cells_backend(cells()), translators_(Z3::translators()) {}
+
+  std::string identifier() const override { return kName; }
+  void reset() const override { Z3::reset(); }
+  bool sat(const std::string& query) const override { return Z3::sat(query); }
+  void sat_each(std::size_t n, const std::function<std::string(std::size_t)>& query,
+                const std::function<void(std::size_t, bool)>& answer) const override {
+    Z3::sat_each(n, query, answer);
+  }
   // The list-and-lock writer reads its own count of program positions.
-  b.set_prog_lines = [](int n) {
-    cells().state.prog_lines = n;
+  void set_prog_lines(int n) const override {
+    cells_.state.prog_lines = n;
     Z3TllQuery::prog_lines() = n;
-  };
+  }
+  const BackendSolvers::translator_set& translators() const override { return translators_; }
+
+ private:
+  BackendSolvers::translator_set translators_;
+};
+
+}  // namespace
+
+const BackendSolvers::backend_solver& backend() {
+  static const z3_backend b;
   return b;
 }
 

@@ -3,7 +3,7 @@
 // The Z3 back end: SMT-LIB 2 queries, written to "vorn_XXXXXX.smt2" files
 // and decided by the executable "tools/z3" under the program's directory.
 // It offers the position and list-and-lock translators. Its other
-// operations are those of its record.
+// operations are those of its interface.
 
 #include "solvers/backend_solver.hpp"
 #include "support/process.hpp"
@@ -37,6 +37,7 @@ bool run_z3(const std::string& file);
 std::string model_text(std::string_view rest);
 
 BackendSolvers::translator_set translators();
-BackendSolvers::backend_solver backend();
+// The complete back end, made on first use.
+const BackendSolvers::backend_solver& backend();
 
 }  // namespace Z3

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solvers/pos_query_names.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 namespace Z3PosQuery {
@@ -22,10 +23,14 @@ constexpr const char* kLoc = "Loc";
 constexpr const char* kInt = "Int";
 constexpr const char* kBool = "Bool";
 
+// The sort map of the last query: this writer's state, back to start-up
+// with the rest of the module state.
 GM::sort_map& sm() {
   static GM::sort_map map = GM::new_sort_map();
   return map;
 }
+
+const ModuleState::Registration registered{[] { GM::clear_sort_map(sm()); }};
 
 // A name as an SMT-LIB 2 symbol: as it stands when it is a simple symbol,
 // otherwise quoted in bars (a name holding "'" or starting with a digit).

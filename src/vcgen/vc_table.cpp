@@ -198,7 +198,7 @@ bool side_by_side() {
 void decide_each(const BackendSolvers::backend_solver& b, std::size_t n,
                  const std::function<std::string(std::size_t)>& query,
                  const std::function<void(std::size_t, bool)>& answer) {
-  if (side_by_side() && b.sat_each) {
+  if (side_by_side()) {
     b.sat_each(n, query, answer);
     return;
   }
@@ -222,12 +222,13 @@ std::pair<int, int> use_pos_dp(vc_table& table, const solver_info& info) {
     const int lines = covered_lines(table, info);
     const std::vector<vc_entry*> es =
         entries_taken(table, [](vc_status s) { return s == vc_status::NotAnalyzed; });
+    const BackendSolvers::backend_solver& b = Possolver::backend(info.use_z3);
     int proved = 0, calls = 0;
     decide_each(
-        Possolver::backend(info.use_z3), es.size(),
+        b, es.size(),
         [&](std::size_t i) {
           const PosExpression::expression negated{PosExpression::Not{es[i]->pos_formula}};
-          return Possolver::sat_query(lines, info.use_z3, negated);
+          return Possolver::sat_query(lines, b, negated);
         },
         [&](std::size_t i, bool sat) {
           ++calls;
@@ -285,7 +286,7 @@ std::pair<int, int> use_tll_dp(vc_table& table, const solver_info& info) {
         b, es.size(),
         [&](std::size_t i) {
           const TllExpression::formula f = Tllinterface::formula_to_tll_formula(es[i]->formula);
-          return Tllsolver::sat_query(lines, info.use_z3, strategy,
+          return Tllsolver::sat_query(lines, b, strategy,
                                       TllExpression::formula{TllExpression::Not{f}});
         },
         [&](std::size_t i, bool sat) {

@@ -225,7 +225,6 @@ class WendleRunTest : public fake_solver::FakeSolverTest {
     fake_solver::write(dir_ + "/s.spec", "s: x >= 1\n");
   }
   void TearDown() override {
-    SolverRun::set_other_answer_fails(false);
     vorn_test::reset_all_state();
     FakeSolverTest::TearDown();
   }
@@ -315,7 +314,6 @@ TEST_F(WendleRunTest, PairsCheckedSideBySidePrintWhatOneAfterAnotherPrints) {
         << width;
     EXPECT_EQ(BackendSolvers::Yices().calls_count(), 12) << width;
   }
-  SolverRun::testing::set_parallel_runs(std::nullopt);
 }
 
 TEST_F(WendleRunTest, DebugLevelAddsTypeChecking) {

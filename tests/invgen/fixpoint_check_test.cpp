@@ -16,6 +16,7 @@
 #include "program_text.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
+#include "support/reset_state.hpp"
 #include "test_env.hpp"
 
 namespace {
@@ -140,7 +141,7 @@ TEST_P(FixpointCheck, FindsTheStepThatLeavesTheTable) {
   N::fixpoint_report r = N::check_fixpoint(checked, t);
   SolverRun::testing::set_parallel_runs(1);
   const N::fixpoint_report one = N::check_fixpoint(checked, t);
-  SolverRun::testing::set_parallel_runs(std::nullopt);
+  vorn_test::reset_all_state();
   EXPECT_EQ(one.closed, r.closed);
   EXPECT_EQ(one.failure, r.failure);
   EXPECT_EQ(one.steps, r.steps);
@@ -236,7 +237,7 @@ TEST(FirstNotImplied, StopsAtTheFirstImplicationNotProved) {
                                                                     {at_least(1), at_least(2)},
                                                                     {at_least(4), at_least(1)},
                                                                     {at_least(0), at_least(5)}};
-  const BackendSolvers::backend_solver yices = BackendSolvers::defaultNum();
+  const BackendSolvers::backend_view yices = BackendSolvers::defaultNum();
   for (int width : {1, 8}) {
     SolverRun::testing::set_parallel_runs(width);
     yices.reset_calls();
@@ -247,7 +248,7 @@ TEST(FirstNotImplied, StopsAtTheFirstImplicationNotProved) {
         << width;
     EXPECT_EQ(yices.calls_count(), 3) << width;
   }
-  SolverRun::testing::set_parallel_runs(std::nullopt);
+  vorn_test::reset_all_state();
 }
 
 }  // namespace

@@ -127,7 +127,6 @@ class OstrelRun : public fake_solver::FakeSolverTest {
  protected:
   void SetUp() override {
     FakeSolverTest::SetUp();
-    vorn_test::reset_all_state();
     TrsConnect::settings().tool_dir = vorn_test::bin_dir();
     fake_solver::write(dir_ + "/p.prog",
                        "global\n  int x := 0\n\nprocedure main\nbegin\n  while true do\n"
@@ -160,7 +159,6 @@ TEST_F(OstrelRun, LazyIterationEndsWhenTheSolverGivesNoVerdict) {
   testing::internal::CaptureStdout();
   EXPECT_THROW(Ostrel::run(), BackendSolvers::No_answer);
   testing::internal::GetCapturedStdout();
-  SolverRun::set_other_answer_fails(false);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "invgen/numprog.hpp"
 #include "invgen/trs_connect.hpp"
 #include "solvers/solver_run.hpp"
+#include "support/reset_state.hpp"
 #include "test_env.hpp"
 
 namespace {
@@ -81,10 +82,7 @@ class StandIn {
 
 class ProjectionBatch : public testing::Test {
  protected:
-  void TearDown() override {
-    TrsConnect::settings().tool_dir.clear();
-    SolverRun::testing::set_parallel_runs(std::nullopt);
-  }
+  void TearDown() override { vorn_test::reset_all_state(); }
 
   const E::tid mine = E::build_var_tid("i1");
   const E::tid other = E::build_var_tid("k");

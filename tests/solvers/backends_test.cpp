@@ -6,13 +6,20 @@
 #include <functional>
 
 #include "fake_solver.hpp"
+#include "num_fixtures.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/minisat.hpp"
 #include "solvers/yices.hpp"
+#include "solvers/yices_num_query.hpp"
+#include "solvers/yices_pos_query.hpp"
+#include "solvers/yices_tll_query.hpp"
 #include "solvers/z3.hpp"
+#include "solvers/z3_pos_query.hpp"
+#include "solvers/z3_tll_query.hpp"
 #include "support/config.hpp"
 #include "support/strprintf.hpp"
 #include "test_env.hpp"
+#include "theories/tll_builders.hpp"
 #include "theories/tll_expression.hpp"
 
 namespace BS = BackendSolvers;
@@ -24,7 +31,7 @@ namespace {
 const std::string kFile = "/tmp/vorn_a1b2c3.ys";
 
 TEST(BackendCommandLineTest, YicesWithAndWithoutTheDebugSwitch) {
-  Yices::reset();
+  vorn_test::reset_all_state();
   EXPECT_EQ(Yices::command_line(kFile).text(), "yices --timeout=3600 '/tmp/vorn_a1b2c3.ys'");
   Debug::debug = true;
   EXPECT_EQ(Yices::command_line(kFile).text(), "yices -tc  --timeout=3600 '/tmp/vorn_a1b2c3.ys'");
@@ -39,9 +46,9 @@ TEST(BackendCommandLineTest, ToolsUnderTheProgramDirectory) {
             "'/opt/my tools/tools/z3' -m -t:3600 '/tmp/vorn_x.smt2' CASE_SPLIT=4 ");
   EXPECT_EQ(Minisat::command_line("/tmp/vorn_x.sat").text(),
             "'/opt/my tools/tools/minisat' -verb=0 '/tmp/vorn_x.sat'");
-  SolverRun::testing::set_exec_dir(std::nullopt);
-  Z3::reset();
-  Minisat::reset();
+  // Every module's state back to start-up: the test's directory is
+  // forgotten before the commands are made again.
+  vorn_test::reset_all_state();
   EXPECT_EQ(Z3::state().command,
             Process::shell_quote(Config::get_exec_path() + "/tools/z3") + " -m");
   EXPECT_EQ(Minisat::state().command,
@@ -341,14 +348,13 @@ TEST_F(FakeSolverTest, ASatisfiableRunReadsTheModelThatFollows) {
        "  (define-fun f ((x!0 Int)) Int (ite (= x!0 2) 3 3))\n)\n"},
   };
   for (const auto& a : answers) {
-    SCOPED_TRACE(a.backend->identifier);
+    SCOPED_TRACE(a.backend->identifier());
     a.backend->compute_model(true);
     answer(a.output);
     EXPECT_TRUE(a.backend->sat("(check)\n"));
     const std::string shown = GM::model_to_str(*a.backend->get_model());
     EXPECT_EQ(shown,
               a.backend == &BS::Yices() ? "x = -1\nf (2) = 3\n" : "x = -1\nf (_) = 3\nf (2) = 3\n");
-    a.backend->compute_model(false);
   }
 }
 
@@ -407,6 +413,85 @@ TEST_F(FakeSolverTest, ResetOfEachBackEnd) {
   EXPECT_EQ(BackendSolvers::Yices().calls_count(), 0);
 }
 
+// One call puts every cell of the back ends, the query writers and the runs
+// back to start-up, also the counter that a back end's own reset keeps, and
+// the test settings before the commands that read them are made again.
+TEST_F(FakeSolverTest, ResetAllStateRestoresEverySolverCell) {
+  answer("sat\n");
+  Yices::sat("(check)\n");
+  Z3::sat("(check-sat)");
+  answer("SATISFIABLE\n");
+  Minisat::sat("p cnf 0 0\n");
+  const BS::backend_solver* const backends[] = {&BS::Yices(), &BS::Z3(), &BS::Minisat()};
+  std::vector<GM::model_ref> models;
+  for (const auto* b : backends) {
+    b->set_prog_lines(7);
+    b->compute_model(true);
+    models.push_back(b->get_model());
+  }
+  // Each writer's sort map holds the names of its last query.
+  const PosExpression::expression pos{PosExpression::True{}};
+  (void)YicesPosQuery::pos_expression_to_str(pos, 3);
+  (void)Z3PosQuery::pos_expression_to_str(pos, 3);
+  (void)YicesNumQuery::int_formula_with_lines_to_str(num_fixtures::f_true(), 3);
+  const std::vector<TllExpression::literal> x_is_y{
+      tll_builders::pos(tll_builders::addr_eq("x", "y"))};
+  (void)BS::tll_of(BS::Yices()).literal_list_to_str(x_is_y);
+  (void)BS::tll_of(BS::Z3()).literal_list_to_str(x_is_y);
+  using sort_map_of = GM::sort_map (*)();
+  const sort_map_of writers[] = {YicesPosQuery::get_sort_map, Z3PosQuery::get_sort_map,
+                                 YicesNumQuery::get_sort_map, YicesTllQuery::get_sort_map,
+                                 Z3TllQuery::get_sort_map};
+  for (std::size_t i = 0; i < std::size(writers); ++i)
+    ASSERT_FALSE(GM::sm_dom(writers[i]()).empty()) << "writer " << i;
+  const int usual_width = SolverRun::parallel_runs();
+  SolverRun::testing::set_parallel_runs(usual_width + 1);
+  SolverRun::testing::set_time_limit(5);
+  SolverRun::set_other_answer_fails(true);
+
+  vorn_test::reset_all_state();
+
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    const BS::backend_solver& b = *backends[i];
+    SCOPED_TRACE(b.identifier());
+    EXPECT_EQ(b.calls_count(), 0);
+    EXPECT_EQ(b.prog_lines(), 0);
+    EXPECT_NE(b.get_model(), models[i]);  // a new model cell, as at start-up
+  }
+  for (const auto* st : {&Yices::state(), &Z3::state(), &Minisat::state()})
+    EXPECT_FALSE(st->compute_model);
+  EXPECT_EQ(YicesTllQuery::prog_lines(), 0);
+  EXPECT_EQ(Z3TllQuery::prog_lines(), 0);
+  for (sort_map_of w : writers) EXPECT_TRUE(GM::sm_dom(w()).empty());
+  EXPECT_EQ(Yices::state().command, "yices");
+  EXPECT_EQ(Z3::state().command,
+            Process::shell_quote(Config::get_exec_path() + "/tools/z3") + " -m");
+  EXPECT_EQ(Minisat::state().command,
+            Process::shell_quote(Config::get_exec_path() + "/tools/minisat") + " -verb=0 ");
+  EXPECT_EQ(SolverRun::command_start().text(), "");
+  EXPECT_EQ(SolverRun::time_limit(Yices::state()), 3600 + SolverRun::kLimitMargin);
+  EXPECT_EQ(SolverRun::parallel_runs(), usual_width);
+
+  // An answer that is no verdict is again taken as satisfiable, not raised.
+  vorn_test::use_tools_under(bin_);
+  SolverRun::testing::set_command_prefix("PATH=" + Process::shell_quote(bin_) + ":/usr/bin:/bin; ");
+  answer("unknown\n");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Yices::sat("(check)\n"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("unexpected answer"), std::string::npos);
+}
+
+// A view made from a view works on the complete back end, which lives as
+// long as the program, not on the view it was made from.
+TEST(BackendViews, AViewOfAViewNamesTheCompleteBackEnd) {
+  const BS::backend_view v(BS::defaultTll());
+  EXPECT_EQ(&v.whole(), &BS::Yices());
+  EXPECT_TRUE(v.translators().tll && !v.translators().num);
+  const BS::backend_view w(v, BS::Z3().translators());
+  EXPECT_EQ(&w.whole(), &BS::Yices());
+  EXPECT_EQ(&BS::Z3().whole(), &BS::Z3());
+}
+
 TEST_F(FakeSolverTest, RegistryViewsShareOneBackEnd) {
   answer("unsat\n");
   const auto num = BS::lookup(BS::num_backends(), "Yices");
@@ -433,26 +518,27 @@ TEST(BackendRegistryTest, EntriesAndTranslators) {
   for (const char* id : {"Yices", "Z3", "Minisat"}) {
     const auto v = BS::lookup(BS::pos_backends(), id);
     ASSERT_TRUE(v);
-    EXPECT_EQ(v->identifier, id);
-    EXPECT_TRUE(v->translators.pos && !v->translators.tll && !v->translators.num);
+    EXPECT_EQ(v->identifier(), id);
+    EXPECT_TRUE(v->translators().pos && !v->translators().tll && !v->translators().num);
   }
   EXPECT_FALSE(BS::lookup(BS::tll_backends(), "Minisat"));
   EXPECT_FALSE(BS::lookup(BS::num_backends(), "Z3"));
   EXPECT_FALSE(BS::lookup(BS::num_backends(), "default"));
   const auto n = BS::defaultNum();
-  EXPECT_EQ(n.identifier, "Yices");
-  EXPECT_TRUE(n.translators.num && !n.translators.pos && !n.translators.tll);
-  EXPECT_TRUE(BS::defaultTll().translators.tll && !BS::defaultTll().translators.num);
-  EXPECT_TRUE(BS::Yices().translators.pos && BS::Yices().translators.tll &&
-              BS::Yices().translators.num);
-  EXPECT_TRUE(BS::Z3().translators.pos && BS::Z3().translators.tll && !BS::Z3().translators.num);
-  EXPECT_TRUE(BS::Minisat().translators.pos && !BS::Minisat().translators.tll);
+  EXPECT_EQ(n.identifier(), "Yices");
+  EXPECT_TRUE(n.translators().num && !n.translators().pos && !n.translators().tll);
+  EXPECT_TRUE(BS::defaultTll().translators().tll && !BS::defaultTll().translators().num);
+  EXPECT_TRUE(BS::Yices().translators().pos && BS::Yices().translators().tll &&
+              BS::Yices().translators().num);
+  EXPECT_TRUE(BS::Z3().translators().pos && BS::Z3().translators().tll &&
+              !BS::Z3().translators().num);
+  EXPECT_TRUE(BS::Minisat().translators().pos && !BS::Minisat().translators().tll);
   EXPECT_THROW(BS::num_of(BS::Z3()), BS::No_translator);
   EXPECT_EQ(BS::Minisat().get_model(), BS::Minisat().get_model());
 }
 
 TEST(BackendRegistryTest, TheZ3ListAndLockWriterIsBuilt) {
-  EXPECT_EQ(BS::Z3().translators.tll->conjformula_to_str(
+  EXPECT_EQ(BS::Z3().translators().tll->conjformula_to_str(
                 TllExpression::conjunctive_formula{TllExpression::TrueConj{}}),
             "(assert true)\n(check-sat)");
 }
@@ -460,10 +546,10 @@ TEST(BackendRegistryTest, TheZ3ListAndLockWriterIsBuilt) {
 TEST(BackendRegistryTest, PositionWritersUseTheBackEndsProgramPositions) {
   const PosExpression::expression t{PosExpression::True{}};
   BS::Yices().set_prog_lines(4);
-  EXPECT_NE(BS::defaultPos().translators.pos->expression(t).find("(subrange 1 4)"),
+  EXPECT_NE(BS::defaultPos().translators().pos->expression(t).find("(subrange 1 4)"),
             std::string::npos);
   BS::Z3().set_prog_lines(2);
-  EXPECT_NE(BS::Z3().translators.pos->expression(t).find("(<= (select pc t) 2)"),
+  EXPECT_NE(BS::Z3().translators().pos->expression(t).find("(<= (select pc t) 2)"),
             std::string::npos);
 }
 
@@ -487,9 +573,7 @@ TEST_F(FakeSolverTest, InstalledZ3AndMinisatWrappers) {
     GTEST_SKIP() << "the z3 and minisat wrappers under " << bin << "/tools or /usr/bin/z3 and "
                  << "/usr/bin/minisat are missing";
   SolverRun::testing::set_command_prefix("");
-  SolverRun::testing::set_exec_dir(bin);
-  Z3::reset();
-  Minisat::reset();
+  vorn_test::use_tools_under(bin);
   EXPECT_TRUE(Z3::sat("(declare-const x Int)\n(assert (> x 2))\n(check-sat)\n"));
   EXPECT_FALSE(Z3::sat("(declare-const x Int)\n(assert (> x x))\n(check-sat)\n"));
   EXPECT_TRUE(Minisat::sat("p cnf 2 2\n1 2 0\n-1 0\n"));

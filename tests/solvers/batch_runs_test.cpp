@@ -38,10 +38,6 @@ class BatchRunTest : public fake_solver::FakeSolverTest {
     fake_solver::write(bin_ + "/yices", kScript);
     chmod((bin_ + "/yices").c_str(), 0755);
   }
-  void TearDown() override {
-    SolverRun::testing::set_parallel_runs(std::nullopt);
-    FakeSolverTest::TearDown();
-  }
 
   // What one batch over the Yices back end gives: the verdicts handed
   // over (index and verdict, in the order they came), the run counter, the
@@ -58,7 +54,7 @@ class BatchRunTest : public fake_solver::FakeSolverTest {
 
   outcome batch(const std::vector<std::string>& queries, int width) {
     SolverRun::testing::set_parallel_runs(width);
-    reset_all();
+    BackendSolvers::Yices().reset_calls();
     for (const auto& f : query_files()) std::filesystem::remove(f);
     outcome o;
     testing::internal::CaptureStderr();
@@ -138,7 +134,6 @@ TEST_F(BatchRunTest, RunsStartWhileLaterQueriesAreMade) {
   const std::string mark = bin_ + "/started";
   std::filesystem::remove(mark);
   SolverRun::testing::set_parallel_runs(4);
-  reset_all();
   bool started_before_last = false;
   std::vector<std::pair<std::size_t, bool>> verdicts;
   BackendSolvers::Yices().sat_each(

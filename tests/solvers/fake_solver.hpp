@@ -27,6 +27,7 @@
 #include "support/process.hpp"
 #include "support/reset_state.hpp"
 #include "support/tempfile.hpp"
+#include "test_fixtures.hpp"
 
 namespace fake_solver {
 
@@ -83,33 +84,21 @@ class FakeSolverTest : public ::testing::Test {
     const char* old = std::getenv("TMPDIR");
     if (old) old_tmpdir_ = old;
     setenv("TMPDIR", tmp_.c_str(), 1);
+    vorn_test::reset_all_state();
     SolverRun::testing::set_command_prefix("PATH=" + Process::shell_quote(bin_) +
                                            ":/usr/bin:/bin; ");
-    SolverRun::testing::set_exec_dir(bin_);
-    reset_all();
+    vorn_test::use_tools_under(bin_);
   }
 
   void TearDown() override {
     vorn_test::reset_all_state();
-    SolverRun::testing::set_command_prefix("");
-    SolverRun::testing::set_exec_dir(std::nullopt);
-    SolverRun::testing::set_time_limit(std::nullopt);
-    SolverRun::testing::set_parallel_runs(std::nullopt);
     TempFile::keep_run_dir(false);
     TempFile::end_run();
-    reset_all();
     if (old_tmpdir_)
       setenv("TMPDIR", old_tmpdir_->c_str(), 1);
     else
       unsetenv("TMPDIR");
     std::filesystem::remove_all(dir_);
-  }
-
-  static void reset_all() {
-    Yices::reset();
-    BackendSolvers::Yices().reset_calls();
-    Z3::reset();
-    Minisat::reset();
   }
 
   // What the stand-in prints on standard output, and its exit status (0

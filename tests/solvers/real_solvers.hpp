@@ -18,6 +18,7 @@
 #include "support/reset_state.hpp"
 #include "support/tempfile.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 
 namespace real_solvers {
 
@@ -28,9 +29,9 @@ class RealSolversTest : public ::testing::Test {
     for (const char* tool : {"/tools/z3", "/tools/minisat", "/yices"})
       if (access((bin + tool).c_str(), X_OK) != 0) GTEST_SKIP() << "no " << bin << tool;
     if (access("/usr/bin/z3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/z3";
+    vorn_test::reset_all_state();
     SolverRun::testing::set_command_prefix("PATH=" + Process::shell_quote(bin) +
                                            ":/usr/bin:/bin; ");
-    SolverRun::testing::set_exec_dir(bin);
     // A first line that is no verdict raises, so that it is never taken
     // for a verdict.
     SolverRun::set_other_answer_fails(true);
@@ -38,30 +39,14 @@ class RealSolversTest : public ::testing::Test {
     // whose every core is busy with other tests; a run that outlives this
     // gives no verdict.
     SolverRun::testing::set_time_limit(60);
-    reset_backends();
+    vorn_test::use_tools_under(bin);
   }
   void TearDown() override {
-    reset_backends();
-    SolverRun::set_other_answer_fails(false);
-    SolverRun::testing::set_time_limit(std::nullopt);
-    SolverRun::testing::set_parallel_runs(std::nullopt);
-    SolverRun::testing::set_exec_dir(std::nullopt);
-    SolverRun::testing::set_command_prefix("");
     vorn_test::reset_all_state();
     // The run's folder was made in the TMPDIR of this test; the next test
     // may have one of its own.
     TempFile::keep_run_dir(false);
     TempFile::end_run();
-  }
-
-  static void reset_backends() {
-    for (const auto* b :
-         {&BackendSolvers::Z3(), &BackendSolvers::Yices(), &BackendSolvers::Minisat()}) {
-      b->compute_model(false);
-      b->set_prog_lines(0);
-      b->reset();
-      b->reset_calls();
-    }
   }
 };
 

@@ -674,10 +674,9 @@ TEST_P(TllVerdicts, BothBackEndsGiveTheRightVerdict) {
           continue;
         }
         for (const std::string& w : bt.what[i])
-          EXPECT_EQ(got[i], bt.expected[i]) << b->identifier << ": " << w;
+          EXPECT_EQ(got[i], bt.expected[i]) << b->identifier() << ": " << w;
       }
     }
-    b->compute_model(false);
   }
   // Each formula is decided by each back end at least once.
   for (std::size_t ri = 0; ri < rows.size(); ++ri) {
@@ -742,21 +741,20 @@ TEST(TllQueryContext, NoEarlierCallChangesALaterQuery) {
     EXPECT_FALSE(SmpTll::cut_off_normalized(c) == plain) << "the shared options count";
     Z3TllQuery::prog_lines() = 9;
     YicesTllQuery::prog_lines() = 9;
-    EXPECT_EQ(tll.literal_list_to_str(ls), lits) << b->identifier;
-    EXPECT_EQ(tll.conjformula_to_str(c), conjs) << b->identifier;
+    EXPECT_EQ(tll.literal_list_to_str(ls), lits) << b->identifier();
+    EXPECT_EQ(tll.conjformula_to_str(c), conjs) << b->identifier();
     EXPECT_EQ(tll.formula_to_str(false, SmpTll::cutoff_strategy::DNF, o, f_not(primed_memory)),
               whole)
-        << b->identifier;
+        << b->identifier();
     EXPECT_EQ(SmpTll::cut_off_normalized(c, SmpTll::cutoff_options{}), plain);
     // The positions are the back end's: a reset puts them back to none.
     b->reset();
-    EXPECT_NE(tll.literal_list_to_str(ls), lits) << b->identifier;
+    EXPECT_NE(tll.literal_list_to_str(ls), lits) << b->identifier();
     b->set_prog_lines(4);
-    EXPECT_EQ(tll.literal_list_to_str(ls), lits) << b->identifier;
+    EXPECT_EQ(tll.literal_list_to_str(ls), lits) << b->identifier();
     b->reset();
   }
-  Z3TllQuery::prog_lines() = 0;
-  YicesTllQuery::prog_lines() = 0;
+  vorn_test::reset_all_state();
   // SmpTll's current options back to none.
   (void)SmpTll::cut_off(SmpTll::cutoff_strategy::DNF, SmpTll::opt_empty(), primed_memory);
 }

@@ -19,6 +19,7 @@
 #include "solvers/solver_run.hpp"
 #include "solvers/yices_model_reader.hpp"
 #include "support/process.hpp"
+#include "support/reset_state.hpp"
 #include "test_env.hpp"
 #include "theories/tll_builders.hpp"
 
@@ -51,10 +52,13 @@ T::atom pc_atom(int pos, std::optional<T::tid> t, bool primed) {
   return T::atom{T::PC{pos, t, primed}};
 }
 
+// The writer's number of program positions for one test; every module's
+// state is back to start-up after it.
 struct ProgLines {
-  explicit ProgLines(int n) : saved(Q::prog_lines()) { Q::prog_lines() = n; }
-  ~ProgLines() { Q::prog_lines() = saved; }
-  int saved;
+  explicit ProgLines(int n) { Q::prog_lines() = n; }
+  ~ProgLines() { vorn_test::reset_all_state(); }
+  ProgLines(const ProgLines&) = delete;
+  ProgLines& operator=(const ProgLines&) = delete;
 };
 
 // ---- Pieces -------------------------------------------------------------------
@@ -456,12 +460,12 @@ TEST(YicesTllQueryTest, CountersAreDeclaredForTheFormulasThatReadThem) {
 TEST(YicesTllQueryTest, TheBackEndsProgramPositionsSizeTheQueries) {
   BackendSolvers::Yices().set_prog_lines(9);
   EXPECT_EQ(Q::prog_lines(), 9);
-  auto tll = BackendSolvers::defaultTll().translators.tll;
+  auto tll = BackendSolvers::defaultTll().translators().tll;
   ASSERT_TRUE(tll);
   SmpTll::cutoff_options o;
   EXPECT_TRUE(contains(tll->formula_to_str(false, SmpTll::cutoff_strategy::Union, o, f_true()),
                        "(subrange 1 9)"));
-  BackendSolvers::Yices().set_prog_lines(0);
+  vorn_test::reset_all_state();
 }
 
 // ---- Decided by the solver ----------------------------------------------------
@@ -840,7 +844,7 @@ class YicesTllBackEndTest : public fake_solver::FakeSolverTest {
 };
 
 TEST_F(YicesTllBackEndTest, DecidesAndReadsTheModelBack) {
-  BackendSolvers::backend_solver b = BackendSolvers::defaultTll();
+  BackendSolvers::backend_view b = BackendSolvers::defaultTll();
   b.set_prog_lines(3);
   b.compute_model(true);
   const auto& tll = BackendSolvers::tll_of(b);

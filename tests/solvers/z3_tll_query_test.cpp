@@ -22,6 +22,7 @@
 #include "support/reset_state.hpp"
 #include "support/tempfile.hpp"
 #include "test_env.hpp"
+#include "test_fixtures.hpp"
 #include "theories/tll_builders.hpp"
 
 namespace {
@@ -123,7 +124,7 @@ TEST(Z3TllQueryText, PositionPreambleReadsTheProgramPositions) {
             "pc_prime (Array Thid Loc))\n(define-fun in_pos_range ((t Thid)) Bool\n(and (<= 1 "
             "(select pc t))\n(<= (select pc t) 7)\n(<= 1 (select pc_prime t))\n(<= (select "
             "pc_prime t) 7))\n)\n");
-  Q::prog_lines() = 0;
+  vorn_test::reset_all_state();
 }
 
 TEST(Z3TllQueryText, ElementOrderIsCubic) {
@@ -293,18 +294,13 @@ class Z3TllDecisions : public ::testing::Test {
     const std::string bin = vorn_test::bin_dir();
     if (access((bin + "/tools/z3").c_str(), X_OK) != 0 || access("/usr/bin/z3", X_OK) != 0)
       GTEST_SKIP() << "no tools/z3 under " << bin << " or no /usr/bin/z3";
-    SolverRun::testing::set_command_prefix("");
-    SolverRun::testing::set_exec_dir(bin);
+    vorn_test::reset_all_state();
+    vorn_test::use_tools_under(bin);
     // An answer other than sat or unsat (a solver error) fails the test.
     SolverRun::set_other_answer_fails(true);
-    Z3::reset();
     BackendSolvers::Z3().set_prog_lines(3);
   }
   void TearDown() override {
-    BackendSolvers::Z3().compute_model(false);
-    SolverRun::set_other_answer_fails(false);
-    SolverRun::testing::set_exec_dir(std::nullopt);
-    Z3::reset();
     vorn_test::reset_all_state();
     // The run's folder of query files belongs to this test's TMPDIR.
     TempFile::end_run();
@@ -574,7 +570,7 @@ TEST(Z3TllQueryText, TheRegistryEntryWritesTheQueries) {
   EXPECT_NE(t.formula_to_str(false, SmpTll::cutoff_strategy::Union, o, lit(addr_eq("x", "y")))
                 .find("(<= (select pc t) 9)"),
             std::string::npos);
-  z3->set_prog_lines(0);
+  vorn_test::reset_all_state();
 }
 
 }  // namespace

@@ -250,7 +250,7 @@ class DiagramCheck : public vorn_test::SolverTest {
     out_ = dir_ + "/results";
   }
   void TearDown() override {
-    SolverRun::testing::set_exec_dir(std::nullopt);
+    vorn_test::SolverTest::TearDown();
     if (dir_.empty()) return;
     std::remove(out_.c_str());
     rmdir(dir_.c_str());

@@ -70,6 +70,28 @@ TEST_F(RealSolvers, PositionValidityThroughBothSolvers) {
   }
 }
 
+// The layer decides with the back end it is handed: a registry view works on
+// the state of the back end it was cut from, and the SAT solver, which no
+// flag names, decides the same positions.
+TEST_F(RealSolvers, PositionsThroughAnyBackEndWithAPositionTranslator) {
+  const P::expression both = pos_of(G::or_(G::pc(1, "k"), G::pc(2, "k")));
+  const BS::backend_view view = BS::defaultPos();
+  const int before = BS::Yices().calls_count();
+  EXPECT_TRUE(Possolver::is_valid(2, view, both));
+  EXPECT_FALSE(Possolver::is_valid(3, view, both));
+  EXPECT_EQ(BS::Yices().calls_count(), before + 2);
+  EXPECT_EQ(BS::Yices().prog_lines(), 3);
+  if (!vorn_test::runnable(vorn_test::bin_dir() + "/tools/minisat"))
+    GTEST_SKIP() << "no tools/minisat under " << vorn_test::bin_dir();
+  const BS::backend_solver& sat = BS::Minisat();
+  sat.reset_calls();
+  EXPECT_TRUE(Possolver::is_valid(2, sat, both));
+  EXPECT_FALSE(Possolver::is_valid(3, sat, both));
+  EXPECT_FALSE(Possolver::is_sat(3, sat, pos_of(G::and_(G::pc(1, "k"), G::pc(2, "k")))));
+  EXPECT_EQ(sat.calls_count(), 3);
+  EXPECT_EQ(sat.prog_lines(), 3);
+}
+
 // ---- Lists and locks: the constant cases need no solver ----------------------------
 
 TEST(TllsolverTest, ConstantConjunctionsStartNoSolver) {
@@ -92,8 +114,8 @@ TEST(TllsolverTest, ConstantConjunctionsStartNoSolver) {
     EXPECT_FALSE(Tllsolver::is_sat_dnf(3, z3, L::f_and(L::f_true(), L::f_false())));
     EXPECT_EQ(b.calls_count(), 0);
     EXPECT_EQ(b.prog_lines(), 7);
-    b.set_prog_lines(0);
   }
+  vorn_test::reset_all_state();
 }
 
 // ---- Lists and locks through the solvers -------------------------------------------

@@ -190,7 +190,7 @@ class StagesSideBySide : public real_solvers::RealSolversTest {
   outcome drive(const stage_case& c, bool z3, int width,
                 const std::optional<E::formula>& inserted = std::nullopt) {
     SolverRun::testing::set_parallel_runs(width);
-    reset_backends();
+    for (const auto* b : {&BackendSolvers::Z3(), &BackendSolvers::Yices()}) b->reset_calls();
     const Vcgen::solver_info info =
         Vcgen::new_solver_info(c.lines, c.use_tll, z3, 1, file_, {}, false, false);
     std::vector<E::formula> vcs = conditions(c, info);

@@ -228,10 +228,10 @@ class Drivers : public ResultsFile {
   void SetUp() override {
     ResultsFile::SetUp();
     if (const std::string why = vorn_test::missing_solvers(); !why.empty()) GTEST_SKIP() << why;
-    SolverRun::testing::set_exec_dir(vorn_test::bin_dir());
+    vorn_test::use_tools_under(vorn_test::bin_dir());
   }
   void TearDown() override {
-    SolverRun::testing::set_exec_dir(std::nullopt);
+    vorn_test::reset_all_state();
     ResultsFile::TearDown();
   }
   solver_info info(bool use_tll, bool use_z3, const std::string& out) const {
