@@ -44,7 +44,7 @@ class Table {
   }
 
   // Binds k to v, replacing an earlier binding of k.
-  void replace(const K& k, V v) const {
+  void replace(const K& k, V v) {
     auto it = d_->index.find(k);
     if (it != d_->index.end()) {
       d_->items[it->second].second = std::move(v);
@@ -55,13 +55,13 @@ class Table {
   }
 
   // Removes the binding of k, if any.
-  void remove(const K& k) const {
+  void remove(const K& k) {
     remove_if([&](const K& key, const V&) { return key == k; });
   }
 
   // Removes every binding for which pred(key, value) holds.
   template <class P>
-  void remove_if(P pred) const {
+  void remove_if(P pred) {
     std::vector<std::pair<K, V>> kept;
     kept.reserve(d_->items.size());
     for (auto& kv : d_->items) {
@@ -76,7 +76,7 @@ class Table {
     for (std::size_t i = 0; i < d_->items.size(); ++i) d_->index.emplace(d_->items[i].first, i);
   }
 
-  void clear() const {
+  void clear() {
     d_->items.clear();
     d_->index.clear();
   }
