@@ -16,7 +16,7 @@ using Cpoly::cpoly;
 class SystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    System::reset();
+    vorn_test::reset_all_state();
     System::set_dialect(System::Dialect::SharedLocal);
   }
 

@@ -62,11 +62,7 @@ Output captured(F f) {
 
 class WendleTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Wendle::state().options = {};
-    Debug::debug = false;
-    Debug::level = 0;
-  }
+  void SetUp() override { vorn_test::reset_all_state(); }
   void TearDown() override { vorn_test::reset_all_state(); }
   FakeSolver fake;
 };

@@ -4,6 +4,7 @@
 
 #include "smp/smp_tll.hpp"
 
+#include "support/reset_state.hpp"
 #include "support/vorn_debug.hpp"
 #include "theories/tll_builders.hpp"
 
@@ -264,7 +265,7 @@ Outcome run(F&& bound) {
     r.result = std::string("exception: ") + e.what();
   }
   r.debug = testing::internal::GetCapturedStderr();
-  VornDebug::disable_debug();
+  vorn_test::reset_all_state();
   return r;
 }
 

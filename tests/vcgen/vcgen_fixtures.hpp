@@ -7,6 +7,7 @@
 #include "program/stmlexer.hpp"
 #include "program/stmparser.hpp"
 #include "program/system.hpp"
+#include "support/reset_state.hpp"
 
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace E = Expression;
 
 // The system of a program text with the given number of threads.
 inline System::system load(const std::string& text, int threads = 1) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   Stmlexer::lexbuf buf(Parser::remove_comments_from_str(text));
   return System::set_threads(Stmparser::program(buf).first, threads);
 }
