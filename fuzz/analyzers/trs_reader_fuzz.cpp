@@ -14,7 +14,7 @@ namespace {
 
 // Returns whether the problem was read to its end.
 bool read_one(std::string_view text) {
-  Trs_lexer::line_number = 1;
+  Trs_lexer::state().line_number = 1;
   try {
     Trs_lexer::lexbuf buf(text);
     Trs_parsr::prgram(buf);

@@ -98,24 +98,24 @@ void parse_file(const std::string& name) {
   if (::fstat(::fileno(in.get()), &st) == 0 && S_ISDIR(st.st_mode))
     throw Glbdefs::Sys_error(name + ": " + std::strerror(EISDIR));
   Trs_lexer::lexbuf buf(in.get());
-  Trs_lexer::line_number = 1;
+  Trs_lexer::state().line_number = 1;
   if (state().verbose) std::printf(" Parsing file %s \n", name.c_str());
   try {
     Trs_parsr::prgram(buf);
     System::fill_up_missing_fields();
   } catch (const Trs_parsr::Parse_error&) {
     std::printf(" Parse error linenumber: %d. Rest of the file will be ignored. \n",
-                Trs_lexer::line_number);
+                Trs_lexer::state().line_number);
     state().anyParseError = true;
     return;
   } catch (const Glbdefs::Failure& e) {
     // "Failure %s Line number :%d ", put together so that every byte of the
     // message stays (the lexer's message holds the offending character).
     throw Glbdefs::Failure("Failure " + e.msg() +
-                           " Line number :" + std::to_string(Trs_lexer::line_number) + " ");
+                           " Line number :" + std::to_string(Trs_lexer::state().line_number) + " ");
   } catch (const Glbdefs::Not_found&) {
     throw Glbdefs::Failure(
-        Glbdefs::strprintf("Notfound raised while parsing: %d", Trs_lexer::line_number));
+        Glbdefs::strprintf("Notfound raised while parsing: %d", Trs_lexer::state().line_number));
   }
   if (state().verbose) {
     std::printf(".. Done!\n");

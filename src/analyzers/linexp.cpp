@@ -235,7 +235,6 @@ using Tokstream::token;
 // Parenthesised expressions nest by recursion; deeper nesting is rejected
 // as a syntax error rather than exhausting the stack.
 constexpr int max_nesting = 1000;
-int nesting = 0;
 
 bool is_kwd(const token* t, const char* k) {
   return t && t->k == token::kind::Kwd && t->text == k;
@@ -282,11 +281,12 @@ linexp parse_term(const assoc_list& assoc, Tokstream::stream& s) {
   }
   if (!is_kwd(t, "(")) throw Tokstream::No_match();
   s.junk();
-  if (nesting >= max_nesting) throw Tokstream::Syntax_error("");
+  if (s.depth() >= max_nesting) throw Tokstream::Syntax_error("");
   struct depth_guard {
-    depth_guard() { ++nesting; }
-    ~depth_guard() { --nesting; }
-  } guard;
+    int& depth;
+    explicit depth_guard(int& d) : depth(d) { ++depth; }
+    ~depth_guard() { --depth; }
+  } guard(s.depth());
   linexp inner;
   try {
     inner = parse_linexp(assoc, s);

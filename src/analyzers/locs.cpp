@@ -1,11 +1,18 @@
 #include "analyzers/locs.hpp"
 
 #include "support/join.hpp"
+#include "support/module_state.hpp"
 
 namespace Locs {
 
 namespace {
-int next_id = 0;
+// The identifier of the next location: one count over every problem file of
+// the run.
+struct Counter {
+  int next_id = 0;
+};
+Counter counter;
+const ModuleState::Registration registered{reset_counter};
 
 std::string text_or_true(const std::vector<std::string>& names,
                          const std::optional<Cpoly::cpoly>& p) {
@@ -16,7 +23,7 @@ std::string text_or_true(const std::vector<std::string>& names,
 location construct(std::string name, Cpoly::cpoly init, std::optional<Cpoly::cpoly> inv,
                    std::optional<Cpoly::cpoly> assert_) {
   location l;
-  l.id = next_id++;
+  l.id = counter.next_id++;
   l.name = std::move(name);
   l.init = std::move(init);
   l.inv = std::move(inv);
@@ -49,7 +56,7 @@ void strengthen_invariant(location& l, Cpoly::cpoly p) {
 }
 
 void reset_counter() {
-  next_id = 0;
+  counter = Counter();
 }
 
 }  // namespace Locs

@@ -8,6 +8,7 @@
 
 #include "analyzers/ppl_internal.hpp"
 #include "analyzers/pplized_system.hpp"
+#include "support/module_state.hpp"
 
 // The library's octagons know whether they are closed and can close
 // themselves again in O(n^2) after constraints on one variable, where a
@@ -518,6 +519,11 @@ void AD::domain_init(int n) {
   bot_ = make_degenerate(kind_, n_, PPL::EMPTY);
 }
 
+void AD::reset() {
+  n_ = -1;
+  bot_ = value();
+}
+
 void AD::fail_init() const {
   throw Internal_error("domain operation before domain_init");
 }
@@ -924,5 +930,11 @@ AD& equalities() {
   static AD d(Kind::Equalities);
   return d;
 }
+
+namespace {
+const ModuleState::Registration registered{[] {
+  for (AD* d : {&polyhedra(), &intervals(), &octagons(), &equalities()}) d->reset();
+}};
+}  // namespace
 
 }  // namespace PplAbstractDomain

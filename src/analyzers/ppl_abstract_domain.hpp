@@ -93,6 +93,9 @@ class AD {
 
   // Remembers n; every engine start calls it.
   void domain_init(int n);
+  // Forgets domain_init, as a new instance is: the four instances are reset
+  // with the other modules' records.
+  void reset();
 
   // Top over n dimensions met with c's constraints (bottom for FALSE).
   value abstract(const Cpoly::cpoly& c) const;

@@ -25,7 +25,14 @@ struct tables {
 };
 
 tables sys;
-Dialect current_dialect = Dialect::SharedLocal;
+
+// The dialect of the running analyzer, set once by each run; reset apart from
+// the tables, which a run may empty without changing its dialect.
+struct Settings {
+  Dialect dialect = Dialect::SharedLocal;
+};
+Settings settings;
+const ModuleState::Registration settings_registered{[] { settings = Settings(); }};
 
 // A later problem file may declare variables after locations and
 // transitions were read: the conditions read so far are widened to the new
@@ -76,10 +83,10 @@ transition_list lookup_all(const std::vector<int>& ids) {
 }  // namespace
 
 void set_dialect(Dialect d) {
-  current_dialect = d;
+  settings.dialect = d;
 }
 Dialect dialect() {
-  return current_dialect;
+  return settings.dialect;
 }
 
 const Glbdefs::IntSet& getGlobals() {
@@ -145,7 +152,7 @@ void add_location(Locs::location l) {
 
 void add_transition_relation(Trs::transition t) {
   if (Trs::isGuardOnlySelfLoop(sys.num_variables, t)) {
-    if (current_dialect == Dialect::SharedLocal)
+    if (settings.dialect == Dialect::SharedLocal)
       std::fputs(
           Glbdefs::strprintf(" << Transition %s is a guard only self-loop. We can discard it "
                              "for invariant generation purposes. >> \n",

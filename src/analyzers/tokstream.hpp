@@ -44,6 +44,10 @@ class stream {
   void junk();
   bool at_end() { return peek() == nullptr; }
 
+  // How deep the reader that takes its tokens from the stream has nested; the
+  // reader keeps it.
+  int& depth() { return depth_; }
+
  private:
   bool is_keyword(const std::string& s) const;
 
@@ -51,6 +55,7 @@ class stream {
   std::string text_;
   size_t pos_ = 0;
   std::optional<token> next_;
+  int depth_ = 0;
 };
 
 }  // namespace Tokstream

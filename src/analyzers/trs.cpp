@@ -2,11 +2,19 @@
 
 #include <cstdio>
 
+#include "support/module_state.hpp"
+
 namespace Trs {
 
 namespace {
-int next_id = 0;
-}
+// The identifier of the next transition: one count over every problem file
+// of the run, also of the transitions that are then dropped.
+struct Counter {
+  int next_id = 0;
+};
+Counter counter;
+const ModuleState::Registration registered{reset_counter};
+}  // namespace
 
 const std::string& get_name(const transition& t) {
   return t.name;
@@ -30,7 +38,7 @@ transition construct_trs(int n, std::string name, int pre, int post, Cpoly::cpol
     }
   }
   transition t;
-  t.id = next_id++;
+  t.id = counter.next_id++;
   Cpoly::addPreservedIneq(n, preserved, update);
   t.name = std::move(name);
   t.pre = pre;
@@ -58,7 +66,7 @@ bool isGuardOnlySelfLoop(int n, const transition& t) {
 }
 
 void reset_counter() {
-  next_id = 0;
+  counter = Counter();
 }
 
 }  // namespace Trs

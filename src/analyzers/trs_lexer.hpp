@@ -57,8 +57,12 @@ struct token {
   std::string text;  // the text of the token
 };
 
-// The number of the line being read; the reader of a file sets it to 1.
-extern int line_number;
+// What the lexer keeps across its runs: the number of the line being read,
+// which the reader of a file sets to 1.
+struct State {
+  int line_number = 1;
+};
+State& state();
 
 // The input of one lexer run: an open file (read whole when the buffer is
 // made) or a text.

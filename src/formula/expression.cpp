@@ -1,6 +1,7 @@
 #include "formula/expression.hpp"
 
 #include "formula/interface.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 #include <cassert>
@@ -86,6 +87,10 @@ int Pool::tag(const term& key) {
 int tag(Pool& table, const term& key) {
   return table.tag(key);
 }
+
+namespace {
+const ModuleState::Registration pool_registered{[] { TermPool = Pool(); }};
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Variables

@@ -789,7 +789,8 @@ class Pool {
 // The number of the key in the table, adding it when new.
 int tag(Pool& table, const term& key);
 
-// The process-wide numbering table.
+// The process-wide numbering table; reset to empty with the other modules'
+// records.
 inline Pool TermPool;
 
 // ---------------------------------------------------------------------------

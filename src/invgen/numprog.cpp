@@ -9,6 +9,7 @@
 #include "formula/vorn_lib.hpp"
 #include "program/bridge.hpp"
 #include "program/init_cond.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 
 #include <unistd.h>
@@ -26,9 +27,18 @@ namespace E = Expression;
 
 namespace {
 
-E::VariableSet& var_set() {
-  static E::VariableSet s;
+// The variables of the last problem made.
+struct ProblemState {
+  E::VariableSet vars;
+};
+ProblemState& problem_state() {
+  static ProblemState s;
   return s;
+}
+const ModuleState::Registration registered{[] { problem_state() = ProblemState(); }};
+
+E::VariableSet& var_set() {
+  return problem_state().vars;
 }
 
 E::formula f_true() {

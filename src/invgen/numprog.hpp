@@ -264,6 +264,9 @@ struct IterState {
   int trs_widening = 2;
   int iterations = 0;
   int widening_steps = 0;
+  // Beyond the record: the first failing step of the last table that failed
+  // the fixpoint check, for the message of a run that gives up.
+  std::string last_failure;
 
   void reset() { *this = IterState{}; }
 };

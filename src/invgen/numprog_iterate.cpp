@@ -230,8 +230,7 @@ constexpr int kUnclosedStops = 3;
 
 // The first failing step of the last table that failed the check.
 std::string& last_failure() {
-  static std::string text;
-  return text;
+  return iter_state().last_failure;
 }
 
 // Whether the table passes check_fixpoint, or the report already made of it.

@@ -62,9 +62,17 @@ const CL::Table& table();
 
 // The program's name in the command-line errors, from the command line being
 // read.
+struct Reading {
+  std::string program_name;
+};
+Reading& reading() {
+  static Reading r;
+  return r;
+}
+const ModuleState::Registration reading_registered{[] { reading() = Reading(); }};
+
 std::string& program_name() {
-  static std::string name;
-  return name;
+  return reading().program_name;
 }
 
 // An action that hands the word to a setter.

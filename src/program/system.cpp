@@ -73,13 +73,13 @@ var_table copy_var_table(const var_table& t) {
   return t.copy();
 }
 
-void join_var_table(const var_table& a, const var_table& b) {
+void join_var_table(var_table& a, const var_table& b) {
   if (a.same(b)) return;
   for (const auto& [name, entry] : b.entries()) a.replace(name, entry);
 }
 
-void add_var(const var_table& t, const std::string& name, E::sort s,
-             const std::optional<E::expr>& init, const std::optional<E::tid>& th, E::kind k) {
+void add_var(var_table& t, const std::string& name, E::sort s, const std::optional<E::expr>& init,
+             const std::optional<E::tid>& th, E::kind k) {
   if (const E::var_entry* old = t.find_opt(name)) {
     Interface::msg(
         "Variable already defined",
@@ -91,7 +91,7 @@ void add_var(const var_table& t, const std::string& name, E::sort s,
   t.replace(name, E::var_entry{s, init, th, k});
 }
 
-const var_table& del_var(const var_table& t, const std::string& name) {
+var_table& del_var(var_table& t, const std::string& name) {
   t.remove(name);
   return t;
 }
@@ -136,11 +136,11 @@ std::vector<E::variable> get_var_list(const var_table& t, const std::optional<st
   return out;
 }
 
-void clear_table(const var_table& t) {
+void clear_table(var_table& t) {
   t.clear();
 }
 
-void filter_table(const var_table& t, const std::vector<std::string>& names) {
+void filter_table(var_table& t, const std::vector<std::string>& names) {
   for (const auto& n : names) t.remove(n);
 }
 
@@ -187,16 +187,16 @@ void check_defined_label(const label_table& t, const std::string& label, int pos
   throw Undefined_label(label, pos);
 }
 
-void add_single_label(const label_table& t, const std::string& label, int pos) {
+void add_single_label(label_table& t, const std::string& label, int pos) {
   check_undefined_label(t, label, pos);
   t.replace(label, {pos});
 }
 
-void add_open_label(const label_table& t, const std::string& label, int pos) {
+void add_open_label(label_table& t, const std::string& label, int pos) {
   add_single_label(t, label, pos);
 }
 
-void add_close_label(const label_table& t, const std::string& label, int pos) {
+void add_close_label(label_table& t, const std::string& label, int pos) {
   check_defined_label(t, label, pos);
   const std::vector<int>& stored = t.find(label);
   // Every stored list starts with the opening position; a list emptied by a
@@ -268,14 +268,19 @@ system set_threads(const system& s, int n) {
   return r;
 }
 
+// The changes of the global table below are made in place: the copy of the
+// system holds the same table handles as s, so s sees them too.
+
 system add_global_vars(const system& s, const var_table& t) {
-  join_var_table(s.global, t);
-  return s;
+  system r = s;
+  join_var_table(r.global, t);
+  return r;
 }
 
 system del_global_var(const system& s, const std::string& name) {
-  s.global.remove(name);
-  return s;
+  system r = s;
+  r.global.remove(name);
+  return r;
 }
 
 system del_global_var_regexp(const system& s, const std::string& pattern) {
@@ -285,9 +290,10 @@ system del_global_var_regexp(const system& s, const std::string& pattern) {
   } catch (const std::regex_error&) {
     throw Sys::Invalid_argument("del_global_var_regexp: " + pattern);
   }
-  s.global.remove_if(
+  system r = s;
+  r.global.remove_if(
       [&](const std::string& name, const E::var_entry&) { return std::regex_match(name, re); });
-  return s;
+  return r;
 }
 
 bool is_counter_name(const label_table& labels, const std::string& name) {
@@ -300,10 +306,11 @@ bool is_counter_name(const label_table& labels, const std::string& name) {
 }
 
 system del_counter_vars(const system& s) {
-  s.global.remove_if([&](const std::string& name, const E::var_entry&) {
+  system r = s;
+  r.global.remove_if([&](const std::string& name, const E::var_entry&) {
     return is_counter_name(s.labels, name);
   });
-  return s;
+  return r;
 }
 
 int get_trans_num(const system& s) {
@@ -567,7 +574,7 @@ E::sort get_sort_from_term(const var_table& t1, const var_table& t2, const var_t
 // ---------------------------------------------------------------------------
 // Transition tables
 
-void add_trans(const trans_table& t, int pos, const std::vector<E::formula>& fs) {
+void add_trans(trans_table& t, int pos, const std::vector<E::formula>& fs) {
   t.replace(pos, fs);
 }
 

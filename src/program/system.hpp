@@ -155,13 +155,13 @@ class Empty_label_range : public VornError {
 
 var_table copy_var_table(const var_table& t);
 // Stores every entry of b into a, replacing a's entry of the same name.
-void join_var_table(const var_table& a, const var_table& b);
+void join_var_table(var_table& a, const var_table& b);
 // Prints its box and raises Duplicated_var when the name is already there;
 // the table is then unchanged.
-void add_var(const var_table& t, const std::string& name, Expression::sort s,
+void add_var(var_table& t, const std::string& name, Expression::sort s,
              const std::optional<Expression::expr>& init, const std::optional<Expression::tid>& th,
              Expression::kind k);
-const var_table& del_var(const var_table& t, const std::string& name);
+var_table& del_var(var_table& t, const std::string& name);
 bool mem_var(const var_table& t, const std::string& name);
 // Each raises Not_found for an absent name, without a message.
 Expression::sort find_var_type(const var_table& t, const std::string& name);
@@ -175,8 +175,8 @@ std::vector<Expression::variable> get_variable_list(const var_table& t);
 // Per entry: (name, sort, unprimed, no thread parameter, proc, Normal).
 std::vector<Expression::variable> get_var_list(const var_table& t,
                                                const std::optional<std::string>& proc);
-void clear_table(const var_table& t);
-void filter_table(const var_table& t, const std::vector<std::string>& names);
+void clear_table(var_table& t);
+void filter_table(var_table& t, const std::vector<std::string>& names);
 int num_of_vars(const var_table& t);
 // Every name must be in the table; else prints its box and raises
 // Undefined_variable with the first missing name.
@@ -191,12 +191,12 @@ label_table copy_label_table(const label_table& t);
 void check_undefined_label(const label_table& t, const std::string& label, int pos);
 // Prints its box and raises Undefined_label when the label is absent.
 void check_defined_label(const label_table& t, const std::string& label, int pos);
-void add_single_label(const label_table& t, const std::string& label, int pos);
-void add_open_label(const label_table& t, const std::string& label, int pos);
+void add_single_label(label_table& t, const std::string& label, int pos);
+void add_open_label(label_table& t, const std::string& label, int pos);
 // The label then marks every position from its first one to pos. A position
 // below the first one prints its box and raises Empty_label_range; the table
 // is then unchanged.
-void add_close_label(const label_table& t, const std::string& label, int pos);
+void add_close_label(label_table& t, const std::string& label, int pos);
 // The empty list for an absent label.
 std::vector<int> get_lable_pos(const label_table& t, const std::string& label);
 std::vector<std::pair<std::string, std::vector<int>>> get_labels_list(const label_table& t);
@@ -295,7 +295,7 @@ Expression::sort get_sort_from_term(const var_table& t1, const var_table& t2, co
 // ---------------------------------------------------------------------------
 // Transition tables
 
-void add_trans(const trans_table& t, int pos, const std::vector<Expression::formula>& fs);
+void add_trans(trans_table& t, int pos, const std::vector<Expression::formula>& fs);
 std::vector<Expression::formula> get_tran(const trans_table& t, int pos);
 std::string tran_table_to_str(const trans_table& t);
 

@@ -18,7 +18,9 @@ VORN_EXCEPTION(Not_found, "Not_found");
 
 // A hash table with one binding per key, held through a shared handle: a
 // copy of the handle (or of a record that holds it) sees and changes the same
-// entries; copy() makes an independent table. Entries are visited in the
+// entries; copy() makes an independent table. Only a handle that is not const
+// changes the entries, so a const table (a module's constant, a table handed
+// to a reader) stays as it is unless its holder copies the handle on purpose. Entries are visited in the
 // order in which their keys were first bound; replacing a binding keeps its
 // place.
 template <class K, class V>
@@ -44,7 +46,7 @@ class Table {
   }
 
   // Binds k to v, replacing an earlier binding of k.
-  void replace(const K& k, V v) const {
+  void replace(const K& k, V v) {
     auto it = d_->index.find(k);
     if (it != d_->index.end()) {
       d_->items[it->second].second = std::move(v);
@@ -55,13 +57,13 @@ class Table {
   }
 
   // Removes the binding of k, if any.
-  void remove(const K& k) const {
+  void remove(const K& k) {
     remove_if([&](const K& key, const V&) { return key == k; });
   }
 
   // Removes every binding for which pred(key, value) holds.
   template <class P>
-  void remove_if(P pred) const {
+  void remove_if(P pred) {
     std::vector<std::pair<K, V>> kept;
     kept.reserve(d_->items.size());
     for (auto& kv : d_->items) {
@@ -76,7 +78,7 @@ class Table {
     for (std::size_t i = 0; i < d_->items.size(); ++i) d_->index.emplace(d_->items[i].first, i);
   }
 
-  void clear() const {
+  void clear() {
     d_->items.clear();
     d_->index.clear();
   }

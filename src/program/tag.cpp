@@ -2,6 +2,8 @@
 
 #include "program/tag.hpp"
 
+#include "support/module_state.hpp"
+
 namespace Tag {
 
 tag new_tag(const std::string& name) {
@@ -16,6 +18,10 @@ void tag_table_clear(tag_table& t) {
   t.bindings_.clear();
   t.count_ = 0;
 }
+
+namespace {
+const ModuleState::Registration registered{[] { tag_table_clear(module_tag_table); }};
+}  // namespace
 
 void tag_table_add(tag_table& t, const tag& g, const Expression::formula& f, const information& i) {
   t.bindings_[g].emplace_back(f, i);

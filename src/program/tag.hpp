@@ -59,7 +59,7 @@ const information& tag_table_get_info(const tag_table& t, const tag& g);
 // The number of bindings, hidden ones included.
 int tag_table_size(const tag_table& t);
 
-// The module's table.
+// The module's table; emptied with the other modules' records.
 inline tag_table module_tag_table{20};
 
 }  // namespace Tag

@@ -5,6 +5,7 @@
 #include "formula/traversal.hpp"
 #include "smp/disjuncts.hpp"
 #include "smp/partition.hpp"
+#include "support/module_state.hpp"
 #include "support/std_errors.hpp"
 #include "support/vorn_debug.hpp"
 
@@ -24,9 +25,17 @@ namespace {
 // The options of the most recent cut_off call, shared with its caller: the
 // operations that take no options read them. The bounds themselves are
 // computed from the options handed to each call.
+struct State {
+  options_ref current = opt_empty();
+};
+State& state() {
+  static State s;
+  return s;
+}
+const ModuleState::Registration registered{[] { state() = State(); }};
+
 options_ref& current() {
-  static options_ref o = opt_empty();
-  return o;
+  return state().current;
 }
 
 model_size max_of(const model_size& a, const model_size& b) {

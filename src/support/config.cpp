@@ -63,8 +63,7 @@ std::string dir_part(const std::string& path) {
 std::string get_exec_path() {
   // A local, so that back ends set up during static initialisation find it
   // ready.
-  static std::string cache;
-  if (cache.empty()) cache = find_exec_path();
+  static const std::string cache = find_exec_path();
   return cache;
 }
 

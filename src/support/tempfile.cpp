@@ -15,6 +15,7 @@
 #include <random>
 
 #include "support/config.hpp"
+#include "support/module_state.hpp"
 #include "support/process.hpp"
 #include "support/std_errors.hpp"
 #include "support/strprintf.hpp"
@@ -235,6 +236,15 @@ void end_run() {
   }
   s.dir.clear();
 }
+
+namespace {
+// Back to the state at start-up: the run's directory removed, and the next
+// one not kept. The exit handler, once installed, stays.
+const ModuleState::Registration registered{[] {
+  keep_run_dir(false);
+  end_run();
+}};
+}  // namespace
 
 void remove_run_dir_on_signal() noexcept {
   for (int i = 0; i < 200 && writers.load() != 0; ++i) {

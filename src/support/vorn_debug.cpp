@@ -3,22 +3,32 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "support/module_state.hpp"
+
 namespace VornDebug {
 
-bool debug_enabled = false;
+namespace {
+
+struct Settings {
+  bool debug_enabled = false;
+};
+Settings settings;
+const ModuleState::Registration registered{[] { settings = Settings(); }};
+
+}  // namespace
 
 void enable_debug() {
-  debug_enabled = true;
+  settings.debug_enabled = true;
 }
 void disable_debug() {
-  debug_enabled = false;
+  settings.debug_enabled = false;
 }
 bool is_debug_enabled() {
-  return debug_enabled;
+  return settings.debug_enabled;
 }
 
 void debug(const char* format, ...) {
-  if (!debug_enabled) return;
+  if (!settings.debug_enabled) return;
   va_list ap;
   va_start(ap, format);
   std::vfprintf(stderr, format, ap);
@@ -26,7 +36,7 @@ void debug(const char* format, ...) {
 }
 
 void flush() {
-  if (debug_enabled) std::fflush(stderr);
+  if (settings.debug_enabled) std::fflush(stderr);
 }
 
 }  // namespace VornDebug

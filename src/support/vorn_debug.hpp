@@ -1,9 +1,8 @@
 #pragma once
 
 // One debug switch, off at start-up, and formatted traces on standard error.
+// The switch is reset (off) with the other modules' records.
 namespace VornDebug {
-
-extern bool debug_enabled;
 
 void enable_debug();
 void disable_debug();

@@ -425,11 +425,11 @@ IntVarSet vars(const T& value, Test test) {
   return r;
 }
 
-auto any = [](const int_variable&) { return true; };
-auto name_global = [](const int_variable& v) { return !has_proc(v); };
-auto name_local = [](const int_variable& v) { return has_proc(v); };
-auto var_global = [](const int_variable& v) { return !has_nonempty_proc(v); };
-auto var_local = [](const int_variable& v) { return has_nonempty_proc(v); };
+constexpr auto any = [](const int_variable&) { return true; };
+constexpr auto name_global = [](const int_variable& v) { return !has_proc(v); };
+constexpr auto name_local = [](const int_variable& v) { return has_proc(v); };
+constexpr auto var_global = [](const int_variable& v) { return !has_nonempty_proc(v); };
+constexpr auto var_local = [](const int_variable& v) { return has_nonempty_proc(v); };
 
 template <class S>
 auto to_list(const S& s) {

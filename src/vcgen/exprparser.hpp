@@ -132,9 +132,23 @@ struct ident {
 const std::string& get_name(const ident& id);
 int get_line(const ident& id);
 
-// The variables declared after "param" in the invariant being read. Each
-// entry empties it when it ends, whether the parse succeeds or fails.
-const System::var_table& param_table();
+// What the reader keeps from one parse to the next: the parameter table of
+// the invariant being read and the number of the last diagram box. Reset
+// with the other modules' records.
+struct State {
+  // The variables declared after "param" in the invariant being read. Each
+  // entry empties it when it ends, whether the parse succeeds or fails.
+  System::var_table params{System::initial_var_table_size};
+  // One count for the whole program, so that the boxes of a later parse
+  // continue it.
+  int boxes = 0;
+
+  void reset() { *this = State(); }
+};
+State& state();
+
+// state().params.
+System::var_table& param_table();
 
 // Declares a name in the parameter table (no thread parameter, Normal);
 // System::add_var's box and Duplicated_var for a name already there.

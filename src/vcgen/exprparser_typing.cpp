@@ -6,6 +6,7 @@
 
 #include "formula/global.hpp"
 #include "formula/interface.hpp"
+#include "support/module_state.hpp"
 #include "support/strprintf.hpp"
 #include "vcgen/exprparser.hpp"
 #include "vcgen/exprsymtable.hpp"
@@ -44,9 +45,17 @@ int get_line(const ident& id) {
   return id.line;
 }
 
-const System::var_table& param_table() {
-  static const System::var_table table{System::initial_var_table_size};
-  return table;
+State& state() {
+  static State s;
+  return s;
+}
+
+namespace {
+const ModuleState::Registration registered{[] { state().reset(); }};
+}  // namespace
+
+System::var_table& param_table() {
+  return state().params;
 }
 
 void decl_inv_var(const std::string& name, E::sort s, const std::optional<E::expr>& init) {

@@ -1,12 +1,24 @@
 #include "vcgen/exprsymtable.hpp"
 
+#include "support/module_state.hpp"
+
 namespace Exprsymtable {
 
 namespace {
 
-System::system& stored() {
-  static System::system s = System::make_empty_system();
+struct State {
+  System::system loaded = System::make_empty_system();
+};
+
+State& state() {
+  static State s;
   return s;
+}
+
+const ModuleState::Registration registered{[] { state() = State(); }};
+
+System::system& stored() {
+  return state().loaded;
 }
 
 }  // namespace

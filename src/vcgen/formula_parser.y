@@ -183,11 +183,9 @@ E::formula label_formula(const Exprparser::ident& label, const expr_grammar::opt
   return E::disj_list(pcs);
 }
 
-// The number of the next box: one counter for the whole program, so that
-// the boxes of a later parse continue the count.
+// The number of the next box.
 int next_box_number() {
-  static int boxes = 0;
-  return ++boxes;
+  return ++EP::state().boxes;
 }
 
 // A node range low-high. Its nodes are enumerated into the ranking table,

@@ -561,7 +561,7 @@ std::vector<std::tuple<int, int, std::vector<E::formula>>> vcgen_open_inv(bool n
 }
 
 System::system include_count_abs(const System::system& s) {
-  const System::var_table counters{System::initial_var_table_size};
+  System::var_table counters{System::initial_var_table_size};
   for (int i = 1; i <= positions(s) + 1; ++i)
     System::add_var(counters, E::countAbs_var(i).id, E::sort::Int, std::nullopt, std::nullopt,
                     E::kind::Normal);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analyzers/system.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ Cpoly::cpoly x_at_most(long k) {
 
 class LocsTest : public ::testing::Test {
  protected:
-  void SetUp() override { System::reset(); }
+  void SetUp() override { vorn_test::reset_all_state(); }
 };
 
 TEST_F(LocsTest, ConstructNumbersFromZero) {

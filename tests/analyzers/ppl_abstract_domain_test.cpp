@@ -10,6 +10,7 @@
 #include "analyzers/pplized_system.hpp"
 #include "analyzers/system.hpp"
 #include "analyzers/system_builders.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
@@ -640,14 +641,10 @@ TEST(PplAbstractDomain, NoVariables) {
 class Transitions : public ::testing::Test {
  protected:
   void SetUp() override { declare({"x", "y"}, {}); }
-  void TearDown() override {
-    System::reset();
-    PplizedSystem::clear();
-  }
+  void TearDown() override { vorn_test::reset_all_state(); }
 
   void declare(const std::vector<std::string>& shared, const std::vector<std::string>& locals) {
-    System::reset();
-    PplizedSystem::clear();
+    vorn_test::reset_all_state();
     System::set_dialect(System::Dialect::SharedLocal);
     names_.clear();
     for (const std::string& v : shared) {

@@ -8,20 +8,17 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 #include "analyzers/system.hpp"
 #include "analyzers/system_builders.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
 class PplizedSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    System::reset();
-    PplizedSystem::clear();
+    vorn_test::reset_all_state();
     System::set_dialect(System::Dialect::SharedLocal);
   }
-  void TearDown() override {
-    System::reset();
-    PplizedSystem::clear();
-  }
+  void TearDown() override { vorn_test::reset_all_state(); }
 
   static std::string text(int dim, const PplUtils::constraint_array& a) {
     return Cpoly::to_string(System::get_variable_name_list(),

@@ -7,6 +7,8 @@
 
 #include "analyzers/analysis.hpp"
 #include "analyzers/brask_main.hpp"
+#include "analyzers/ppl_abstract_domain.hpp"
+#include "analyzers/trs_lexer.hpp"
 #include "support/reset_state.hpp"
 
 namespace {
@@ -16,7 +18,7 @@ using Cpoly::cpoly;
 class SystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    System::reset();
+    vorn_test::reset_all_state();
     System::set_dialect(System::Dialect::SharedLocal);
   }
 
@@ -213,7 +215,8 @@ TEST_F(SystemTest, ResetStartsAFreshRun) {
 namespace {
 
 // One call puts every record of the analyzers back: the settings, the flags
-// and what was read, the shared system and its numbering.
+// and what was read, the shared system, its dialect and its numbering, the
+// lexer's line and the domain instances.
 TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
   vorn_test::reset_all_state();
   Analysis::settings().wideningDelay = 9;
@@ -221,11 +224,28 @@ TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
   Analysis::settings().analyzer = Analysis::Analyzer::Pallix;
   BraskMain::state().asked.fill(true);
   BraskMain::state().anyFileParsed = true;
-  System::set_dialect(System::Dialect::SharedLocal);
+  System::set_dialect(System::Dialect::Var);
   System::declare_global_variable("g");
   const int first = Locs::construct("a", Cpoly::empty_poly(1), std::nullopt, std::nullopt).id;
+  const int first_transition = Trs::construct_trs(1, "t", first, first, Cpoly::universal_poly(1),
+                                                  Cpoly::universal_poly(2), {})
+                                   .id;
+  Trs_lexer::state().line_number = 12;
+  for (PplAbstractDomain::AD* d :
+       {&PplAbstractDomain::polyhedra(), &PplAbstractDomain::intervals(),
+        &PplAbstractDomain::octagons(), &PplAbstractDomain::equalities()})
+    d->domain_init(3);
 
   vorn_test::reset_all_state();
+  EXPECT_EQ(System::dialect(), System::Dialect::SharedLocal);
+  EXPECT_EQ(
+      Trs::construct_trs(0, "t", 0, 0, Cpoly::universal_poly(0), Cpoly::universal_poly(0), {}).id,
+      first_transition);
+  EXPECT_EQ(Trs_lexer::state().line_number, 1);
+  for (PplAbstractDomain::AD* d :
+       {&PplAbstractDomain::polyhedra(), &PplAbstractDomain::intervals(),
+        &PplAbstractDomain::octagons(), &PplAbstractDomain::equalities()})
+    EXPECT_EQ(d->num_dimensions(), -1) << static_cast<int>(d->kind());
   EXPECT_EQ(Analysis::settings().wideningDelay, 2);
   EXPECT_FALSE(Analysis::settings().lazyMode);
   EXPECT_EQ(Analysis::settings().analyzer, Analysis::Analyzer::Serrow);

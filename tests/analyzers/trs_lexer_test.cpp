@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzers/glbdefs.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
@@ -13,7 +14,7 @@ using Trs_lexer::kind;
 
 // The tokens of a text up to and including the first Lend, as kinds.
 std::vector<kind> kinds(const std::string& text) {
-  Trs_lexer::line_number = 1;
+  vorn_test::reset_all_state();
   Trs_lexer::lexbuf buf(text);
   std::vector<kind> out;
   for (;;) {
@@ -87,7 +88,7 @@ TEST(TrsLexer, TheEndOfTheInputStaysTheEnd) {
 
 TEST(TrsLexer, LinesAreCountedAcrossComments) {
   EXPECT_EQ(failure("a\n# one\n% two\n  ;"), " Error: ; Line: 4 \n");
-  EXPECT_EQ(Trs_lexer::line_number, 4);
+  EXPECT_EQ(Trs_lexer::state().line_number, 4);
 }
 
 TEST(TrsLexer, CharactersThatStartNoToken) {

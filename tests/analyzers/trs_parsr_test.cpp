@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyzers/system.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
@@ -19,13 +20,13 @@ constexpr Dialect V = Dialect::Var;
 // describes how it ended.
 std::string read(Dialect d, const std::string& text) {
   System::set_dialect(d);
-  Trs_lexer::line_number = 1;
+  Trs_lexer::state().line_number = 1;
   Trs_lexer::lexbuf buf(text);
   try {
     Trs_parsr::prgram(buf);
     return "ok";
   } catch (const Trs_parsr::Parse_error&) {
-    return Glbdefs::strprintf("parse error, line %d", Trs_lexer::line_number);
+    return Glbdefs::strprintf("parse error, line %d", Trs_lexer::state().line_number);
   } catch (const Glbdefs::Failure& f) {
     return "failure: " + f.msg();
   } catch (const Trs::Preserved_and_modified& e) {
@@ -48,7 +49,7 @@ const Trs::transition& trs(int id) {
 
 class TrsParsr : public ::testing::Test {
  protected:
-  void SetUp() override { System::reset(); }
+  void SetUp() override { vorn_test::reset_all_state(); }
 };
 
 struct Case {
@@ -59,7 +60,7 @@ struct Case {
 
 void run_cases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    System::reset();
+    vorn_test::reset_all_state();
     testing::internal::CaptureStdout();
     const std::string outcome = read(c.d, c.text);
     testing::internal::GetCapturedStdout();
@@ -298,10 +299,10 @@ TEST_F(TrsParsr, PreservingAModifiedVariableEndsTheRun) {
 TEST_F(TrsParsr, GroupsAreDeclaredWhenTheNextTokenIsRead) {
   EXPECT_EQ(read(SL, "problem p shared x, y true"), "parse error, line 1");
   EXPECT_EQ(System::num_variables(), 0);
-  System::reset();
+  vorn_test::reset_all_state();
   EXPECT_EQ(read(SL, "problem p shared x, y ;"), "failure:  Error: ; Line: 1 \n");
   EXPECT_EQ(System::num_variables(), 0);
-  System::reset();
+  vorn_test::reset_all_state();
   EXPECT_EQ(read(SL, "problem p shared x local y true"), "parse error, line 1");
   EXPECT_EQ(names(), std::vector<std::string>{"x"});
 }
@@ -314,7 +315,7 @@ TEST_F(TrsParsr, PallixDeclaresEachNameAtOnce) {
 TEST_F(TrsParsr, ARejectedTokenKeepsWhatWasRegistered) {
   EXPECT_EQ(read(SL, "problem p shared x loc A [ ] ;"), "failure:  Error: ; Line: 1 \n");
   EXPECT_TRUE(System::locationExists(0));
-  System::reset();
+  vorn_test::reset_all_state();
   EXPECT_EQ(read(SL,
                  "problem p shared x loc A [ ]\n"
                  "trs t [ A, A, true, x' = 1 ]\n"
@@ -406,7 +407,7 @@ TEST_F(TrsParsr, FixtureFiles) {
     std::string content;
     for (int ch; (ch = std::fgetc(f)) != EOF;) content += static_cast<char>(ch);
     std::fclose(f);
-    System::reset();
+    vorn_test::reset_all_state();
     testing::internal::CaptureStdout();
     const std::string outcome = read(c.d, content);
     testing::internal::GetCapturedStdout();
@@ -420,14 +421,14 @@ TEST_F(TrsParsr, ReadsFromAFile) {
   std::fputs("problem p\nvar x\nloc A [ init x >= 0 ]\nend\n", f);
   std::rewind(f);
   System::set_dialect(V);
-  Trs_lexer::line_number = 1;
+  Trs_lexer::state().line_number = 1;
   {
     Trs_lexer::lexbuf buf(f);
     Trs_parsr::prgram(buf);
   }
   std::fclose(f);
   EXPECT_EQ(text(loc(0).init), " -1 * x <= 0");
-  EXPECT_EQ(Trs_lexer::line_number, 4);
+  EXPECT_EQ(Trs_lexer::state().line_number, 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analyzers/system.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ cpoly increment_a() {
 
 class TrsTest : public ::testing::Test {
  protected:
-  void SetUp() override { System::reset(); }
+  void SetUp() override { vorn_test::reset_all_state(); }
 };
 
 TEST_F(TrsTest, ConstructAddsThePreservedEqualities) {

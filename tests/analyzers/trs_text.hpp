@@ -22,10 +22,8 @@ namespace test_text {
 inline void load_system(std::string_view text, Analysis::Analyzer a) {
   vorn_test::reset_all_state();
   Analysis::settings().analyzer = a;
-  PplizedSystem::clear();
   System::set_dialect(a == Analysis::Analyzer::Serrow ? System::Dialect::SharedLocal
                                                       : System::Dialect::Var);
-  Trs_lexer::line_number = 1;
   Trs_lexer::lexbuf buf(text);
   Trs_parsr::prgram(buf);
   System::fill_up_missing_fields();

@@ -62,11 +62,7 @@ Output captured(F f) {
 
 class WendleTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Wendle::state().options = {};
-    Debug::debug = false;
-    Debug::level = 0;
-  }
+  void SetUp() override { vorn_test::reset_all_state(); }
   void TearDown() override { vorn_test::reset_all_state(); }
   FakeSolver fake;
 };
@@ -174,7 +170,7 @@ TEST_F(WendleTest, CommandLineStatuses) {
       {{"--debug", ""}, 2},
   };
   for (const Case& c : cases) {
-    Wendle::state().options = {};
+    vorn_test::reset_all_state();
     std::optional<int> status;
     captured([&] { status = parse(c.words); });
     EXPECT_EQ(status, c.status) << c.words.front();
@@ -192,7 +188,7 @@ TEST_F(WendleTest, MissingFilesAreUsageErrors) {
       {{"--invs", "i"}, "must specify spec file.\n"},
   };
   for (const Case& c : cases) {
-    Wendle::state().options = {};
+    vorn_test::reset_all_state();
     ASSERT_EQ(parse(c.words), std::nullopt);
     std::optional<int> status;
     const Output o = captured([&] {
@@ -218,8 +214,8 @@ namespace {
 class WendleRunTest : public fake_solver::FakeSolverTest {
  protected:
   void SetUp() override {
+    vorn_test::reset_all_state();
     FakeSolverTest::SetUp();
-    Wendle::state().options = {};
     Wendle::start_up();
     fake_solver::write(dir_ + "/i.invs", "l1: x >= 1\n\nl2: x >= 2\n\n");
     fake_solver::write(dir_ + "/s.spec", "s: x >= 1\n");

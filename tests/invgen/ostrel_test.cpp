@@ -173,6 +173,7 @@ TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
             std::nullopt);
   TrsConnect::settings().tool_dir = "/opt/tools";
   Numprog::iter_state().iterations = 7;
+  Numprog::iter_state().last_failure = "the step of t";
   Numprog::fixpoint_stats().fixpoint_checks = 2;
   Stmlexer::lexbuf buf("global int x\nprocedure main begin\n:l skip; end\n");
   Stmparser::program(buf);
@@ -188,6 +189,7 @@ TEST(ModuleState, ResetAllStateRestoresEveryRecord) {
   EXPECT_EQ(TrsConnect::settings().tool_dir, "");
   EXPECT_EQ(Numprog::iter_state().widening_after, 0);
   EXPECT_EQ(Numprog::iter_state().iterations, 0);
+  EXPECT_EQ(Numprog::iter_state().last_failure, "");
   EXPECT_EQ(Numprog::fixpoint_stats().fixpoint_checks, 0);
   EXPECT_EQ(Stmparser::state().position_counter, 1);
   EXPECT_FALSE(System::mem_var(Stmparser::state().global_vars, "x"));

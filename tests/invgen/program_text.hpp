@@ -12,7 +12,8 @@
 namespace invgen_test {
 
 inline System::system program(const std::string& text) {
-  Stmparser::reset_state();
+  // The parse starts from a fresh reader state and line 1 by itself, and
+  // leaves the settings a test has made as they are.
   Stmlexer::lexbuf buf(Parser::remove_comments_from_str(text));
   System::system s = Stmparser::program(buf).first;
   return System::del_global_var(s, System::heap_name);

@@ -12,6 +12,7 @@
 #include "analyzers/trs_parsr.hpp"
 #include "invgen/numprog.hpp"
 #include "program_text.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
@@ -20,16 +21,15 @@ namespace N = Numprog;
 
 // Reads the text as the analyzer of the mode does; "ok" or what failed.
 std::string read_back(const std::string& text, bool lazy) {
-  System::reset();
+  vorn_test::reset_all_state();
   System::set_dialect(lazy ? System::Dialect::Var : System::Dialect::SharedLocal);
-  Trs_lexer::line_number = 1;
   Trs_lexer::lexbuf buf(text);
   try {
     Trs_parsr::prgram(buf);
     System::fill_up_missing_fields();
     return "ok";
   } catch (const Trs_parsr::Parse_error&) {
-    return "parse error at line " + std::to_string(Trs_lexer::line_number) + " in\n" + text;
+    return "parse error at line " + std::to_string(Trs_lexer::state().line_number) + " in\n" + text;
   } catch (const std::exception& e) {
     return std::string(e.what()) + " in\n" + text;
   }

@@ -43,7 +43,7 @@ std::vector<E::formula> sorted(std::vector<E::formula> fs) {
 }  // namespace
 
 TEST(InitCond, Globals) {
-  const Y::var_table g(Y::initial_var_table_size);
+  Y::var_table g(Y::initial_var_table_size);
   const E::formula cond = E::less_form(init_ivar("y"), E::integer{E::IntVal{5}});
   const E::tid k = E::build_num_tid(2);
   Y::add_var(g, "x", E::sort::Int, initial(init_ival(0)), std::nullopt, N);
@@ -64,13 +64,13 @@ TEST(InitCond, Globals) {
 }
 
 TEST(InitCond, Locals) {
-  const Y::var_table in(1), loc(1);
+  Y::var_table in(1), loc(1);
   Y::add_var(in, "a", E::sort::Int, std::nullopt, std::nullopt, N);
   Y::add_var(loc, "z", E::sort::Int, initial(init_ival(1)), std::nullopt, N);
   // A thread parameter of the entry is cleared.
   Y::add_var(loc, "u", E::sort::Int, initial(init_ival(2)), E::build_num_tid(1), N);
   Y::add_var(loc, "v", E::sort::Addr, std::nullopt, std::nullopt, N);
-  const Y::var_table globals(1);
+  Y::var_table globals(1);
   Y::add_var(globals, "z", E::sort::Int, initial(init_ival(9)), std::nullopt, N);
   const Y::system s = system_of(globals, in, loc);
   const std::string p = "p";

@@ -5,6 +5,7 @@
 
 #include "formula/global.hpp"
 #include "program/stmparser.hpp"
+#include "support/reset_state.hpp"
 #include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ const char* const program = "global int x // the counter\nprocedure main begin\n
 
 // The program read from the channel by a fresh parser.
 Stmparser::result load(std::FILE* f) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   return Parser::parse<Stmlexer::lexbuf>(f, Stmparser::program);
 }
 

@@ -12,6 +12,7 @@
 #include "program/bridge.hpp"
 #include "program/parser.hpp"
 #include "program/stmparser.hpp"
+#include "support/reset_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ inline std::string describe(const Stmparser::result& r) {
 
 // Every exception that reading a program may end with.
 inline std::string run(const std::string& file) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   std::string out;

@@ -6,6 +6,7 @@
 #include "formula/global.hpp"
 #include "program/stmparser.hpp"
 #include "support/input_limits.hpp"
+#include "support/reset_state.hpp"
 #include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ std::string token_text(const Stmlexer::token& t) {
 }
 
 std::string lex_all(const std::string& text) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   Stmlexer::lexbuf buf(text);
   std::string out;
   for (int n = 0; n < 1000; ++n) {
@@ -106,7 +107,7 @@ TEST(Stmlexer, BackslashAfterIdentifierIsABadToken) {
 }
 
 TEST(Stmlexer, RecordsTheLastTokenText) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   EXPECT_EQ(Global::get_last(), "INIT");
   Stmlexer::lexbuf buf("firstlocked  x\n");
   Stmlexer::norm(buf);
@@ -142,7 +143,7 @@ TEST(Stmlexer, BadBytesArePrintedAndRaised) {
       {"\x7f", "\\x7f"}, {"\x80", "\\x80"}, {"\xff", "\\xff"}, {std::string(1, '\0'), "\\x00"},
       {"\x01", "\\x01"}, {"\x1b", "\\x1b"}};
   for (const bad_case& b : bad) {
-    Stmparser::reset_state();
+    vorn_test::reset_all_state();
     Stmlexer::lexbuf buf("skip\n\nskip " + b.byte + " skip", "p.prg");
     CaptureStdout();
     try {
@@ -171,7 +172,7 @@ TEST(Stmlexer, NamesLongerThanTheLimitAreRefused) {
   const std::string longest(InputLimits::max_name_length, 'a');
   EXPECT_EQ(lex_all(longest), "IDENT(" + longest + "@1) EOF");
   for (std::size_t n : {std::size_t(InputLimits::max_name_length) + 1, std::size_t(10) << 20}) {
-    Stmparser::reset_state();
+    vorn_test::reset_all_state();
     Stmlexer::lexbuf buf("skip\nx" + std::string(n - 1, 'b') + " := 1", "long.prg");
     EXPECT_EQ(Stmlexer::norm(buf).kind(), parser::symbol_kind::S_ST_SKIP);
     try {

@@ -8,6 +8,7 @@
 #include "program_fixtures.hpp"
 #include "support/input_limits.hpp"
 #include "support/job_run.hpp"
+#include "support/reset_state.hpp"
 #include "support/std_errors.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ using testing::internal::GetCapturedStderr;
 namespace {
 
 Stmparser::result parse(const std::string& text) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   Stmlexer::lexbuf buf(text);
   return Stmparser::program(buf);
 }
@@ -182,7 +183,7 @@ TEST(StmparserGrammar, ABooleanVariableCastToAnotherSortIsASortMismatch) {
 }
 
 TEST(StmparserGrammar, TheEntryTakesAnyLexer) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   Stmlexer::lexbuf buf("global procedure main begin skip; end");
   int tokens = 0;
   const Stmparser::result r = Stmparser::system(
@@ -255,7 +256,7 @@ std::string repeated(const std::string& piece, int n) {
 
 // The limit's message, without the explanation in parentheses.
 std::string nesting_error(const std::string& text) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   Stmlexer::lexbuf buf(text, "deep.prg");
   try {
     Stmparser::program(buf);

@@ -149,7 +149,7 @@ TEST(SystemText, ProcedureVariablesAndTransitions) {
                  {"q", Y::var_table(1), table_of({{"y", E::sort::Thid}, {"z", E::sort::Int}}), 2}});
   EXPECT_EQ(Y::proc_table_vars_to_str(Y::get_procs(s)), "p::a, p::x\nq::y, q::z\n");
 
-  const Y::trans_table t(Y::initial_trans_table_size);
+  Y::trans_table t(Y::initial_trans_table_size);
   const E::formula tr{E::True{}}, fa{E::False{}};
   Y::add_trans(t, 2, {tr, fa});
   Y::add_trans(t, 5, {fa});
@@ -164,7 +164,7 @@ TEST(SystemText, ProcedureVariablesAndTransitions) {
 // Variable tables
 
 TEST(SystemVarTables, DeclareFindAndRefuseDuplicates) {
-  const Y::var_table t(Y::initial_var_table_size);
+  Y::var_table t(Y::initial_var_table_size);
   const E::tid k{E::VarTh{Y::me_var}};
   Y::add_var(t, "x", E::sort::Int, E::expr{E::Term{fint(1)}}, k, E::kind::Ghost);
   EXPECT_TRUE(Y::mem_var(t, "x"));
@@ -192,7 +192,7 @@ TEST(SystemVarTables, DeclareFindAndRefuseDuplicates) {
 }
 
 TEST(SystemVarTables, CopiesJoinsAndFilters) {
-  const Y::var_table a = table_of({{"x", E::sort::Int}, {"y", E::sort::Int}});
+  Y::var_table a = table_of({{"x", E::sort::Int}, {"y", E::sort::Int}});
   const Y::var_table b = table_of({{"y", E::sort::Addr}, {"z", E::sort::Thid}});
   const Y::var_table c = Y::copy_var_table(a);
   Y::join_var_table(a, b);
@@ -237,7 +237,7 @@ TEST(SystemVarTables, FormulaParametersMustBeDeclared) {
 // Labels
 
 TEST(SystemLabels, SingleOpenAndClose) {
-  const Y::label_table t(Y::initial_label_table_size);
+  Y::label_table t(Y::initial_label_table_size);
   Y::add_single_label(t, "a", 3);
   Y::add_close_label(t, "a", 5);  // closing works on a single label
   EXPECT_EQ(Y::get_lable_pos(t, "a"), (std::vector<int>{3, 4, 5}));
@@ -260,7 +260,7 @@ TEST(SystemLabels, SingleOpenAndClose) {
 }
 
 TEST(SystemLabels, InconsistentLabelsAreErrorsWhereDetected) {
-  const Y::label_table t(Y::initial_label_table_size);
+  Y::label_table t(Y::initial_label_table_size);
   Y::add_open_label(t, "a", 4);
   // Used twice: the message names the first stored position.
   std::string err = stderr_of([&] {
@@ -448,7 +448,7 @@ TEST(SystemRecord, RemovingCountersKeepsUserVariables) {
 
   // The counters: N, N and a position, N and a label of the program.
   s = system_of(table_of(vars), {});
-  Y::add_single_label(Y::get_labels(s), "cs", 3);
+  Y::add_single_label(s.labels, "cs", 3);
   EXPECT_TRUE(Y::is_counter_name(Y::get_labels(s), "Ncs"));
   EXPECT_FALSE(Y::is_counter_name(Y::get_labels(s), "Next"));
   Y::del_counter_vars(s);
@@ -459,7 +459,8 @@ TEST(SystemRecord, RemovingCountersKeepsUserVariables) {
 TEST(SystemRecord, NumericCheck) {
   const ExampleSystem ex = example_system();
   // "heap" is still there, and it comes first among the non-numeric globals.
-  Y::del_var(Y::get_global(ex.sys), "z");
+  Y::var_table globals = Y::get_global(ex.sys);  // the system's own table, shared
+  Y::del_var(globals, "z");
   std::string err = stderr_of([&] {
     try {
       Y::check_is_numeric(ex.sys);
@@ -476,7 +477,8 @@ TEST(SystemRecord, NumericCheck) {
       system_of(table_of({{"x", E::sort::Int}, {"t", E::sort::Thid}}),
                 {{"p", table_of({{"i", E::sort::Thid}}), table_of({{"k", E::sort::Int}}), 1}});
   EXPECT_NO_THROW(Y::check_is_numeric(ok));
-  Y::add_var(Y::get_local_by_name(ok, "p"), "s", E::sort::Set, std::nullopt, std::nullopt, N);
+  Y::var_table locals = Y::get_local_by_name(ok, "p");  // the procedure's own table, shared
+  Y::add_var(locals, "s", E::sort::Set, std::nullopt, std::nullopt, N);
   err = stderr_of([&] {
     try {
       Y::check_is_numeric(ok);

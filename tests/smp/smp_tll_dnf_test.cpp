@@ -6,6 +6,7 @@
 #include "smp/disjuncts.hpp"
 #include "smp/smp_tll.hpp"
 
+#include "support/reset_state.hpp"
 #include "support/vorn_debug.hpp"
 #include "theories/tll_builders.hpp"
 
@@ -286,7 +287,7 @@ Outcome run(F&& bound) {
     r.result = std::string("exception: ") + e.what();
   }
   r.debug = testing::internal::GetCapturedStderr();
-  VornDebug::disable_debug();
+  vorn_test::reset_all_state();
   return r;
 }
 

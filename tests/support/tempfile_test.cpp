@@ -12,6 +12,7 @@
 
 #include "formula/interface.hpp"
 #include "support/child_run.hpp"
+#include "support/reset_state.hpp"
 #include "support/std_errors.hpp"
 
 namespace {
@@ -203,7 +204,7 @@ TEST(TempFileRun, AKeptDirectoryStaysAndIsReported) {
   testing::internal::CaptureStderr();
   TempFile::end_run();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Temporary files kept in " + run + "\n");
-  TempFile::keep_run_dir(false);
+  vorn_test::reset_all_state();
   EXPECT_EQ(Interface::readFile(a), "q");
 }
 

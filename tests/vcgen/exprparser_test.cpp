@@ -13,6 +13,7 @@
 #include "program/stmparser.hpp"
 #include "support/input_limits.hpp"
 #include "support/job_run.hpp"
+#include "support/reset_state.hpp"
 #include "support/std_errors.hpp"
 #include "vcgen/exprsymtable.hpp"
 
@@ -52,7 +53,7 @@ end
 )";
 
 void load(const std::string& text) {
-  Stmparser::reset_state();
+  vorn_test::reset_all_state();
   Stmlexer::lexbuf buf(text);
   Exprsymtable::load_system(Stmparser::program(buf).first);
 }

@@ -13,6 +13,7 @@
 #include "solvers/real_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "support/process.hpp"
+#include "support/reset_state.hpp"
 #include "support/vorn_debug.hpp"
 #include "test_env.hpp"
 #include "vcgen/general_builders.hpp"
@@ -159,8 +160,7 @@ class StagesSideBySide : public real_solvers::RealSolversTest {
   }
   void TearDown() override {
     if (!file_.empty()) Vcgen::clear_file(file_);
-    Debug::settings().reset();
-    VornDebug::disable_debug();
+    vorn_test::reset_all_state();
     RealSolversTest::TearDown();
   }
 
@@ -322,8 +322,7 @@ TEST_F(WidthCounted, EveryDebugSwitchMakesTheStagesSequential) {
       testing::internal::CaptureStderr();
       const outcome traced = drive(*c, false, 6);
       testing::internal::GetCapturedStderr();
-      Debug::settings().reset();
-      VornDebug::disable_debug();
+      vorn_test::reset_all_state();
       EXPECT_EQ(widest(), 1);
       // The traces add to the output; the verdicts stay.
       EXPECT_EQ(traced.verified, one.verified);

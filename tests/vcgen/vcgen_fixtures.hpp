@@ -17,7 +17,8 @@ namespace E = Expression;
 
 // The system of a program text with the given number of threads.
 inline System::system load(const std::string& text, int threads = 1) {
-  Stmparser::reset_state();
+  // The parse starts from a fresh reader state and line 1 by itself, and
+  // leaves the settings a test has made as they are.
   Stmlexer::lexbuf buf(Parser::remove_comments_from_str(text));
   return System::set_threads(Stmparser::program(buf).first, threads);
 }

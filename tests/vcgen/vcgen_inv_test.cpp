@@ -3,6 +3,7 @@
 
 #include "vcgen/vcgen_inv.hpp"
 
+#include "support/reset_state.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST(VcgenInv, SupportStrengthensTheAntecedent) {
 }
 
 TEST(VcgenInv, Tags) {
-  Tag::tag_table_clear(Tag::module_tag_table);
+  vorn_test::reset_all_state();
   const System::system s = load(ticket, 2);
   Vcgen::decl_tag(std::nullopt, served(tv("i")));
   EXPECT_EQ(Vcgen::tags_num(), 0);
@@ -190,5 +191,5 @@ TEST(VcgenInv, Tags) {
   CaptureStdout();
   EXPECT_THROW(Vcgen::tag_spinv(true, false, s, {"other"}, "mutex", {}), Tag::Undefined_tag);
   EXPECT_EQ(GetCapturedStdout(), "");
-  Tag::tag_table_clear(Tag::module_tag_table);
+  vorn_test::reset_all_state();
 }
