@@ -280,6 +280,11 @@ class WidthCounted : public StagesSideBySide {
                                "exit $s\n";
     std::ofstream(dir_ + "/bin/yices") << script;
     chmod((dir_ + "/bin/yices").c_str(), 0755);
+    use_the_stand_in();
+  }
+  // reset_all_state() forgets the command prefix with the other settings of
+  // the solver runs, so it is set again after each reset.
+  void use_the_stand_in() {
     SolverRun::testing::set_command_prefix("PATH=" + Process::shell_quote(dir_ + "/bin") +
                                            ":/usr/bin:/bin; ");
   }
@@ -323,6 +328,7 @@ TEST_F(WidthCounted, EveryDebugSwitchMakesTheStagesSequential) {
       const outcome traced = drive(*c, false, 6);
       testing::internal::GetCapturedStderr();
       vorn_test::reset_all_state();
+      use_the_stand_in();
       EXPECT_EQ(widest(), 1);
       // The traces add to the output; the verdicts stay.
       EXPECT_EQ(traced.verified, one.verified);
