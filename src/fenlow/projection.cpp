@@ -1,6 +1,7 @@
 #include "fenlow/projection.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -189,7 +190,9 @@ constexpr size_t kFmSlack = 64;
 //   the same side, goes with those inequalities: any values of the other
 //   variables extend to a value of it far enough on that side;
 // - a variable that occurs only in inequalities, bounded on both sides, is
-//   eliminated by Fourier-Motzkin when that stays small (kFmGrowth).
+//   eliminated by Fourier-Motzkin when that stays small (kFmGrowth), or,
+//   when it is the last one and no disequality is left, when it pairs at
+//   most LAST_PAIRS bounds.
 // Each step is exact over the rationals. A dropped or combined variable is
 // in no disequality, and a substituted one is an affine function of the
 // others on the whole polyhedron, so each step commutes with the hulls that
@@ -197,7 +200,7 @@ constexpr size_t kFmSlack = 64;
 // the same polyhedron as of the whole system. False when the system is found
 // unsatisfiable.
 bool eliminate_directly(std::vector<Row>& rows, std::vector<Diseq>& diseqs,
-                        const std::vector<bool>& eliminated) {
+                        const std::vector<bool>& eliminated, size_t last_pairs) {
   struct Occurrences {
     size_t lower = 0;
     size_t upper = 0;
@@ -298,6 +301,19 @@ bool eliminate_directly(std::vector<Row>& rows, std::vector<Diseq>& diseqs,
         fm_growth = growth;
       }
     }
+    // The last eliminated variable may make many more rows: nothing is
+    // eliminated after it, so the rows go to a minimisation that grows with
+    // its result, not with them.
+    if (fm_var < 0 && diseqs.empty()) {
+      size_t left = 0;
+      for (size_t v = 0; v < occ.size(); ++v) {
+        const Occurrences& o = occ[v];
+        if (o.lower + o.upper + o.equalities == 0) continue;
+        ++left;
+        if (o.lower * o.upper <= last_pairs) fm_var = static_cast<int>(v);
+      }
+      if (left != 1) fm_var = -1;
+    }
     if (fm_var < 0) return true;
     std::vector<Row> lower, upper, rest;
     for (Row& r : rows) {
@@ -377,6 +393,31 @@ using Ppl_constraint = Owned<ppl_Constraint_t, &ppl_delete_Constraint>;
 using Cs_iterator =
     Owned<ppl_Constraint_System_const_iterator_t, &ppl_delete_Constraint_System_const_iterator>;
 
+// The row's expression over DIM dimensions, its variables renamed by LOCAL.
+void make_expression(Lin_expr& le, const Row& r, const std::vector<int>& local, size_t dim) {
+  check(ppl_new_Linear_Expression_with_dimension(le.out(), dim));
+  Coefficient c;
+  check(ppl_new_Coefficient(c.out()));
+  mpz_class z;
+  for (const auto& [v, a] : r.terms) {
+    z = a;
+    check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
+    check(ppl_Linear_Expression_add_to_coefficient(le.get(), local[v], c.get()));
+  }
+  z = r.constant;
+  check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
+  check(ppl_Linear_Expression_add_to_inhomogeneous(le.get(), c.get()));
+}
+
+// The row as a constraint over DIM dimensions, its variables renamed by LOCAL.
+void make_constraint(Ppl_constraint& con, const Row& r, const std::vector<int>& local, size_t dim) {
+  Lin_expr le;
+  make_expression(le, r, local, dim);
+  check(ppl_new_Constraint(
+      con.out(), le.get(),
+      r.equality ? PPL_CONSTRAINT_TYPE_EQUAL : PPL_CONSTRAINT_TYPE_GREATER_OR_EQUAL));
+}
+
 // A closed polyhedron over the dimensions 0 .. dim-1.
 class Polyhedron {
  public:
@@ -391,23 +432,8 @@ class Polyhedron {
   void add(const Row& r, const std::vector<int>& local) {
     size_t dim = 0;
     check(ppl_Polyhedron_space_dimension(ph_.get(), &dim));
-    Lin_expr le;
-    check(ppl_new_Linear_Expression_with_dimension(le.out(), dim));
-    Coefficient c;
-    check(ppl_new_Coefficient(c.out()));
-    mpz_class z;
-    for (const auto& [v, a] : r.terms) {
-      z = a;
-      check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
-      check(ppl_Linear_Expression_add_to_coefficient(le.get(), local[v], c.get()));
-    }
-    z = r.constant;
-    check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
-    check(ppl_Linear_Expression_add_to_inhomogeneous(le.get(), c.get()));
     Ppl_constraint con;
-    check(ppl_new_Constraint(
-        con.out(), le.get(),
-        r.equality ? PPL_CONSTRAINT_TYPE_EQUAL : PPL_CONSTRAINT_TYPE_GREATER_OR_EQUAL));
+    make_constraint(con, r, local, dim);
     check(ppl_Polyhedron_add_constraint(ph_.get(), con.get()));
   }
 
@@ -472,6 +498,381 @@ class Polyhedron {
   Owned<ppl_Polyhedron_t, &ppl_delete_Polyhedron> ph_;
 };
 
+// ---- minimal form by linear programs -----------------------------------------
+
+// An inequality a.x + b >= 0 over dense dimensions, with its numbers also
+// as doubles, which only guide the choice of pivots.
+struct Dense {
+  std::vector<mpz_class> a;
+  mpz_class b;
+  std::vector<double> fa;
+  double fb = 0;
+
+  void set_doubles() {
+    fa.resize(a.size());
+    for (size_t d = 0; d < a.size(); ++d) fa[d] = a[d].get_d();
+    fb = b.get_d();
+  }
+};
+
+// DIVISOR * (the row's value at POINT / DIVISOR).
+mpz_class scaled_value(const Dense& r, const std::vector<mpz_class>& point,
+                       const mpz_class& divisor) {
+  mpz_class v = r.b * divisor;
+  for (size_t d = 0; d < r.a.size(); ++d)
+    if (r.a[d] != 0) mpz_addmul(v.get_mpz_t(), r.a[d].get_mpz_t(), point[d].get_mpz_t());
+  return v;
+}
+
+// Minimises the linear part of ROWS[OBJECTIVE] over the points where every
+// row of ROWS holds, and writes a minimum point as POINT / DIVISOR (DIVISOR
+// > 0). The objective being one of the rows makes the program bounded.
+//
+// The program has few dimensions and many rows, so it is solved as its dual
+// by the revised simplex method, exactly: maximise -b.y subject to
+// sum y_j a_j = a_o and y >= 0, whose basis is a square matrix of the
+// dimension's size. y = e_o is a feasible start; the basis is completed by
+// unit columns held at zero, which leave it at the first pivot that would
+// move them and never come back, so no first phase is needed. Pricing takes
+// the most negative reduced cost, and after a while, against cycling on
+// degenerate steps, the first negative one (Bland's rule). At the end the
+// simplex multipliers, negated, are a minimum point.
+//
+// False when the rows have no common point (the dual is unbounded).
+bool minimize_row(const std::vector<const Dense*>& rows, size_t objective,
+                  std::vector<mpz_class>& point, mpz_class& divisor) {
+  const size_t d = rows[objective]->a.size();
+  const std::vector<mpz_class>& o = rows[objective]->a;
+  // basis[k] is a row index, or -1 - k for the unit column e_k.
+  std::vector<long> basis(d);
+  size_t p = 0;
+  while (o[p] == 0) ++p;
+  for (size_t k = 0; k < d; ++k) basis[k] = -1 - static_cast<long>(k);
+  basis[p] = static_cast<long>(objective);
+  // inverse of the basis matrix: the identity with column p replaced by o.
+  std::vector<std::vector<mpq_class>> inv(d, std::vector<mpq_class>(d, 0));
+  for (size_t k = 0; k < d; ++k) inv[k][k] = 1;
+  for (size_t k = 0; k < d; ++k) inv[p][k] = 0;
+  inv[p][p] = mpq_class(1) / mpq_class(o[p]);
+  for (size_t k = 0; k < d; ++k)
+    if (k != p) inv[k][p] = -mpq_class(o[k]) / mpq_class(o[p]);
+  std::vector<mpq_class> y(d, 0);  // basic values
+  y[p] = 1;
+
+  std::vector<mpq_class> pi(d), w(d);
+  std::vector<mpz_class> pz(d);
+  std::vector<double> fpi(d);
+  mpz_class den, r, best;
+  const size_t bland_after = 20 * d + 50;
+  for (size_t iteration = 0;; ++iteration) {
+    // pi = c_B inv, the costs of the basic columns being b (0 for units).
+    for (size_t i = 0; i < d; ++i) pi[i] = 0;
+    for (size_t k = 0; k < d; ++k) {
+      if (basis[k] < 0) continue;
+      const mpz_class& cost = rows[basis[k]]->b;
+      if (cost == 0) continue;
+      for (size_t i = 0; i < d; ++i)
+        if (inv[k][i] != 0) pi[i] += cost * inv[k][i];
+    }
+    den = 1;
+    for (size_t i = 0; i < d; ++i) mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), pi[i].get_den_mpz_t());
+    for (size_t i = 0; i < d; ++i) pz[i] = pi[i].get_num() * (den / pi[i].get_den());
+    // Entering column: reduced cost b_j - pi.a_j < 0, scaled by den. The
+    // most negative one by doubles, if it is negative exactly; else the
+    // exact choice.
+    auto reduced_cost = [&](const Dense& row) {
+      r = row.b * den;
+      for (size_t i = 0; i < d; ++i)
+        if (row.a[i] != 0 && pz[i] != 0)
+          mpz_submul(r.get_mpz_t(), pz[i].get_mpz_t(), row.a[i].get_mpz_t());
+    };
+    size_t entering = rows.size();
+    if (iteration < bland_after) {
+      for (size_t i = 0; i < d; ++i) fpi[i] = pi[i].get_d();
+      double fbest = 0;
+      for (size_t j = 0; j < rows.size(); ++j) {
+        const Dense& row = *rows[j];
+        double fr = row.fb;
+        for (size_t i = 0; i < d; ++i) fr -= fpi[i] * row.fa[i];
+        if (fr < fbest) {
+          fbest = fr;
+          entering = j;
+        }
+      }
+      if (entering < rows.size()) {
+        reduced_cost(*rows[entering]);
+        if (r >= 0) entering = rows.size();
+      }
+    }
+    if (entering == rows.size()) {
+      for (size_t j = 0; j < rows.size(); ++j) {
+        reduced_cost(*rows[j]);
+        if (r >= 0) continue;
+        if (entering == rows.size() || (iteration < bland_after && r < best)) {
+          entering = j;
+          best = r;
+          if (iteration >= bland_after) break;
+        }
+      }
+    }
+    if (entering == rows.size()) {
+      point.resize(d);
+      for (size_t i = 0; i < d; ++i) point[i] = -pz[i];
+      divisor = den;
+      return true;
+    }
+    const Dense& col = *rows[entering];
+    for (size_t k = 0; k < d; ++k) {
+      w[k] = 0;
+      for (size_t i = 0; i < d; ++i)
+        if (col.a[i] != 0 && inv[k][i] != 0) w[k] += inv[k][i] * col.a[i];
+    }
+    // Leaving position: a unit column that would move, else the smallest
+    // ratio, ties to the smallest row index.
+    size_t leaving = d;
+    mpq_class ratio;
+    for (size_t k = 0; k < d; ++k) {
+      if (basis[k] < 0) {
+        if (w[k] == 0) continue;
+        if (leaving == d || basis[leaving] >= 0 || basis[k] > basis[leaving]) {
+          leaving = k;
+          ratio = 0;
+        }
+        continue;
+      }
+      if (leaving < d && basis[leaving] < 0) continue;
+      if (w[k] <= 0) continue;
+      mpq_class t = y[k] / w[k];
+      if (leaving == d || t < ratio || (t == ratio && basis[k] < basis[leaving])) {
+        leaving = k;
+        ratio = t;
+      }
+    }
+    if (leaving == d) return false;
+    // Pivot.
+    for (size_t k = 0; k < d; ++k)
+      if (k != leaving && w[k] != 0) y[k] -= ratio * w[k];
+    y[leaving] = ratio;
+    const mpq_class wl = w[leaving];
+    for (size_t i = 0; i < d; ++i) inv[leaving][i] /= wl;
+    for (size_t k = 0; k < d; ++k) {
+      if (k == leaving || w[k] == 0) continue;
+      const mpq_class f = w[k];
+      for (size_t i = 0; i < d; ++i)
+        if (inv[leaving][i] != 0) inv[k][i] -= f * inv[leaving][i];
+    }
+    basis[leaving] = static_cast<long>(entering);
+  }
+}
+
+enum class Minimized { done, empty, flat };
+
+// The minimal form of a conjunction of rows without generators, by linear
+// programs: the equalities reduced to independent ones, the inequalities
+// rewritten without their pivot variables, the tightest of parallel ones,
+// and of these the facets, found by Clarkson's method: an inequality that
+// the facets found so far imply goes; otherwise the program's point that
+// violates it lies outside, and the first inequality that the segment from
+// an interior point to it crosses is a facet. The linear programs are over
+// the facets found and one more row, so their size is the result's, not the
+// input's. The inequalities are read over the rationals, like the
+// generators read them; the result is the same polyhedron in the same form
+// up to the choice of equalities, which the caller makes.
+//
+// `flat` when the inequalities hold only on a smaller space than the
+// equalities give (an implied equality): the caller then goes through the
+// generators. `empty` when there is no rational solution.
+Minimized minimize_by_programs(const std::vector<const Row*>& rows, std::vector<Row>& out) {
+  // Equalities, by Gauss-Jordan elimination: each pivot occurs in its own
+  // row only, with the coefficient 1.
+  std::vector<std::pair<int, Qrow>> pivots;
+  auto drop_zeros = [](Qrow& q) {
+    std::erase_if(q.coeffs, [](const auto& t) { return t.second == 0; });
+  };
+  auto reduce = [&](Qrow& q) {
+    for (const auto& [p, pr] : pivots) {
+      auto it = q.coeffs.find(p);
+      if (it == q.coeffs.end() || it->second == 0) continue;
+      const mpq_class factor = it->second;
+      subtract(q, pr, factor);
+    }
+    drop_zeros(q);
+  };
+  for (const Row* r : rows) {
+    if (!r->equality) continue;
+    Qrow q = rational_row(*r);
+    reduce(q);
+    if (q.coeffs.empty()) {
+      if (q.constant != 0) return Minimized::empty;
+      continue;
+    }
+    const int p = q.coeffs.begin()->first;
+    const mpq_class a = q.coeffs.begin()->second;
+    for (auto& [v, c] : q.coeffs) c /= a;
+    q.constant /= a;
+    for (auto& [other, pr] : pivots) {
+      auto it = pr.coeffs.find(p);
+      if (it == pr.coeffs.end() || it->second == 0) continue;
+      const mpq_class factor = it->second;
+      subtract(pr, q, factor);
+      drop_zeros(pr);
+    }
+    pivots.emplace_back(p, std::move(q));
+  }
+  std::vector<bool> is_pivot;
+  for (const auto& [p, pr] : pivots) {
+    if (is_pivot.size() <= static_cast<size_t>(p)) is_pivot.resize(p + 1, false);
+    is_pivot[p] = true;
+  }
+  auto pivot = [&](int v) { return static_cast<size_t>(v) < is_pivot.size() && is_pivot[v]; };
+
+  // Inequalities without the pivots; of parallel ones (the same terms up to
+  // a positive factor) the tightest.
+  struct Candidate {
+    Row row;
+    std::vector<std::pair<int, mpz_class>> direction;  // the terms over their gcd
+    mpq_class bound;                                   // the constant over it
+  };
+  std::vector<Candidate> cands;
+  for (const Row* r : rows) {
+    if (r->equality) continue;
+    Row ir;
+    if (std::any_of(r->terms.begin(), r->terms.end(),
+                    [&](const auto& t) { return pivot(t.first); })) {
+      Qrow q = rational_row(*r);
+      reduce(q);
+      ir = integer_row(q);
+    } else {
+      ir = *r;
+    }
+    if (ir.terms.empty()) {
+      if (ir.constant < 0) return Minimized::empty;
+      continue;
+    }
+    mpz_class g = 0;
+    for (const auto& [v, a] : ir.terms) mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), a.get_mpz_t());
+    Candidate c{ir, ir.terms, mpq_class(ir.constant, g)};
+    c.bound.canonicalize();
+    for (auto& [v, a] : c.direction) mpz_divexact(a.get_mpz_t(), a.get_mpz_t(), g.get_mpz_t());
+    cands.push_back(std::move(c));
+  }
+  std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
+    return a.direction != b.direction ? a.direction < b.direction : a.bound < b.bound;
+  });
+  cands.erase(std::unique(cands.begin(), cands.end(),
+                          [](const Candidate& a, const Candidate& b) {
+                            return a.direction == b.direction;
+                          }),
+              cands.end());
+
+  for (const auto& [p, pr] : pivots) out.push_back(integer_row(pr));
+  if (cands.empty()) return Minimized::done;
+
+  // The inequalities over dense local dimensions.
+  std::vector<int> global;
+  for (const Candidate& c : cands)
+    for (const auto& [v, a] : c.row.terms) global.push_back(v);
+  std::sort(global.begin(), global.end());
+  global.erase(std::unique(global.begin(), global.end()), global.end());
+  const size_t dim = global.size();
+  std::vector<Row> ineqs;
+  for (const Candidate& c : cands) {
+    Row r = c.row;
+    for (auto& [v, a] : r.terms)
+      v = static_cast<int>(std::lower_bound(global.begin(), global.end(), v) - global.begin());
+    ineqs.push_back(std::move(r));
+  }
+  const size_t n = ineqs.size();
+
+  // An interior point: the largest t <= 1 with every row at least t there.
+  // None with t > 0 means an implied equality, or nothing when t < 0.
+  std::vector<Dense> dense(n);
+  for (size_t i = 0; i < n; ++i) {
+    dense[i].a.assign(dim, 0);
+    for (const auto& [v, a] : ineqs[i].terms) dense[i].a[v] = a;
+    dense[i].b = ineqs[i].constant;
+    dense[i].set_doubles();
+  }
+  std::vector<mpz_class> z;
+  mpz_class zd;
+  {
+    std::vector<Dense> with_t(n + 1);
+    std::vector<const Dense*> all;
+    for (size_t i = 0; i < n; ++i) {
+      with_t[i] = dense[i];
+      with_t[i].a.push_back(-1);
+      with_t[i].set_doubles();
+      all.push_back(&with_t[i]);
+    }
+    with_t[n].a.assign(dim + 1, 0);
+    with_t[n].a[dim] = -1;
+    with_t[n].b = 1;
+    with_t[n].set_doubles();
+    all.push_back(&with_t[n]);
+    if (!minimize_row(all, n, z, zd))
+      throw std::runtime_error("Fenlow.Polyhedra_error(\"no interior point\")");
+    if (z[dim] < 0) return Minimized::empty;
+    if (z[dim] == 0) return Minimized::flat;
+    z.pop_back();
+  }
+  std::vector<mpz_class> u(n);  // zd * the rows at the interior point, all positive
+  for (size_t i = 0; i < n; ++i) u[i] = scaled_value(dense[i], z, zd);
+
+  enum State : char { open, facet, implied };
+  std::vector<State> state(n, open);
+  std::vector<const Dense*> program;  // the facets found, then the relaxed row
+  std::vector<mpz_class> x, c(n);
+  mpz_class xd;
+  for (size_t h = 0; h < n;) {
+    if (state[h] != open) {
+      ++h;
+      continue;
+    }
+    Dense relaxed = dense[h];
+    relaxed.b += 1;
+    relaxed.fb += 1;
+    program.push_back(&relaxed);
+    const bool solved = minimize_row(program, program.size() - 1, x, xd);
+    program.pop_back();
+    if (!solved) throw std::runtime_error("Fenlow.Polyhedra_error(\"no point\")");
+    if (scaled_value(dense[h], x, xd) >= 0) {
+      state[h] = implied;
+      ++h;
+      continue;
+    }
+    // The first row that the segment from z to x crosses. Ties are broken as
+    // for z moved by an infinitely small step along the first dimension,
+    // then the second, ...: the values at z of two rows only tie on all of
+    // them when the rows are the same, and the rows are all different.
+    size_t first = n;
+    for (size_t i = 0; i < n; ++i) {
+      if (state[i] == implied) continue;
+      c[i] = scaled_value(dense[i], x, xd);
+      if (c[i] >= 0) continue;
+      if (first == n) {
+        first = i;
+        continue;
+      }
+      // i before first when u[i] * c[first] > u[first] * c[i].
+      int cmp = ::cmp(u[i] * c[first], u[first] * c[i]);
+      for (size_t k = 0; cmp == 0 && k < dim; ++k)
+        cmp = ::cmp(dense[i].a[k] * c[first], dense[first].a[k] * c[i]);
+      if (cmp > 0) first = i;
+    }
+    state[first] = facet;
+    program.push_back(&dense[first]);
+    if (first == h) ++h;
+  }
+
+  for (size_t i = 0; i < n; ++i) {
+    if (state[i] != facet) continue;
+    Row r = std::move(ineqs[i]);
+    for (auto& [v, a] : r.terms) v = global[v];
+    out.push_back(std::move(r));
+  }
+  return Minimized::done;
+}
+
 // ---- independent blocks ------------------------------------------------------
 
 // Constraints that share no variable, directly or through others, are
@@ -500,7 +901,23 @@ class Union_find {
 // Projects one block; false when it is unsatisfiable. LOCAL is scratch space
 // with one entry per variable.
 bool project_block(const Block& b, const std::vector<bool>& eliminated, std::vector<int>& local,
-                   std::vector<Row>& out) {
+                   size_t programs_from, std::vector<Row>& out) {
+  if (b.diseqs.empty() && b.rows.size() >= programs_from &&
+      std::none_of(b.vars.begin(), b.vars.end(), [&](int v) { return eliminated[v]; })) {
+    std::vector<Row> rows;
+    switch (minimize_by_programs(b.rows, rows)) {
+      case Minimized::empty:
+        return false;
+      case Minimized::done:
+        for (Row& r : rows) {
+          normalize(r);
+          out.push_back(std::move(r));
+        }
+        return true;
+      case Minimized::flat:
+        break;
+    }
+  }
   for (size_t i = 0; i < b.vars.size(); ++i) local[b.vars[i]] = static_cast<int>(i);
   Polyhedron p(b.vars.size());
   for (const Row* r : b.rows) p.add(*r, local);
@@ -567,7 +984,7 @@ bool to_system(const Request& request, System& s) {
 // The projection of the system through the polyhedra library, one block of
 // related variables at a time, in its canonical form: the minimal
 // constraints, the equalities chosen as above, sorted.
-Projection by_generators(const System& s, const Request& request) {
+Projection by_generators(const System& s, const Request& request, size_t programs_from) {
   const Projection unsat{true, {}};
   const size_t n = request.names.size();
   Union_find uf(n);
@@ -601,7 +1018,8 @@ Projection by_generators(const System& s, const Request& request) {
   Projection result;
   std::vector<int> local(n);
   for (const Block& b : blocks)
-    if (!project_block(b, request.eliminated, local, result.constraints)) return unsat;
+    if (!project_block(b, request.eliminated, local, programs_from, result.constraints))
+      return unsat;
   choose_equalities(result.constraints, request.names);
   std::sort(result.constraints.begin(), result.constraints.end(), row_less);
   return result;
@@ -609,17 +1027,18 @@ Projection by_generators(const System& s, const Request& request) {
 
 }  // namespace
 
-Projection project(const Request& request) {
+Projection project(const Request& request, const Tuning& tuning) {
   System s;
-  if (!to_system(request, s) || !eliminate_directly(s.rows, s.diseqs, request.eliminated))
+  if (!to_system(request, s) ||
+      !eliminate_directly(s.rows, s.diseqs, request.eliminated, tuning.last_pairs))
     return {true, {}};
-  return by_generators(s, request);
+  return by_generators(s, request, tuning.programs_from);
 }
 
 Projection project_by_generators(const Request& request) {
   System s;
   if (!to_system(request, s)) return {true, {}};
-  return by_generators(s, request);
+  return by_generators(s, request, std::numeric_limits<size_t>::max());
 }
 
 }  // namespace Fenlow

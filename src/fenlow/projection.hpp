@@ -45,7 +45,22 @@ struct Projection {
 // its bounds, and one bounded on both sides by few rows goes by pairing its
 // lower with its upper bounds. What is left goes through the polyhedra
 // library's generators, which also bring the result to its form.
-Projection project(const Request& request);
+//
+// Large blocks of related variables with nothing left to eliminate and no
+// disequality are brought to that form by linear programs instead (exact,
+// over the rationals, through the polyhedra library's simplex): the
+// generators of a polyhedron of a dozen dimensions and a few hundred
+// constraints can number millions, while a program's size is that of the
+// result.
+struct Tuning {
+  // Fourier-Motzkin on the last eliminated variable pairs at most this many
+  // of its lower and upper bounds.
+  size_t last_pairs = 50000;
+  // Blocks of at least this many rows are minimised by linear programs.
+  size_t programs_from = 40;
+};
+
+Projection project(const Request& request, const Tuning& tuning = {});
 
 // The same projection, every variable eliminated through the generators.
 // The two agree on every request; this one is the reference in the tests.
