@@ -1,6 +1,7 @@
 #include "fenlow/projection.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -524,6 +525,163 @@ mpz_class scaled_value(const Dense& r, const std::vector<mpz_class>& point,
   return v;
 }
 
+// Solves the square system M v = RHS exactly; false when M is singular.
+bool solve_exactly(std::vector<std::vector<mpq_class>> m, std::vector<mpq_class> rhs,
+                   std::vector<mpq_class>& v) {
+  const size_t d = rhs.size();
+  for (size_t c = 0; c < d; ++c) {
+    size_t p = c;
+    while (p < d && m[p][c] == 0) ++p;
+    if (p == d) return false;
+    std::swap(m[p], m[c]);
+    std::swap(rhs[p], rhs[c]);
+    for (size_t r = 0; r < d; ++r) {
+      if (r == c || m[r][c] == 0) continue;
+      const mpq_class f = m[r][c] / m[c][c];
+      for (size_t k = c; k < d; ++k)
+        if (m[c][k] != 0) m[r][k] -= f * m[c][k];
+      rhs[r] -= f * rhs[c];
+    }
+  }
+  v.resize(d);
+  for (size_t c = 0; c < d; ++c) v[c] = rhs[c] / m[c][c];
+  return true;
+}
+
+// The simplex method of minimize_row below in doubles: a basis (row indices,
+// -1 - k for the unit column e_k) that is likely optimal, or none when the
+// doubles lose their way. It only proposes; the basis is checked exactly.
+bool float_basis(const std::vector<const Dense*>& rows, size_t objective,
+                 std::vector<long>& basis) {
+  const size_t d = rows[objective]->a.size();
+  const std::vector<double>& o = rows[objective]->fa;
+  size_t p = 0;
+  while (rows[objective]->a[p] == 0) ++p;
+  basis.assign(d, 0);
+  for (size_t k = 0; k < d; ++k) basis[k] = -1 - static_cast<long>(k);
+  basis[p] = static_cast<long>(objective);
+  std::vector<std::vector<double>> inv(d, std::vector<double>(d, 0));
+  for (size_t k = 0; k < d; ++k) inv[k][k] = 1;
+  for (size_t k = 0; k < d; ++k) inv[p][k] = 0;
+  inv[p][p] = 1 / o[p];
+  for (size_t k = 0; k < d; ++k)
+    if (k != p) inv[k][p] = -o[k] / o[p];
+  std::vector<double> y(d, 0), pi(d), w(d);
+  y[p] = 1;
+  constexpr double eps = 1e-9;
+  const size_t bland_after = 20 * d + 50;
+  const size_t give_up = 200 * d + 500;
+  for (size_t iteration = 0; iteration < give_up; ++iteration) {
+    for (size_t i = 0; i < d; ++i) pi[i] = 0;
+    for (size_t k = 0; k < d; ++k) {
+      if (basis[k] < 0) continue;
+      const double cost = rows[basis[k]]->fb;
+      for (size_t i = 0; i < d; ++i) pi[i] += cost * inv[k][i];
+    }
+    size_t entering = rows.size();
+    double best = 0;
+    for (size_t j = 0; j < rows.size(); ++j) {
+      const Dense& row = *rows[j];
+      double r = row.fb, scale = std::abs(row.fb);
+      for (size_t i = 0; i < d; ++i) {
+        r -= pi[i] * row.fa[i];
+        scale += std::abs(pi[i] * row.fa[i]);
+      }
+      if (r >= -eps * (1 + scale)) continue;
+      if (iteration >= bland_after) {
+        entering = j;
+        break;
+      }
+      if (r < best) {
+        best = r;
+        entering = j;
+      }
+    }
+    if (entering == rows.size()) return true;
+    const Dense& col = *rows[entering];
+    double wscale = 0;
+    for (size_t k = 0; k < d; ++k) {
+      w[k] = 0;
+      for (size_t i = 0; i < d; ++i) w[k] += inv[k][i] * col.fa[i];
+      wscale = std::max(wscale, std::abs(w[k]));
+    }
+    const double wtol = eps * (1 + wscale);
+    size_t leaving = d;
+    double ratio = 0;
+    for (size_t k = 0; k < d; ++k) {
+      if (basis[k] < 0) {
+        if (std::abs(w[k]) <= wtol) continue;
+        if (leaving == d || basis[leaving] >= 0) {
+          leaving = k;
+          ratio = 0;
+        }
+        continue;
+      }
+      if (leaving < d && basis[leaving] < 0) continue;
+      if (w[k] <= wtol) continue;
+      const double t = std::max(y[k], 0.0) / w[k];
+      if (leaving == d || t < ratio || (t == ratio && basis[k] < basis[leaving])) {
+        leaving = k;
+        ratio = t;
+      }
+    }
+    if (leaving == d) return false;
+    for (size_t k = 0; k < d; ++k)
+      if (k != leaving) y[k] -= ratio * w[k];
+    y[leaving] = ratio;
+    const double wl = w[leaving];
+    for (size_t i = 0; i < d; ++i) inv[leaving][i] /= wl;
+    for (size_t k = 0; k < d; ++k) {
+      if (k == leaving || w[k] == 0) continue;
+      const double f = w[k];
+      for (size_t i = 0; i < d; ++i) inv[k][i] -= f * inv[leaving][i];
+    }
+    basis[leaving] = static_cast<long>(entering);
+  }
+  return false;
+}
+
+// Whether BASIS is an optimal basis of the program of minimize_row, checked
+// exactly; then its minimum point is written as POINT / DIVISOR. The basic
+// values y (B y = a_o) must be nonnegative, zero on the unit columns, and
+// the multipliers pi (pi B = the basic costs) must leave every reduced cost
+// b_j - pi.a_j nonnegative: -pi is then a point of every row where the
+// objective is as small as the dual's value.
+bool optimal_basis(const std::vector<const Dense*>& rows, size_t objective,
+                   const std::vector<long>& basis, std::vector<mpz_class>& point,
+                   mpz_class& divisor) {
+  const size_t d = basis.size();
+  std::vector<std::vector<mpq_class>> columns(d, std::vector<mpq_class>(d, 0));  // B^T
+  std::vector<mpq_class> costs(d, 0);
+  for (size_t k = 0; k < d; ++k) {
+    if (basis[k] < 0) {
+      columns[k][-1 - basis[k]] = 1;
+      continue;
+    }
+    const Dense& row = *rows[basis[k]];
+    for (size_t i = 0; i < d; ++i) columns[k][i] = row.a[i];
+    costs[k] = row.b;
+  }
+  std::vector<mpq_class> pi, y;
+  if (!solve_exactly(columns, costs, pi)) return false;
+  std::vector<std::vector<mpq_class>> b(d, std::vector<mpq_class>(d));
+  for (size_t i = 0; i < d; ++i)
+    for (size_t k = 0; k < d; ++k) b[i][k] = columns[k][i];
+  std::vector<mpq_class> o(d);
+  for (size_t i = 0; i < d; ++i) o[i] = rows[objective]->a[i];
+  if (!solve_exactly(b, o, y)) return false;
+  for (size_t k = 0; k < d; ++k)
+    if (basis[k] < 0 ? y[k] != 0 : y[k] < 0) return false;
+  divisor = 1;
+  for (size_t i = 0; i < d; ++i)
+    mpz_lcm(divisor.get_mpz_t(), divisor.get_mpz_t(), pi[i].get_den_mpz_t());
+  point.resize(d);
+  for (size_t i = 0; i < d; ++i) point[i] = -pi[i].get_num() * (divisor / pi[i].get_den());
+  for (const Dense* row : rows)
+    if (scaled_value(*row, point, divisor) < 0) return false;
+  return true;
+}
+
 // Minimises the linear part of ROWS[OBJECTIVE] over the points where every
 // row of ROWS holds, and writes a minimum point as POINT / DIVISOR (DIVISOR
 // > 0). The objective being one of the rows makes the program bounded.
@@ -536,11 +694,17 @@ mpz_class scaled_value(const Dense& r, const std::vector<mpz_class>& point,
 // move them and never come back, so no first phase is needed. Pricing takes
 // the most negative reduced cost, and after a while, against cycling on
 // degenerate steps, the first negative one (Bland's rule). At the end the
-// simplex multipliers, negated, are a minimum point.
+// simplex multipliers, negated, are a minimum point. With GUIDED, the same
+// method in doubles first proposes a basis; when it is optimal exactly, its
+// point is the answer, and exact pivots are made only when it is not.
 //
 // False when the rows have no common point (the dual is unbounded).
-bool minimize_row(const std::vector<const Dense*>& rows, size_t objective,
+bool minimize_row(const std::vector<const Dense*>& rows, size_t objective, bool guided,
                   std::vector<mpz_class>& point, mpz_class& divisor) {
+  std::vector<long> proposed;
+  if (guided && float_basis(rows, objective, proposed) &&
+      optimal_basis(rows, objective, proposed, point, divisor))
+    return true;
   const size_t d = rows[objective]->a.size();
   const std::vector<mpz_class>& o = rows[objective]->a;
   // basis[k] is a row index, or -1 - k for the unit column e_k.
@@ -682,7 +846,8 @@ enum class Minimized { done, empty, flat };
 // `flat` when the inequalities hold only on a smaller space than the
 // equalities give (an implied equality): the caller then goes through the
 // generators. `empty` when there is no rational solution.
-Minimized minimize_by_programs(const std::vector<const Row*>& rows, std::vector<Row>& out) {
+Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
+                               std::vector<Row>& out) {
   // Equalities, by Gauss-Jordan elimination: each pivot occurs in its own
   // row only, with the coefficient 1.
   std::vector<std::pair<int, Qrow>> pivots;
@@ -809,7 +974,7 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, std::vector<
     with_t[n].b = 1;
     with_t[n].set_doubles();
     all.push_back(&with_t[n]);
-    if (!minimize_row(all, n, z, zd))
+    if (!minimize_row(all, n, guided, z, zd))
       throw std::runtime_error("Fenlow.Polyhedra_error(\"no interior point\")");
     if (z[dim] < 0) return Minimized::empty;
     if (z[dim] == 0) return Minimized::flat;
@@ -832,7 +997,7 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, std::vector<
     relaxed.b += 1;
     relaxed.fb += 1;
     program.push_back(&relaxed);
-    const bool solved = minimize_row(program, program.size() - 1, x, xd);
+    const bool solved = minimize_row(program, program.size() - 1, guided, x, xd);
     program.pop_back();
     if (!solved) throw std::runtime_error("Fenlow.Polyhedra_error(\"no point\")");
     if (scaled_value(dense[h], x, xd) >= 0) {
@@ -901,11 +1066,11 @@ class Union_find {
 // Projects one block; false when it is unsatisfiable. LOCAL is scratch space
 // with one entry per variable.
 bool project_block(const Block& b, const std::vector<bool>& eliminated, std::vector<int>& local,
-                   size_t programs_from, std::vector<Row>& out) {
-  if (b.diseqs.empty() && b.rows.size() >= programs_from &&
+                   const Tuning& tuning, std::vector<Row>& out) {
+  if (b.diseqs.empty() && b.rows.size() >= tuning.programs_from &&
       std::none_of(b.vars.begin(), b.vars.end(), [&](int v) { return eliminated[v]; })) {
     std::vector<Row> rows;
-    switch (minimize_by_programs(b.rows, rows)) {
+    switch (minimize_by_programs(b.rows, tuning.guided, rows)) {
       case Minimized::empty:
         return false;
       case Minimized::done:
@@ -984,7 +1149,7 @@ bool to_system(const Request& request, System& s) {
 // The projection of the system through the polyhedra library, one block of
 // related variables at a time, in its canonical form: the minimal
 // constraints, the equalities chosen as above, sorted.
-Projection by_generators(const System& s, const Request& request, size_t programs_from) {
+Projection by_generators(const System& s, const Request& request, const Tuning& tuning) {
   const Projection unsat{true, {}};
   const size_t n = request.names.size();
   Union_find uf(n);
@@ -1018,8 +1183,7 @@ Projection by_generators(const System& s, const Request& request, size_t program
   Projection result;
   std::vector<int> local(n);
   for (const Block& b : blocks)
-    if (!project_block(b, request.eliminated, local, programs_from, result.constraints))
-      return unsat;
+    if (!project_block(b, request.eliminated, local, tuning, result.constraints)) return unsat;
   choose_equalities(result.constraints, request.names);
   std::sort(result.constraints.begin(), result.constraints.end(), row_less);
   return result;
@@ -1032,13 +1196,15 @@ Projection project(const Request& request, const Tuning& tuning) {
   if (!to_system(request, s) ||
       !eliminate_directly(s.rows, s.diseqs, request.eliminated, tuning.last_pairs))
     return {true, {}};
-  return by_generators(s, request, tuning.programs_from);
+  return by_generators(s, request, tuning);
 }
 
 Projection project_by_generators(const Request& request) {
   System s;
   if (!to_system(request, s)) return {true, {}};
-  return by_generators(s, request, std::numeric_limits<size_t>::max());
+  Tuning generators_only;
+  generators_only.programs_from = std::numeric_limits<size_t>::max();
+  return by_generators(s, request, generators_only);
 }
 
 }  // namespace Fenlow

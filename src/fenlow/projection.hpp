@@ -58,6 +58,9 @@ struct Tuning {
   size_t last_pairs = 50000;
   // Blocks of at least this many rows are minimised by linear programs.
   size_t programs_from = 40;
+  // The programs' pivots are first chosen in doubles and the basis found is
+  // checked exactly; without, every pivot is exact.
+  bool guided = true;
 };
 
 Projection project(const Request& request, const Tuning& tuning = {});

@@ -261,13 +261,16 @@ std::string polytope_request(Random& rnd) {
 TEST(FenlowDirectElimination, RandomPolytopesByProgramsAgreeWithGenerators) {
   Fenlow::Tuning by_programs;
   by_programs.programs_from = 0;
+  Fenlow::Tuning exact_pivots = by_programs;
+  exact_pivots.guided = false;
   Random rnd(20261229);
   for (int i = 0; i < 300; ++i) {
     const std::string text = polytope_request(rnd);
     Fenlow::Request r = Fenlow::read_request(text, "req");
-    EXPECT_EQ(Fenlow::answer_of(Fenlow::project(r, by_programs), r.names).conjunction,
-              by_generators(r))
-        << text;
+    const std::string expected = by_generators(r);
+    for (const Fenlow::Tuning& tuning : {by_programs, exact_pivots})
+      EXPECT_EQ(Fenlow::answer_of(Fenlow::project(r, tuning), r.names).conjunction, expected)
+          << (tuning.guided ? "guided: " : "exact: ") << text;
   }
 }
 
