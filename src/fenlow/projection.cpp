@@ -649,7 +649,7 @@ bool float_basis(const std::vector<const Dense*>& rows, size_t objective,
 // objective is as small as the dual's value.
 bool optimal_basis(const std::vector<const Dense*>& rows, size_t objective,
                    const std::vector<long>& basis, std::vector<mpz_class>& point,
-                   mpz_class& divisor) {
+                   mpz_class& divisor, std::vector<size_t>* positive) {
   const size_t d = basis.size();
   std::vector<std::vector<mpq_class>> columns(d, std::vector<mpq_class>(d, 0));  // B^T
   std::vector<mpq_class> costs(d, 0);
@@ -679,6 +679,11 @@ bool optimal_basis(const std::vector<const Dense*>& rows, size_t objective,
   for (size_t i = 0; i < d; ++i) point[i] = -pi[i].get_num() * (divisor / pi[i].get_den());
   for (const Dense* row : rows)
     if (scaled_value(*row, point, divisor) < 0) return false;
+  if (positive) {
+    positive->clear();
+    for (size_t k = 0; k < d; ++k)
+      if (basis[k] >= 0 && y[k] > 0) positive->push_back(static_cast<size_t>(basis[k]));
+  }
   return true;
 }
 
@@ -698,12 +703,17 @@ bool optimal_basis(const std::vector<const Dense*>& rows, size_t objective,
 // method in doubles first proposes a basis; when it is optimal exactly, its
 // point is the answer, and exact pivots are made only when it is not.
 //
+// With POSITIVE, the rows whose dual values are positive at the end are
+// written to it: the objective is the sum of those rows with these factors,
+// plus a constant.
+//
 // False when the rows have no common point (the dual is unbounded).
 bool minimize_row(const std::vector<const Dense*>& rows, size_t objective, bool guided,
-                  std::vector<mpz_class>& point, mpz_class& divisor) {
+                  std::vector<mpz_class>& point, mpz_class& divisor,
+                  std::vector<size_t>* positive = nullptr) {
   std::vector<long> proposed;
   if (guided && float_basis(rows, objective, proposed) &&
-      optimal_basis(rows, objective, proposed, point, divisor))
+      optimal_basis(rows, objective, proposed, point, divisor, positive))
     return true;
   const size_t d = rows[objective]->a.size();
   const std::vector<mpz_class>& o = rows[objective]->a;
@@ -783,6 +793,11 @@ bool minimize_row(const std::vector<const Dense*>& rows, size_t objective, bool 
       point.resize(d);
       for (size_t i = 0; i < d; ++i) point[i] = -pz[i];
       divisor = den;
+      if (positive) {
+        positive->clear();
+        for (size_t k = 0; k < d; ++k)
+          if (basis[k] >= 0 && y[k] > 0) positive->push_back(static_cast<size_t>(basis[k]));
+      }
       return true;
     }
     const Dense& col = *rows[entering];
@@ -829,7 +844,7 @@ bool minimize_row(const std::vector<const Dense*>& rows, size_t objective, bool 
   }
 }
 
-enum class Minimized { done, empty, flat };
+enum class Minimized { done, empty };
 
 // The minimal form of a conjunction of rows without generators, by linear
 // programs: the equalities reduced to independent ones, the inequalities
@@ -843,11 +858,11 @@ enum class Minimized { done, empty, flat };
 // generators read them; the result is the same polyhedron in the same form
 // up to the choice of equalities, which the caller makes.
 //
-// `flat` when the inequalities hold only on a smaller space than the
-// equalities give (an implied equality): the caller then goes through the
-// generators. `empty` when there is no rational solution.
+// Implied equalities are found by the linear program that looks for an
+// interior point. `empty` when there is no rational solution.
 Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
                                std::vector<Row>& out) {
+  const size_t out_start = out.size();
   // Equalities, by Gauss-Jordan elimination: each pivot occurs in its own
   // row only, with the coefficient 1.
   std::vector<std::pair<int, Qrow>> pivots;
@@ -974,10 +989,29 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
     with_t[n].b = 1;
     with_t[n].set_doubles();
     all.push_back(&with_t[n]);
-    if (!minimize_row(all, n, guided, z, zd))
+    std::vector<size_t> tight;
+    if (!minimize_row(all, n, guided, z, zd, &tight))
       throw std::runtime_error("Fenlow.Polyhedra_error(\"no interior point\")");
     if (z[dim] < 0) return Minimized::empty;
-    if (z[dim] == 0) return Minimized::flat;
+    if (z[dim] == 0) {
+      // At t = 0 the rows with positive dual values sum, with them as
+      // factors, to a constant, which is 0 since they all hold somewhere:
+      // each of them is 0 wherever all hold, an implied equality. With them
+      // as equalities the rest is minimised again; each round adds at least
+      // one equality, so the rounds end.
+      std::vector<Row> next(out.begin() + static_cast<std::ptrdiff_t>(out_start), out.end());
+      out.resize(out_start);
+      std::vector<bool> promoted(n, false);
+      for (size_t j : tight)
+        if (j < n) promoted[j] = true;
+      for (size_t i = 0; i < n; ++i) {
+        next.push_back(cands[i].row);
+        next.back().equality = promoted[i];
+      }
+      std::vector<const Row*> pointers;
+      for (const Row& r : next) pointers.push_back(&r);
+      return minimize_by_programs(pointers, guided, out);
+    }
     z.pop_back();
   }
   std::vector<mpz_class> u(n);  // zd * the rows at the interior point, all positive
@@ -1079,8 +1113,6 @@ bool project_block(const Block& b, const std::vector<bool>& eliminated, std::vec
           out.push_back(std::move(r));
         }
         return true;
-      case Minimized::flat:
-        break;
     }
   }
   for (size_t i = 0; i < b.vars.size(); ++i) local[b.vars[i]] = static_cast<int>(i);

@@ -220,6 +220,27 @@ TEST(FenlowDirectElimination, RandomRequestsByProgramsAgreeWithGenerators) {
   }
 }
 
+// Implied equalities among the inequalities, found by the linear programs
+// (two opposite rows, a cycle of three, one found only after another).
+TEST(FenlowDirectElimination, ImpliedEqualitiesByPrograms) {
+  Fenlow::Tuning by_programs;
+  by_programs.programs_from = 0;
+  const char* requests[] = {
+      "vars x, y, z\nexists t\n\nx + y <= 2 & x + y >= 2 & x >= 0 & y >= 0 & z <= x & z >= 0 & "
+      "t >= z & t <= y\n",
+      "vars x, y, z\nexists t\n\nx <= y & y <= z & z <= x & x >= 0 & x <= 5 & t = x + z\n",
+      "vars x, y, z, w\nexists t\n\nx <= y & y <= x & 2 * z <= x + y & z >= x & w >= 0 & "
+      "w <= x + 3 & t >= w & t <= z + 1\n",
+      "vars x, y\nexists t\n\nx >= 0 & y >= 0 & x + y <= 0 & t <= x\n",
+      "vars x, y\nexists t\n\nx >= 1 & y >= 0 & x + y <= 0 & t <= x\n"};
+  for (const char* text : requests) {
+    Fenlow::Request r = Fenlow::read_request(text, "req");
+    EXPECT_EQ(Fenlow::answer_of(Fenlow::project(r, by_programs), r.names).conjunction,
+              by_generators(r))
+        << text;
+  }
+}
+
 // Polytopes around the origin over three or four kept variables and one
 // eliminated one, with many rows: parallel copies, redundant rows, now and
 // then an equality or a flat direction. Minimised by linear programs, they
@@ -253,6 +274,11 @@ std::string polytope_request(Random& rnd) {
     parts.push_back(side + " <= " + std::to_string(rnd.between(rnd.below(8) == 0 ? 0 : 1, 12)));
   }
   if (rnd.below(5) == 0) parts.push_back("z = x - 2 * y");
+  if (rnd.below(4) == 0) {  // an equality written as two inequalities
+    const std::string c = std::to_string(rnd.between(0, 2));
+    parts.push_back(last + " >= " + c);
+    parts.push_back(last + " <= " + c);
+  }
   if (rnd.below(8) == 0) parts.push_back("x + y >= 0");
   for (size_t i = 0; i < parts.size(); ++i) text += (i ? " & " : "") + parts[i];
   return text + "\n";
