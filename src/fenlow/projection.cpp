@@ -846,6 +846,16 @@ bool minimize_row(const std::vector<const Dense*>& rows, size_t objective, bool 
 
 enum class Minimized { done, empty };
 
+// What a caller of minimize_by_programs may learn beyond the minimal form.
+struct Provenance {
+  bool stop_if_flat = false;   // at an implied equality, stop and say so
+  bool interior_only = false;  // stop once an interior point is found
+  bool flat = false;
+  // For each facet written, after the equalities: the indices of the rows
+  // given that, rewritten without the pivots, are that very facet.
+  std::vector<std::vector<size_t>> origins;
+};
+
 // The minimal form of a conjunction of rows without generators, by linear
 // programs: the equalities reduced to independent ones, the inequalities
 // rewritten without their pivot variables, the tightest of parallel ones,
@@ -861,7 +871,7 @@ enum class Minimized { done, empty };
 // Implied equalities are found by the linear program that looks for an
 // interior point. `empty` when there is no rational solution.
 Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
-                               std::vector<Row>& out) {
+                               std::vector<Row>& out, Provenance* provenance = nullptr) {
   const size_t out_start = out.size();
   // Equalities, by Gauss-Jordan elimination: each pivot occurs in its own
   // row only, with the coefficient 1.
@@ -912,9 +922,11 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
     Row row;
     std::vector<std::pair<int, mpz_class>> direction;  // the terms over their gcd
     mpq_class bound;                                   // the constant over it
+    std::vector<size_t> origins;
   };
   std::vector<Candidate> cands;
-  for (const Row* r : rows) {
+  for (size_t index = 0; index < rows.size(); ++index) {
+    const Row* r = rows[index];
     if (r->equality) continue;
     Row ir;
     if (std::any_of(r->terms.begin(), r->terms.end(),
@@ -931,7 +943,7 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
     }
     mpz_class g = 0;
     for (const auto& [v, a] : ir.terms) mpz_gcd(g.get_mpz_t(), g.get_mpz_t(), a.get_mpz_t());
-    Candidate c{ir, ir.terms, mpq_class(ir.constant, g)};
+    Candidate c{ir, ir.terms, mpq_class(ir.constant, g), {index}};
     c.bound.canonicalize();
     for (auto& [v, a] : c.direction) mpz_divexact(a.get_mpz_t(), a.get_mpz_t(), g.get_mpz_t());
     cands.push_back(std::move(c));
@@ -939,11 +951,19 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
   std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
     return a.direction != b.direction ? a.direction < b.direction : a.bound < b.bound;
   });
-  cands.erase(std::unique(cands.begin(), cands.end(),
-                          [](const Candidate& a, const Candidate& b) {
-                            return a.direction == b.direction;
-                          }),
-              cands.end());
+  {
+    std::vector<Candidate> tightest;
+    for (Candidate& c : cands) {
+      if (!tightest.empty() && tightest.back().direction == c.direction) {
+        if (tightest.back().bound == c.bound)
+          tightest.back().origins.insert(tightest.back().origins.end(), c.origins.begin(),
+                                         c.origins.end());
+        continue;
+      }
+      tightest.push_back(std::move(c));
+    }
+    cands = std::move(tightest);
+  }
 
   for (const auto& [p, pr] : pivots) out.push_back(integer_row(pr));
   if (cands.empty()) return Minimized::done;
@@ -999,7 +1019,13 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
       // each of them is 0 wherever all hold, an implied equality. With them
       // as equalities the rest is minimised again; each round adds at least
       // one equality, so the rounds end.
+      if (provenance && provenance->stop_if_flat) {
+        provenance->flat = true;
+        out.resize(out_start);
+        return Minimized::done;
+      }
       std::vector<Row> next(out.begin() + static_cast<std::ptrdiff_t>(out_start), out.end());
+      const size_t equalities = next.size();
       out.resize(out_start);
       std::vector<bool> promoted(n, false);
       for (size_t j : tight)
@@ -1010,10 +1036,20 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
       }
       std::vector<const Row*> pointers;
       for (const Row& r : next) pointers.push_back(&r);
-      return minimize_by_programs(pointers, guided, out);
+      if (!provenance) return minimize_by_programs(pointers, guided, out);
+      Provenance inner;
+      const Minimized m = minimize_by_programs(pointers, guided, out, &inner);
+      for (const std::vector<size_t>& o : inner.origins) {
+        provenance->origins.emplace_back();
+        for (size_t k : o)
+          for (size_t origin : cands[k - equalities].origins)
+            provenance->origins.back().push_back(origin);
+      }
+      return m;
     }
     z.pop_back();
   }
+  if (provenance && provenance->interior_only) return Minimized::done;
   std::vector<mpz_class> u(n);  // zd * the rows at the interior point, all positive
   for (size_t i = 0; i < n; ++i) u[i] = scaled_value(dense[i], z, zd);
 
@@ -1065,11 +1101,63 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
 
   for (size_t i = 0; i < n; ++i) {
     if (state[i] != facet) continue;
+    if (provenance) provenance->origins.push_back(cands[i].origins);
     Row r = std::move(ineqs[i]);
     for (auto& [v, a] : r.terms) v = global[v];
     out.push_back(std::move(r));
   }
   return Minimized::done;
+}
+
+// Eliminates X, the one eliminated variable left, when it has too many
+// lower and upper bounds to pair them all. A facet of the projection is
+// either a row without X or the pair of a lower and an upper bound whose
+// facets meet in a ridge (a face of one dimension less): such a ridge is a
+// facet of the face where the upper bound is tight. So for each upper bound
+// the face is minimised, and each lower bound that is a facet of it is
+// paired with it; the rows without X and these pairs, all implied by the
+// rows, make the projection. That needs the polyhedron to have an interior
+// point within its equalities (else two facets could lie in one
+// hyperplane); false when it has none, with ROWS as they were.
+bool eliminate_by_ridges(std::vector<Row>& rows, int x, bool guided) {
+  std::vector<const Row*> all;
+  for (const Row& r : rows) all.push_back(&r);
+  {
+    std::vector<Row> scratch;
+    Provenance p;
+    p.stop_if_flat = true;
+    p.interior_only = true;
+    if (minimize_by_programs(all, guided, scratch, &p) == Minimized::empty || p.flat) return false;
+  }
+  std::vector<Row> result;
+  for (const Row& r : rows)
+    if (!coefficient_of(r, x)) result.push_back(r);
+  for (size_t j = 0; j < rows.size(); ++j) {
+    const mpz_class* uj = coefficient_of(rows[j], x);
+    if (!uj || *uj > 0) continue;
+    Row tight = rows[j];
+    tight.equality = true;
+    all[j] = &tight;
+    std::vector<Row> scratch;
+    Provenance p;
+    p.stop_if_flat = true;
+    const Minimized m = minimize_by_programs(all, guided, scratch, &p);
+    all[j] = &rows[j];
+    if (m == Minimized::empty || p.flat) continue;  // not a facet
+    for (const std::vector<size_t>& origins : p.origins)
+      for (size_t i : origins) {
+        const mpz_class* li = coefficient_of(rows[i], x);
+        if (!li || *li < 0) continue;
+        const mpz_class b = -*uj;
+        mpz_class g;
+        mpz_gcd(g.get_mpz_t(), li->get_mpz_t(), b.get_mpz_t());
+        result.push_back(combine(b / g, rows[i], *li / g, rows[j]));
+      }
+  }
+  std::sort(result.begin(), result.end(), row_less);
+  result.erase(std::unique(result.begin(), result.end()), result.end());
+  rows = std::move(result);
+  return true;
 }
 
 // ---- independent blocks ------------------------------------------------------
@@ -1228,6 +1316,16 @@ Projection project(const Request& request, const Tuning& tuning) {
   if (!to_system(request, s) ||
       !eliminate_directly(s.rows, s.diseqs, request.eliminated, tuning.last_pairs))
     return {true, {}};
+  // One variable left, with too many bounds to pair: by the ridges.
+  if (s.diseqs.empty() && s.rows.size() >= tuning.programs_from) {
+    std::vector<int> left;
+    for (const Row& r : s.rows)
+      for (const auto& [v, a] : r.terms)
+        if (request.eliminated[v]) left.push_back(v);
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    if (left.size() == 1) eliminate_by_ridges(s.rows, left.front(), tuning.guided);
+  }
   return by_generators(s, request, tuning);
 }
 

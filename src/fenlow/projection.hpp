@@ -43,18 +43,21 @@ struct Projection {
 // Variables whose elimination is plain go first, by rows: one fixed by an
 // equality is replaced by its value, one bounded on one side only goes with
 // its bounds, and one bounded on both sides by few rows goes by pairing its
-// lower with its upper bounds. What is left goes through the polyhedra
-// library's generators, which also bring the result to its form.
+// lower with its upper bounds; so does the last one left, if no disequality
+// is left either, when the pairs are not too many, and when they are, only
+// the pairs whose facets meet in a ridge are made. What is left goes through
+// the polyhedra library's generators, which also bring the result to its
+// form.
 //
 // Large blocks of related variables with nothing left to eliminate and no
 // disequality are brought to that form by linear programs instead (exact,
-// over the rationals, through the polyhedra library's simplex): the
-// generators of a polyhedron of a dozen dimensions and a few hundred
+// over the rationals, by our own simplex over the library's numbers): the
+// generators of a polyhedron of a dozen dimensions and a few thousand
 // constraints can number millions, while a program's size is that of the
 // result.
 struct Tuning {
   // Fourier-Motzkin on the last eliminated variable pairs at most this many
-  // of its lower and upper bounds.
+  // of its lower and upper bounds; above, it goes by the ridges.
   size_t last_pairs = 50000;
   // Blocks of at least this many rows are minimised by linear programs.
   size_t programs_from = 40;

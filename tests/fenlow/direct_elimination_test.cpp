@@ -289,14 +289,19 @@ TEST(FenlowDirectElimination, RandomPolytopesByProgramsAgreeWithGenerators) {
   by_programs.programs_from = 0;
   Fenlow::Tuning exact_pivots = by_programs;
   exact_pivots.guided = false;
+  Fenlow::Tuning by_ridges = by_programs;
+  by_ridges.last_pairs = 0;
   Random rnd(20261229);
   for (int i = 0; i < 300; ++i) {
     const std::string text = polytope_request(rnd);
     Fenlow::Request r = Fenlow::read_request(text, "req");
     const std::string expected = by_generators(r);
-    for (const Fenlow::Tuning& tuning : {by_programs, exact_pivots})
+    for (const Fenlow::Tuning& tuning : {by_programs, exact_pivots, by_ridges})
       EXPECT_EQ(Fenlow::answer_of(Fenlow::project(r, tuning), r.names).conjunction, expected)
-          << (tuning.guided ? "guided: " : "exact: ") << text;
+          << (tuning.last_pairs == 0 ? "ridges: "
+              : tuning.guided        ? "guided: "
+                                     : "exact: ")
+          << text;
   }
 }
 
