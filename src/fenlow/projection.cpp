@@ -844,6 +844,68 @@ bool minimize_row(const std::vector<const Dense*>& rows, size_t objective, bool 
   }
 }
 
+// Whether the rows of PROGRAM, the last of which is ROW relaxed by 1, imply
+// ROW; if not, a point where ROW fails is written as POINT / DIVISOR. The
+// basis that the doubles propose is checked first, by halves: its dual
+// values y (B y = a) nonnegative prove ROW implied when b minus the sum of
+// y times the rows' constants is not negative; otherwise its point may
+// already break ROW and keep to the others. Only when neither holds is the
+// program solved exactly.
+bool implied_by(const std::vector<const Dense*>& program, const Dense& row, bool guided,
+                std::vector<mpz_class>& point, mpz_class& divisor) {
+  const size_t o = program.size() - 1;
+  const size_t d = row.a.size();
+  std::vector<long> basis;
+  if (guided && float_basis(program, o, basis)) {
+    std::vector<std::vector<mpq_class>> b(d, std::vector<mpq_class>(d, 0));  // B
+    for (size_t k = 0; k < d; ++k) {
+      if (basis[k] < 0) {
+        b[-1 - basis[k]][k] = 1;
+        continue;
+      }
+      for (size_t i = 0; i < d; ++i) b[i][k] = program[basis[k]]->a[i];
+    }
+    std::vector<mpq_class> a(d), y;
+    for (size_t i = 0; i < d; ++i) a[i] = row.a[i];
+    if (solve_exactly(b, a, y)) {
+      bool dual_feasible = true;
+      mpq_class bound = row.b;
+      for (size_t k = 0; k < d && dual_feasible; ++k) {
+        if (basis[k] < 0)
+          dual_feasible = y[k] == 0;
+        else if (y[k] < 0)
+          dual_feasible = false;
+        else
+          bound -= y[k] * program[basis[k]]->b;
+      }
+      if (dual_feasible && bound >= 0) return true;
+      // The basis's point: pi B = the basic costs, the point -pi.
+      std::vector<std::vector<mpq_class>> bt(d, std::vector<mpq_class>(d));
+      std::vector<mpq_class> costs(d, 0), pi;
+      for (size_t k = 0; k < d; ++k) {
+        for (size_t i = 0; i < d; ++i) bt[k][i] = b[i][k];
+        if (basis[k] >= 0) costs[k] = program[basis[k]]->b;
+      }
+      if (solve_exactly(bt, costs, pi)) {
+        divisor = 1;
+        for (size_t i = 0; i < d; ++i)
+          mpz_lcm(divisor.get_mpz_t(), divisor.get_mpz_t(), pi[i].get_den_mpz_t());
+        point.resize(d);
+        for (size_t i = 0; i < d; ++i) point[i] = -pi[i].get_num() * (divisor / pi[i].get_den());
+        // The point must keep to the other rows: the segment to it must
+        // cross none of the facets found.
+        bool keeps = scaled_value(row, point, divisor) < 0;
+        for (size_t k = 0; k < o && keeps; ++k)
+          keeps = scaled_value(*program[k], point, divisor) >= 0;
+        if (keeps) return false;
+      }
+    }
+  }
+  if (!minimize_row(program, o, false, point, divisor))
+    throw std::runtime_error("Fenlow.Polyhedra_error(\"no point\")");
+  return scaled_value(row, point, divisor) >= 0;
+}
+
 enum class Minimized { done, empty };
 
 // What a caller of minimize_by_programs may learn beyond the minimal form.
@@ -1067,10 +1129,9 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
     relaxed.b += 1;
     relaxed.fb += 1;
     program.push_back(&relaxed);
-    const bool solved = minimize_row(program, program.size() - 1, guided, x, xd);
+    const bool is_implied = implied_by(program, dense[h], guided, x, xd);
     program.pop_back();
-    if (!solved) throw std::runtime_error("Fenlow.Polyhedra_error(\"no point\")");
-    if (scaled_value(dense[h], x, xd) >= 0) {
+    if (is_implied) {
       state[h] = implied;
       ++h;
       continue;
