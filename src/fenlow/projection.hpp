@@ -58,7 +58,7 @@ struct Projection {
 struct Tuning {
   // Fourier-Motzkin on the last eliminated variable pairs at most this many
   // of its lower and upper bounds; above, it goes by the ridges.
-  size_t last_pairs = 50000;
+  size_t last_pairs = 2000;
   // Blocks of at least this many rows are minimised by linear programs.
   size_t programs_from = 40;
   // The programs' pivots are first chosen in doubles and the basis found is
