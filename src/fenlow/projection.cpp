@@ -971,12 +971,10 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
     }
     pivots.emplace_back(p, std::move(q));
   }
-  std::vector<bool> is_pivot;
-  for (const auto& [p, pr] : pivots) {
-    if (is_pivot.size() <= static_cast<size_t>(p)) is_pivot.resize(p + 1, false);
-    is_pivot[p] = true;
-  }
-  auto pivot = [&](int v) { return static_cast<size_t>(v) < is_pivot.size() && is_pivot[v]; };
+  // The pivots' rows with integers, to substitute into the inequalities
+  // (each multiplied by a positive number only).
+  std::vector<std::pair<int, Row>> integer_pivots;
+  for (const auto& [p, pr] : pivots) integer_pivots.emplace_back(p, integer_row(pr));
 
   // Inequalities without the pivots; of parallel ones (the same terms up to
   // a positive factor) the tightest.
@@ -990,15 +988,9 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
   for (size_t index = 0; index < rows.size(); ++index) {
     const Row* r = rows[index];
     if (r->equality) continue;
-    Row ir;
-    if (std::any_of(r->terms.begin(), r->terms.end(),
-                    [&](const auto& t) { return pivot(t.first); })) {
-      Qrow q = rational_row(*r);
-      reduce(q);
-      ir = integer_row(q);
-    } else {
-      ir = *r;
-    }
+    Row ir = *r;
+    for (const auto& [p, e] : integer_pivots)
+      if (coefficient_of(ir, p)) ir = substitute(ir, p, e, *coefficient_of(e, p));
     if (ir.terms.empty()) {
       if (ir.constant < 0) return Minimized::empty;
       continue;
