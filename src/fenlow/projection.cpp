@@ -913,6 +913,7 @@ struct Provenance {
   bool stop_if_flat = false;   // at an implied equality, stop and say so
   bool interior_only = false;  // stop once an interior point is found
   bool flat = false;
+  std::vector<size_t> implied;  // when flat: rows given that are implied equalities
   // For each facet written, after the equalities: the indices of the rows
   // given that, rewritten without the pivots, are that very facet.
   std::vector<std::vector<size_t>> origins;
@@ -1075,6 +1076,10 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
       // one equality, so the rounds end.
       if (provenance && provenance->stop_if_flat) {
         provenance->flat = true;
+        for (size_t j : tight)
+          if (j < n)
+            provenance->implied.insert(provenance->implied.end(), cands[j].origins.begin(),
+                                       cands[j].origins.end());
         out.resize(out_start);
         return Minimized::done;
       }
@@ -1162,6 +1167,8 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
   return Minimized::done;
 }
 
+enum class Ridges { done, empty, flat };
+
 // Eliminates X, the one eliminated variable left, when it has too many
 // lower and upper bounds to pair them all. A facet of the projection is
 // either a row without X or the pair of a lower and an upper bound whose
@@ -1171,8 +1178,12 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
 // paired with it; the rows without X and these pairs, all implied by the
 // rows, make the projection. That needs the polyhedron to have an interior
 // point within its equalities (else two facets could lie in one
-// hyperplane); false when it has none, with ROWS as they were.
-bool eliminate_by_ridges(std::vector<Row>& rows, int x, bool guided) {
+// hyperplane): `flat` when it has none, with ROWS as they were and IMPLIED
+// the indices of rows that are implied equalities; `empty` when the rows
+// have no common point.
+
+Ridges eliminate_by_ridges(std::vector<Row>& rows, int x, bool guided,
+                           std::vector<size_t>& implied) {
   std::vector<const Row*> all;
   for (const Row& r : rows) all.push_back(&r);
   {
@@ -1180,7 +1191,11 @@ bool eliminate_by_ridges(std::vector<Row>& rows, int x, bool guided) {
     Provenance p;
     p.stop_if_flat = true;
     p.interior_only = true;
-    if (minimize_by_programs(all, guided, scratch, &p) == Minimized::empty || p.flat) return false;
+    if (minimize_by_programs(all, guided, scratch, &p) == Minimized::empty) return Ridges::empty;
+    if (p.flat) {
+      implied = std::move(p.implied);
+      return Ridges::flat;
+    }
   }
   std::vector<Row> result;
   for (const Row& r : rows)
@@ -1210,7 +1225,7 @@ bool eliminate_by_ridges(std::vector<Row>& rows, int x, bool guided) {
   std::sort(result.begin(), result.end(), row_less);
   result.erase(std::unique(result.begin(), result.end()), result.end());
   rows = std::move(result);
-  return true;
+  return Ridges::done;
 }
 
 // ---- independent blocks ------------------------------------------------------
@@ -1369,15 +1384,28 @@ Projection project(const Request& request, const Tuning& tuning) {
   if (!to_system(request, s) ||
       !eliminate_directly(s.rows, s.diseqs, request.eliminated, tuning.last_pairs))
     return {true, {}};
-  // One variable left, with too many bounds to pair: by the ridges.
-  if (s.diseqs.empty() && s.rows.size() >= tuning.programs_from) {
+  // One variable left, with too many bounds to pair: by the ridges. Implied
+  // equalities found on the way are written as such and the plain steps
+  // taken again (they may fix the variable); each such round makes at least
+  // one more equality.
+  for (size_t round = 0; s.diseqs.empty() && s.rows.size() >= tuning.programs_from; ++round) {
     std::vector<int> left;
     for (const Row& r : s.rows)
       for (const auto& [v, a] : r.terms)
         if (request.eliminated[v]) left.push_back(v);
     std::sort(left.begin(), left.end());
     left.erase(std::unique(left.begin(), left.end()), left.end());
-    if (left.size() == 1) eliminate_by_ridges(s.rows, left.front(), tuning.guided);
+    if (left.size() != 1 || round > s.rows.size()) break;
+    std::vector<size_t> implied;
+    const Ridges r = eliminate_by_ridges(s.rows, left.front(), tuning.guided, implied);
+    if (r == Ridges::empty) return {true, {}};
+    if (r == Ridges::done || implied.empty()) break;
+    for (size_t i : implied) {
+      s.rows[i].equality = true;
+      normalize(s.rows[i]);
+    }
+    if (!eliminate_directly(s.rows, s.diseqs, request.eliminated, tuning.last_pairs))
+      return {true, {}};
   }
   return by_generators(s, request, tuning);
 }
