@@ -51,10 +51,13 @@ struct Projection {
 //
 // Large blocks of related variables with nothing left to eliminate and no
 // disequality are brought to that form by linear programs instead (exact,
-// over the rationals, by our own simplex over the library's numbers): the
-// generators of a polyhedron of a dozen dimensions and a few thousand
-// constraints can number millions, while a program's size is that of the
-// result.
+// over the rationals, by a simplex method of our own): the generators of a
+// polyhedron of a dozen dimensions and a few thousand constraints can
+// number millions, while a program's size is that of the result.
+//
+// TUNING chooses among these roads; fenlow runs with the defaults, and the
+// tests change them to drive every road on small requests. The answer is
+// the same on every road.
 struct Tuning {
   // Fourier-Motzkin on the last eliminated variable pairs at most this many
   // of its lower and upper bounds; above, it goes by the ridges.
