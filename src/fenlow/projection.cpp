@@ -394,31 +394,6 @@ using Ppl_constraint = Owned<ppl_Constraint_t, &ppl_delete_Constraint>;
 using Cs_iterator =
     Owned<ppl_Constraint_System_const_iterator_t, &ppl_delete_Constraint_System_const_iterator>;
 
-// The row's expression over DIM dimensions, its variables renamed by LOCAL.
-void make_expression(Lin_expr& le, const Row& r, const std::vector<int>& local, size_t dim) {
-  check(ppl_new_Linear_Expression_with_dimension(le.out(), dim));
-  Coefficient c;
-  check(ppl_new_Coefficient(c.out()));
-  mpz_class z;
-  for (const auto& [v, a] : r.terms) {
-    z = a;
-    check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
-    check(ppl_Linear_Expression_add_to_coefficient(le.get(), local[v], c.get()));
-  }
-  z = r.constant;
-  check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
-  check(ppl_Linear_Expression_add_to_inhomogeneous(le.get(), c.get()));
-}
-
-// The row as a constraint over DIM dimensions, its variables renamed by LOCAL.
-void make_constraint(Ppl_constraint& con, const Row& r, const std::vector<int>& local, size_t dim) {
-  Lin_expr le;
-  make_expression(le, r, local, dim);
-  check(ppl_new_Constraint(
-      con.out(), le.get(),
-      r.equality ? PPL_CONSTRAINT_TYPE_EQUAL : PPL_CONSTRAINT_TYPE_GREATER_OR_EQUAL));
-}
-
 // A closed polyhedron over the dimensions 0 .. dim-1.
 class Polyhedron {
  public:
@@ -433,8 +408,23 @@ class Polyhedron {
   void add(const Row& r, const std::vector<int>& local) {
     size_t dim = 0;
     check(ppl_Polyhedron_space_dimension(ph_.get(), &dim));
+    Lin_expr le;
+    check(ppl_new_Linear_Expression_with_dimension(le.out(), dim));
+    Coefficient c;
+    check(ppl_new_Coefficient(c.out()));
+    mpz_class z;
+    for (const auto& [v, a] : r.terms) {
+      z = a;
+      check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
+      check(ppl_Linear_Expression_add_to_coefficient(le.get(), local[v], c.get()));
+    }
+    z = r.constant;
+    check(ppl_assign_Coefficient_from_mpz_t(c.get(), z.get_mpz_t()));
+    check(ppl_Linear_Expression_add_to_inhomogeneous(le.get(), c.get()));
     Ppl_constraint con;
-    make_constraint(con, r, local, dim);
+    check(ppl_new_Constraint(
+        con.out(), le.get(),
+        r.equality ? PPL_CONSTRAINT_TYPE_EQUAL : PPL_CONSTRAINT_TYPE_GREATER_OR_EQUAL));
     check(ppl_Polyhedron_add_constraint(ph_.get(), con.get()));
   }
 
