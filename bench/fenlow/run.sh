@@ -49,7 +49,7 @@ done
 # - ticket_lock_round3.in: 2,338 constraints, main_my__k bounded from below
 #   1,945 times and never from above;
 # - ticket_lock_round3_two_upper.in: 2,243 constraints, main_my__k bounded
-#   from below 2,155 times and from above twice (the answer has 1,091
+#   from below 2,155 times and from above twice (the answer has 1,089
 #   constraints);
 # - ticket_lock_round3_many_upper.in: 4,211 constraints, main_my__k bounded
 #   from below 3,870 times and from above 190 times.
