@@ -1142,6 +1142,11 @@ Minimized minimize_by_programs(const std::vector<const Row*>& rows, bool guided,
         cmp = ::cmp(dense[i].a[k] * c[first], dense[first].a[k] * c[i]);
       if (cmp > 0) first = i;
     }
+    // The point keeps to the facets found and breaks h, so the row crossed
+    // first is a new one; anything else would be a fault of the programs,
+    // which must not turn into an endless loop.
+    if (first == n || state[first] != open)
+      throw std::runtime_error("Fenlow.Polyhedra_error(\"no new facet\")");
     state[first] = facet;
     program.push_back(&dense[first]);
     if (first == h) ++h;
