@@ -44,18 +44,27 @@ for n in 12 25 50 100; do
   fi
 done
 
-# The largest request of the third round of the lazy ticket-lock iteration
-# with intervals and polyhedra (2,338 constraints; the eliminated thread's
-# variable occurs 1,945 times, always bounded from below).
-req=$here/data/ticket_lock_round3.in
+# Requests of the third round of the lazy ticket-lock iteration with
+# intervals and polyhedra (in both, me__k is fixed by an equality):
+# - ticket_lock_round3.in: 2,338 constraints, main_my__k bounded from below
+#   1,945 times and never from above;
+# - ticket_lock_round3_two_upper.in: 2,243 constraints, main_my__k bounded
+#   from below 2,155 times and from above twice (the answer has 1,089
+#   constraints);
+# - ticket_lock_round3_many_upper.in: 4,211 constraints, main_my__k bounded
+#   from below 3,870 times and from above 190 times.
 echo
-echo "fenlow, the lazy ticket lock's round-3 request (CPU s, limit $limit s)"
-t_new=$(cpu "$new" new.out "$req")
-if [ -n "$old" ]; then
-  t_old=$(cpu "$old" old.out "$req")
-  same="-"
-  [[ $t_old == ">"* ]] || { cmp -s "$work/old.out" "$work/new.out" && same=same || same=DIFFER; }
-  printf "%-7s %12s %12s  %s\n" "" "$t_old" "$t_new" "$same"
-else
-  printf "%-7s %12s\n" "" "$t_new"
-fi
+echo "fenlow, requests of the lazy ticket lock's third round (CPU s, limit $limit s)"
+for name in ticket_lock_round3 ticket_lock_round3_two_upper ticket_lock_round3_many_upper; do
+  req=$here/data/$name.in
+  t_new=$(cpu "$new" new.out "$req")
+  if [ -n "$old" ]; then
+    t_old=$(cpu "$old" old.out "$req")
+    same="-"
+    [[ $t_old == ">"* || $t_new == ">"* ]] ||
+      { cmp -s "$work/old.out" "$work/new.out" && same=same || same=DIFFER; }
+    printf "%-30s %12s %12s  %s\n" "$name" "$t_old" "$t_new" "$same"
+  else
+    printf "%-30s %12s\n" "$name" "$t_new"
+  fi
+done

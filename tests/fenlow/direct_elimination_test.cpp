@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fenlow/answer.hpp"
 #include "fenlow/projection.hpp"
@@ -186,6 +187,121 @@ TEST(FenlowDirectElimination, RandomRequestsAgreeWithGenerators) {
     const std::string text = random_request(rnd);
     Fenlow::Request r = Fenlow::read_request(text, "req");
     EXPECT_EQ(direct(r), by_generators(r)) << text;
+  }
+}
+
+// The same requests with every block minimised by linear programs wherever
+// nothing is left to eliminate, and Fourier-Motzkin on any last variable:
+// the minimal form must come out as the generators give it. Larger requests
+// over fewer eliminated variables give the programs more rows, parallel and
+// redundant ones among them.
+TEST(FenlowDirectElimination, RandomRequestsByProgramsAgreeWithGenerators) {
+  Fenlow::Tuning by_programs;
+  by_programs.programs_from = 0;
+  by_programs.last_pairs = 1000;
+  Random rnd(20261228);
+  for (int i = 0; i < 600; ++i) {
+    std::string text = random_request(rnd);
+    if (i % 2 == 1) {
+      // more constraints, over the kept variables and the first eliminated
+      text.pop_back();
+      const int extra = rnd.between(4, 14);
+      for (int k = 0; k < extra; ++k) {
+        text += " & " + std::to_string(rnd.between(-3, 3)) + " * x " +
+                (rnd.below(2) ? "+ " : "- ") + std::to_string(rnd.between(0, 3)) + " * y " +
+                (rnd.below(2) ? "<= " : ">= ") + std::to_string(rnd.between(-9, 9));
+      }
+      text += "\n";
+    }
+    Fenlow::Request r = Fenlow::read_request(text, "req");
+    EXPECT_EQ(Fenlow::answer_of(Fenlow::project(r, by_programs), r.names).conjunction,
+              by_generators(r))
+        << text;
+  }
+}
+
+// Implied equalities among the inequalities, found by the linear programs
+// (two opposite rows, a cycle of three, one found only after another).
+TEST(FenlowDirectElimination, ImpliedEqualitiesByPrograms) {
+  Fenlow::Tuning by_programs;
+  by_programs.programs_from = 0;
+  const char* requests[] = {
+      "vars x, y, z\nexists t\n\nx + y <= 2 & x + y >= 2 & x >= 0 & y >= 0 & z <= x & z >= 0 & "
+      "t >= z & t <= y\n",
+      "vars x, y, z\nexists t\n\nx <= y & y <= z & z <= x & x >= 0 & x <= 5 & t = x + z\n",
+      "vars x, y, z, w\nexists t\n\nx <= y & y <= x & 2 * z <= x + y & z >= x & w >= 0 & "
+      "w <= x + 3 & t >= w & t <= z + 1\n",
+      "vars x, y\nexists t\n\nx >= 0 & y >= 0 & x + y <= 0 & t <= x\n",
+      "vars x, y\nexists t\n\nx >= 1 & y >= 0 & x + y <= 0 & t <= x\n"};
+  for (const char* text : requests) {
+    Fenlow::Request r = Fenlow::read_request(text, "req");
+    EXPECT_EQ(Fenlow::answer_of(Fenlow::project(r, by_programs), r.names).conjunction,
+              by_generators(r))
+        << text;
+  }
+}
+
+// Polytopes around the origin over three or four kept variables and one
+// eliminated one, with many rows: parallel copies, redundant rows, now and
+// then an equality or a flat direction. Minimised by linear programs, they
+// must print as the generators give them.
+std::string polytope_request(Random& rnd) {
+  const char* names[] = {"x", "y", "z", "w", "t"};
+  const int kept = rnd.between(3, 4);
+  std::string text = "vars x, y, z";
+  if (kept == 4) text += ", w";
+  text += "\nexists t\n\n";
+  std::vector<int> vars = {0, 1, 2, 4};
+  if (kept == 4) vars.push_back(3);
+  const int count = rnd.between(6, 40);
+  std::vector<std::string> parts;
+  std::string last;
+  for (int i = 0; i < count; ++i) {
+    std::string side;
+    if (!last.empty() && rnd.below(4) == 0) {
+      side = last;  // a parallel copy
+    } else {
+      for (int v : vars) {
+        const int c = rnd.between(-3, 3);
+        if (c == 0) continue;
+        side += (side.empty() ? (c < 0 ? "-" : "") : (c < 0 ? " - " : " + "));
+        if (c != 1 && c != -1) side += std::to_string(c < 0 ? -c : c) + " * ";
+        side += names[v];
+      }
+      if (side.empty()) side = "x";
+      last = side;
+    }
+    parts.push_back(side + " <= " + std::to_string(rnd.between(rnd.below(8) == 0 ? 0 : 1, 12)));
+  }
+  if (rnd.below(5) == 0) parts.push_back("z = x - 2 * y");
+  if (rnd.below(4) == 0) {  // an equality written as two inequalities
+    const std::string c = std::to_string(rnd.between(0, 2));
+    parts.push_back(last + " >= " + c);
+    parts.push_back(last + " <= " + c);
+  }
+  if (rnd.below(8) == 0) parts.push_back("x + y >= 0");
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? " & " : "") + parts[i];
+  return text + "\n";
+}
+
+TEST(FenlowDirectElimination, RandomPolytopesByProgramsAgreeWithGenerators) {
+  Fenlow::Tuning by_programs;
+  by_programs.programs_from = 0;
+  Fenlow::Tuning exact_pivots = by_programs;
+  exact_pivots.guided = false;
+  Fenlow::Tuning by_ridges = by_programs;
+  by_ridges.last_pairs = 0;
+  Random rnd(20261229);
+  for (int i = 0; i < 300; ++i) {
+    const std::string text = polytope_request(rnd);
+    Fenlow::Request r = Fenlow::read_request(text, "req");
+    const std::string expected = by_generators(r);
+    for (const Fenlow::Tuning& tuning : {by_programs, exact_pivots, by_ridges})
+      EXPECT_EQ(Fenlow::answer_of(Fenlow::project(r, tuning), r.names).conjunction, expected)
+          << (tuning.last_pairs == 0 ? "ridges: "
+              : tuning.guided        ? "guided: "
+                                     : "exact: ")
+          << text;
   }
 }
 
