@@ -25,7 +25,155 @@ class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access
   static bool empty(const Octagon& x) { return x.marked_empty(); }
   // Closes x, closed but for constraints on v added since.
   static void close_after(const Octagon& x, Variable v) { x.incremental_strong_closure_assign(v); }
+
+  // x, strongly closed and not empty, met with cs, as the tightest octagon
+  // that holds the meet (strongly closed), or empty: the octagon that the
+  // library takes, one linear program per bound, from the polyhedron of x
+  // and cs, at a fraction of the cost.
+  //
+  // The variables of cs and those that x relates to them, directly or
+  // through others, form a block S; every other bound of x that involves a
+  // variable of S is what the unary bounds of its two variables give, so x
+  // is the product of its projection on S (the submatrix, x being closed)
+  // and its projection on the rest, and so is the meet, cs naming S only.
+  // The linear programs therefore run over the projection on S alone; the
+  // bounds within the rest stay, and those between S and the rest follow
+  // from the new unary bounds.
+  //
+  // When the caller knows that the meet leaves the projection on the
+  // dimensions below kept as it is (cs gives each dimension from kept on as
+  // a function of those below), the bounds among those are not solved for.
+  static void meet_tightest(Octagon& x, const Constraint_System& cs, dimension_type kept);
+
+ private:
+  using N = Octagon::N;
+  // Whether the bound of x's entry (i, j), v_j - v_i <= m with v_2k = x_k and
+  // v_2k+1 = -x_k, is tighter than the unary bounds of its variables make it
+  // (x strongly closed: it is never looser).
+  static bool says_more(const Octagon& x, dimension_type i, dimension_type j);
+  // Entry (i, j) as the unary bounds of its two variables make it.
+  static void set_from_unary(Octagon& x, dimension_type i, dimension_type j);
 };
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::says_more(
+    const Octagon& x, dimension_type i, dimension_type j) {
+  const N& m = x.matrix_at(i, j);
+  if (is_plus_infinity(m)) return false;
+  const N& lo = x.matrix_at(i, i ^ 1);  // -2 v_i <= lo
+  const N& hi = x.matrix_at(j ^ 1, j);  // 2 v_j <= hi
+  if (is_plus_infinity(lo) || is_plus_infinity(hi)) return true;
+  return 2 * raw_value(m) < raw_value(lo) + raw_value(hi);
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<
+    PplAbstractDomain::octagon_access_tag>::set_from_unary(Octagon& x, dimension_type i,
+                                                           dimension_type j) {
+  const N& lo = x.matrix_at(i, i ^ 1);
+  const N& hi = x.matrix_at(j ^ 1, j);
+  N& m = x.matrix_at(i, j);
+  if (is_plus_infinity(lo) || is_plus_infinity(hi)) {
+    assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
+    return;
+  }
+  const mpq_class half = (raw_value(lo) + raw_value(hi)) / 2;
+  assign_r(m, half, ROUND_NOT_NEEDED);
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::meet_tightest(
+    Octagon& x, const Constraint_System& cs, dimension_type kept) {
+  const dimension_type n = x.space_dim;
+  // The block: the variables of cs, then every variable related to one in it.
+  std::vector<char> in(n, 0);
+  std::vector<dimension_type> block;
+  for (const Constraint& c : cs) {
+    const auto e = c.expression();
+    if (e.begin() == e.end() && c.is_inconsistent()) {
+      x = Octagon(n, EMPTY);
+      return;
+    }
+    for (auto it = e.begin(); it != e.end(); ++it) {
+      const dimension_type v = it.variable().id();
+      if (!in[v]) {
+        in[v] = 1;
+        block.push_back(v);
+      }
+    }
+  }
+  for (std::size_t q = 0; q < block.size(); ++q) {
+    const dimension_type a = block[q];
+    for (dimension_type r = 0; r < n; ++r) {
+      if (in[r]) continue;
+      if (says_more(x, 2 * a, 2 * r) || says_more(x, 2 * a, 2 * r + 1) ||
+          says_more(x, 2 * a + 1, 2 * r) || says_more(x, 2 * a + 1, 2 * r + 1)) {
+        in[r] = 1;
+        block.push_back(r);
+      }
+    }
+  }
+  if (block.empty()) return;
+  std::sort(block.begin(), block.end());
+  const dimension_type k = block.size();
+  std::vector<dimension_type> pos(n, not_a_dimension());
+  for (dimension_type b = 0; b < k; ++b) pos[block[b]] = b;
+  // The index in x of index i of the block's matrix.
+  auto outer = [&](dimension_type i) { return 2 * block[i / 2] + (i & 1); };
+
+  // The projection of x on the block, and cs over the block's dimensions.
+  Octagon sub(k, UNIVERSE);
+  for (dimension_type i = 0; i < 2 * k; ++i)
+    for (dimension_type j = 0; j < sub.matrix.row_size(i); ++j)
+      if (i != j) sub.matrix[i][j] = x.matrix_at(outer(i), outer(j));
+  sub.set_strongly_closed();
+  MIP_Problem lp(k);
+  lp.set_optimization_mode(MAXIMIZATION);
+  lp.add_constraints(sub.minimized_constraints());
+  for (const Constraint& c : cs) {
+    Linear_Expression e(c.inhomogeneous_term());
+    const auto ce = c.expression();
+    for (auto it = ce.begin(); it != ce.end(); ++it)
+      add_mul_assign(e, *it, Variable(pos[it.variable().id()]));
+    lp.add_constraint(c.is_equality() ? Constraint(e == 0) : Constraint(e >= 0));
+  }
+  if (!lp.is_satisfiable()) {
+    x = Octagon(n, EMPTY);
+    return;
+  }
+  // v_j - v_i at its maximum, for every entry (i, j) of the block's stored
+  // half whose bound may change.
+  PPL_DIRTY_TEMP_COEFFICIENT(num);
+  PPL_DIRTY_TEMP_COEFFICIENT(den);
+  auto v = [](dimension_type i) {
+    const Variable var(i / 2);
+    return (i & 1) ? Linear_Expression(-var) : Linear_Expression(var);
+  };
+  for (dimension_type i = 0; i < 2 * k; ++i) {
+    for (dimension_type j = 0; j < sub.matrix.row_size(i); ++j) {
+      if (i == j) continue;
+      const dimension_type oi = outer(i), oj = outer(j);
+      if (oi / 2 < kept && oj / 2 < kept) continue;
+      lp.set_objective_function(v(j) - v(i));
+      N& m = x.matrix_at(oi, oj);
+      if (lp.solve() != OPTIMIZED_MIP_PROBLEM) {
+        assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
+        continue;
+      }
+      lp.optimal_value(num, den);
+      mpq_class q(num, den);
+      q.canonicalize();
+      assign_r(m, q, ROUND_NOT_NEEDED);
+    }
+  }
+  // The bounds between the block and the rest, from the new unary bounds.
+  for (dimension_type a : block) {
+    if (a < kept) continue;
+    for (dimension_type r = 0; r < n; ++r) {
+      if (in[r]) continue;
+      for (dimension_type i = 2 * a; i < 2 * a + 2; ++i)
+        for (dimension_type j = 2 * r; j < 2 * r + 2; ++j) set_from_unary(x, i, j);
+    }
+  }
+  x.set_strongly_closed();
+}
 
 namespace PplAbstractDomain {
 
@@ -267,9 +415,7 @@ void meet(Octagon& x, const carray& c) {
     return;
   }
   if (x.is_empty()) return;
-  C_Polyhedron p(x);
-  p.add_constraints(c.others);
-  x = Octagon(p, PPL::SIMPLEX_COMPLEXITY);
+  octagon_access::meet_tightest(x, c.others, 0);
 }
 
 // x met with c; for equalities, then the affine hull, before any operation
@@ -389,12 +535,10 @@ bool octagonal_assignments(const PplizedSystem::assignments& as) {
 
 // x (over n dimensions) with a new dimension for each modified variable of
 // f, met with f's image form. When that form is assignments, each new
-// dimension n + j is a function of the old ones, so the octagon of the meet
-// keeps every bound of x among the old dimensions, and only the bounds of
-// +-x'j, +-x'j +-v need the linear programs that the octagon of a meet that
-// is not octagonal takes: O(k n) of them, where the octagon of the whole
-// polyhedron solves one for each of its O(n^2) bounds. The bounds are the
-// same either way (the tightest ones).
+// dimension n + j is a function of the old ones, so the meet keeps every
+// bound of x among the old dimensions, and only the bounds that involve a
+// new one are solved for (the tightest ones, as for any meet that is not
+// octagonal).
 void meet_image_form(Octagon& x, const PplizedSystem::domain_form& f, int n) {
   const size_t k = f.modified.size();
   if (!f.assigned || f.image.is_octagonal() || x.is_empty()) {
@@ -402,40 +546,15 @@ void meet_image_form(Octagon& x, const PplizedSystem::domain_form& f, int n) {
     meet_in(Kind::Octagons, x, f.image.get());
     return;
   }
-  const PPL::dimension_type dim = static_cast<PPL::dimension_type>(n + k);
-  PPL::Constraint_System cs = x.constraints();
-  std::vector<PPL::dimension_type> fresh;  // the new dimension of each assignment
+  PPL::Constraint_System cs;
   for (const PplizedSystem::assignments::one& a : f.assigned->in_order) {
     const auto at = std::find(f.modified.begin(), f.modified.end(), static_cast<int>(a.var.id()));
     const PPL::Variable primed(static_cast<PPL::dimension_type>(n + (at - f.modified.begin())));
     cs.insert(a.den * primed == a.expr);
-    fresh.push_back(primed.id());
   }
-  std::sort(fresh.begin(), fresh.end());
+  // A closed x stays closed with unconstrained dimensions added.
   x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
-  PPL::MIP_Problem lp(dim, cs, PPL::Linear_Expression(0), PPL::MAXIMIZATION);
-  PPL::Coefficient num, den;
-  std::vector<PPL::Constraint> bounds;
-  auto bound = [&](const PPL::Linear_Expression& e) {
-    lp.set_objective_function(e);
-    if (lp.solve() != PPL::OPTIMIZED_MIP_PROBLEM) return;  // unbounded (x is not empty)
-    lp.optimal_value(num, den);
-    bounds.push_back(den * e <= num);
-  };
-  for (PPL::dimension_type j : fresh) {
-    const PPL::Variable xj(j);
-    bound(PPL::Linear_Expression(xj));
-    bound(-xj);
-    // Every other old dimension, and the new ones before j.
-    for (PPL::dimension_type v = 0; v < j; ++v) {
-      const PPL::Variable xv(v);
-      bound(xj + xv);
-      bound(xj - xv);
-      bound(xv - xj);
-      bound(-xj - xv);
-    }
-  }
-  for (const PPL::Constraint& c : bounds) x.add_constraint(c);
+  octagon_access::meet_tightest(x, cs, static_cast<PPL::dimension_type>(n));
 }
 
 // The image of x (over n dimensions) through the update of f: a new
