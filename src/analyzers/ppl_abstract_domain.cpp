@@ -1,6 +1,7 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -45,6 +46,16 @@ class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access
   // a function of those below), the bounds among those are not solved for.
   static void meet_tightest(Octagon& x, const Constraint_System& cs, dimension_type kept);
 
+  // Closes x strongly, as the library's closure does, which any operation
+  // that needs it would run next, and marks it so. The closure is shortest
+  // paths followed by one strengthening step; its sums and halves are exact
+  // in integers once the bounds are scaled by twice the lcm of their
+  // denominators, so when the scaled bounds are small enough for a machine
+  // word, it runs there, on a dense matrix, and the closed matrix (the
+  // tightest bounds, which do not depend on the method) is written back.
+  // Otherwise the library closes x over its rationals.
+  static void close(const Octagon& x);
+
  private:
   using N = Octagon::N;
   // Whether the bound of x's entry (i, j), v_j - v_i <= m with v_2k = x_k and
@@ -77,6 +88,92 @@ void Parma_Polyhedra_Library::Octagonal_Shape<
   }
   const mpq_class half = (raw_value(lo) + raw_value(hi)) / 2;
   assign_r(m, half, ROUND_NOT_NEEDED);
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::close(
+    const Octagon& cx) {
+  if (cx.marked_empty() || cx.marked_strongly_closed() || cx.space_dim == 0) return;
+  // The closure changes the representation, not the octagon, as the
+  // library's own does on a value it is given as const.
+  Octagon& x = const_cast<Octagon&>(cx);
+  const dimension_type rows = 2 * x.space_dim;
+  // The lcm of the denominators of the finite bounds, and the largest
+  // numerator.
+  mpz_class den = 1;
+  for (dimension_type i = 0; i < rows; ++i)
+    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j) {
+      const N& m = x.matrix[i][j];
+      if (i != j && !is_plus_infinity(m))
+        mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), raw_value(m).get_den_mpz_t());
+    }
+  const mpz_class scale = 2 * den;
+  // A shortest path has fewer than rows steps, a sum in the closure two
+  // paths: scaled bounds below kBound keep every finite sum below 2^57,
+  // far under kInfinity, and every sum that takes an infinite step above
+  // kInfinity / 2.
+  constexpr std::int64_t kInfinity = std::int64_t{1} << 61;
+  const mpz_class bound = (mpz_class(1) << 56) / mpz_class(static_cast<unsigned long>(rows));
+  std::vector<std::int64_t> d(rows * rows, kInfinity);
+  std::vector<std::int64_t> before(rows * rows, kInfinity);
+  bool fits = scale.fits_slong_p();
+  mpz_class scaled;
+  for (dimension_type i = 0; fits && i < rows; ++i)
+    for (dimension_type j = 0; fits && j < x.matrix.row_size(i); ++j) {
+      const N& m = x.matrix[i][j];
+      if (i == j || is_plus_infinity(m)) continue;
+      const mpq_class& q = raw_value(m);
+      scaled = q.get_num() * (scale / q.get_den());
+      if (abs(scaled) >= bound) {
+        fits = false;
+        break;
+      }
+      const std::int64_t v = scaled.get_si();
+      // Entry (i, j) and its coherent one (j^1, i^1) are one bound.
+      d[i * rows + j] = d[(j ^ 1) * rows + (i ^ 1)] = v;
+      before[i * rows + j] = v;
+    }
+  if (!fits) {
+    x.strong_closure_assign();
+    return;
+  }
+  for (dimension_type i = 0; i < rows; ++i) d[i * rows + i] = 0;
+  for (dimension_type k = 0; k < rows; ++k) {
+    const std::int64_t* dk = &d[k * rows];
+    for (dimension_type i = 0; i < rows; ++i) {
+      std::int64_t* di = &d[i * rows];
+      const std::int64_t a = di[k];
+      if (a >= kInfinity / 2) continue;
+      for (dimension_type j = 0; j < rows; ++j) di[j] = std::min(di[j], a + dk[j]);
+    }
+    // A negative cycle: no point satisfies the bounds.
+    for (dimension_type i = 0; i < rows; ++i)
+      if (d[i * rows + i] < 0) {
+        x.set_empty();
+        return;
+      }
+  }
+  // Strengthening: v_j - v_i <= (-2 v_i + 2 v_j) / 2. The unary bounds are
+  // sums of scaled bounds, all even, so the halves are exact.
+  for (dimension_type i = 0; i < rows; ++i) {
+    const std::int64_t lo = d[i * rows + (i ^ 1)];
+    if (lo >= kInfinity / 2) continue;
+    for (dimension_type j = 0; j < rows; ++j) {
+      const std::int64_t hi = d[(j ^ 1) * rows + j];
+      if (hi >= kInfinity / 2) continue;
+      d[i * rows + j] = std::min(d[i * rows + j], (lo + hi) / 2);
+    }
+  }
+  mpq_class q;
+  for (dimension_type i = 0; i < rows; ++i)
+    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j) {
+      const std::int64_t v = d[i * rows + j];
+      if (i == j || v == before[i * rows + j] || v >= kInfinity / 2) continue;
+      q.get_num() = v;
+      q.get_den() = scale;
+      q.canonicalize();
+      assign_r(x.matrix[i][j], q, ROUND_NOT_NEEDED);
+    }
+  x.set_strongly_closed();
 }
 
 void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::meet_tightest(
@@ -271,6 +368,9 @@ template <class T>
 value make(Kind k, T& x) {
   normalise(k, x);
   keep_minimised(k, x);
+  // Every operation on an octagon closes it first; a stored one is closed
+  // once, here, by our closure rather than the library's.
+  if constexpr (std::is_same_v<T, Octagon>) octagon_access::close(x);
   const int dim = static_cast<int>(x.space_dimension());
   // A box, or a polyhedron with its forms minimised, knows whether it is
   // empty at little cost; for octagons and affine hulls the test may need
@@ -414,6 +514,7 @@ void meet(Octagon& x, const carray& c) {
     add_octagonal_constraints(x, c.others);
     return;
   }
+  octagon_access::close(x);
   if (x.is_empty()) return;
   octagon_access::meet_tightest(x, c.others, 0);
 }
@@ -577,6 +678,7 @@ void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
     }
   }
   if constexpr (std::is_same_v<T, Octagon>) {
+    octagon_access::close(x);
     // The same octagon by affine images when each is octagonal (v := c or
     // v := +-w + c): the library's image of those is exact, closes x once
     // over n dimensions and keeps it closed from one assignment to the
@@ -595,6 +697,7 @@ void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
     if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
     meet_in(kind, x, f.image.get());
   }
+  if constexpr (std::is_same_v<T, Octagon>) octagon_access::close(x);
   if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
   forget_havoc(x, f);
 }
@@ -821,6 +924,7 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
       // again: the image of an empty octagon is empty, so one closure, the
       // image's, does for both.
       if (!f.preserves_all) image(kind_, r, f, n_);
+      octagon_access::close(r);
       if (r.is_empty()) return bot();
     } else {
       if (r.is_empty()) return bot();
@@ -915,6 +1019,7 @@ value octagon_mirror_of(const value& source, const Octagon& x, const PplizedSyst
   }
   for (int v : f.havoc)
     if (!local[v]) m->havoc_globals.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+  octagon_access::close(part);
   part.unconstrain(forgotten);
   // Closed here, once: every image and inclusion test then starts from it.
   const bool empty = part.is_empty();
@@ -935,6 +1040,7 @@ Octagon octagon_mirror_image(const Octagon& a, const octagon_mirror& m, int n) {
   const PPL::dimension_type k = m.part.space_dimension() - static_cast<PPL::dimension_type>(n);
   if (k > 0) r.add_space_dimensions_and_embed(k);
   r.intersection_assign(m.part);
+  octagon_access::close(r);
   if (k > 0) r.map_space_dimensions(image_map(n, m.to_image));
   r.unconstrain(m.havoc_globals);
   return r;
