@@ -10,11 +10,11 @@
 #include "analyzers/ppl_internal.hpp"
 #include "analyzers/pplized_system.hpp"
 
-// The library's octagons know whether they are closed and can close
-// themselves again in O(n^2) after constraints on one variable, where a
-// closure from scratch is O(n^3); neither is offered outside, but an octagon
-// grants both to the octagons of every other coefficient type, of which this
-// specialisation for a type of ours is one.
+// The library's octagons keep their bounds in a matrix and know whether it
+// is closed; neither is offered outside, but an octagon grants both to the
+// octagons of every other coefficient type, of which this specialisation
+// for a type of ours is one. Our closure and our meet with constraints that
+// are not octagonal work on that matrix.
 namespace PplAbstractDomain {
 struct octagon_access_tag {};
 }  // namespace PplAbstractDomain
@@ -22,11 +22,6 @@ struct octagon_access_tag {};
 template <>
 class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag> {
  public:
-  static bool closed(const Octagon& x) { return x.marked_strongly_closed(); }
-  static bool empty(const Octagon& x) { return x.marked_empty(); }
-  // Closes x, closed but for constraints on v added since.
-  static void close_after(const Octagon& x, Variable v) { x.incremental_strong_closure_assign(v); }
-
   // x, strongly closed and not empty, met with cs, as the tightest octagon
   // that holds the meet (strongly closed), or empty: the octagon that the
   // library takes, one linear program per bound, from the polyhedron of x
@@ -484,34 +479,20 @@ void meet(Rational_Box& x, const carray& c) {
   }
 }
 
-// x met with the octagonal constraints cs. A closed x stays closed: each
-// constraint is followed by the incremental closure on one of its
-// variables, O(n^2) a constraint (the few of a guard or an update), where
-// the next operation would otherwise close x from scratch. The closed form
-// is the same either way.
-void add_octagonal_constraints(Octagon& x, const PPL::Constraint_System& cs) {
-  if (!octagon_access::closed(x)) {
-    x.add_constraints(cs);
-    return;
-  }
-  for (const PPL::Constraint& c : cs) {
-    if (octagon_access::empty(x)) return;
-    x.add_constraint(c);
-    if (octagon_access::closed(x) || octagon_access::empty(x)) continue;
-    // A constraint without variables empties x or leaves it as it is.
-    const auto e = c.expression();
-    if (e.begin() != e.end()) octagon_access::close_after(x, e.begin().variable());
-  }
-}
-
-// Octagonal constraints are exact; any other one goes through a polyhedron,
-// whose tightest octagon is then taken, so no relation is lost.
+// Octagonal constraints are exact; any other one goes through a linear
+// program for each bound it may change, so no relation is lost. The result
+// is closed: our closure, O(n^3) in machine integers, costs about what the
+// library's closure on one variable costs over rationals, and the
+// library's own closure of x after constraints on one variable does not
+// always reach the tightest bounds while marking x closed, which then
+// loses bounds in every projection and prints a form that depends on the
+// order of the constraints.
 void meet(Octagon& x, const carray& c) {
   if (meet_false(x, c)) return;
-  add_octagonal_constraints(x, c.intervals);
-  if (c.others.empty()) return;
+  x.add_constraints(c.intervals);
   if (c.others_octagonal) {
-    add_octagonal_constraints(x, c.others);
+    x.add_constraints(c.others);
+    octagon_access::close(x);
     return;
   }
   octagon_access::close(x);
