@@ -186,7 +186,7 @@ void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_
     for (auto it = e.begin(); it != e.end(); ++it) {
       const dimension_type v = it.variable().id();
       if (!in[v]) {
-        in[v] = 1;
+        in[v] = 2;  // a variable of cs
         block.push_back(v);
       }
     }
@@ -204,55 +204,117 @@ void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_
   }
   if (block.empty()) return;
   std::sort(block.begin(), block.end());
-  const dimension_type k = block.size();
-  std::vector<dimension_type> pos(n, not_a_dimension());
-  for (dimension_type b = 0; b < k; ++b) pos[block[b]] = b;
-  // The index in x of index i of the block's matrix.
-  auto outer = [&](dimension_type i) { return 2 * block[i / 2] + (i & 1); };
+  // The variables of cs; with kept, the constraint that gives each new
+  // dimension.
+  std::vector<dimension_type> vars_of_cs;
+  for (dimension_type v : block)
+    if (in[v] == 2) vars_of_cs.push_back(v);
+  std::vector<const Constraint*> giving(n, nullptr);
+  if (kept > 0)
+    for (const Constraint& c : cs) {
+      const auto e = c.expression();
+      for (auto it = e.begin(); it != e.end(); ++it)
+        if (it.variable().id() >= kept) giving[it.variable().id()] = &c;
+    }
 
-  // The projection of x on the block, and cs over the block's dimensions.
-  Octagon sub(k, UNIVERSE);
-  for (dimension_type i = 0; i < 2 * k; ++i)
-    for (dimension_type j = 0; j < sub.matrix.row_size(i); ++j)
-      if (i != j) sub.matrix[i][j] = x.matrix_at(outer(i), outer(j));
-  sub.set_strongly_closed();
-  MIP_Problem lp(k);
-  lp.set_optimization_mode(MAXIMIZATION);
-  lp.add_constraints(sub.minimized_constraints());
-  for (const Constraint& c : cs) {
-    Linear_Expression e(c.inhomogeneous_term());
-    const auto ce = c.expression();
-    for (auto it = ce.begin(); it != ce.end(); ++it)
-      add_mul_assign(e, *it, Variable(pos[it.variable().id()]));
-    lp.add_constraint(c.is_equality() ? Constraint(e == 0) : Constraint(e >= 0));
-  }
-  if (!lp.is_satisfiable()) {
-    x = Octagon(n, EMPTY);
-    return;
-  }
-  // v_j - v_i at its maximum, for every entry (i, j) of the block's stored
-  // half whose bound may change.
-  PPL_DIRTY_TEMP_COEFFICIENT(num);
-  PPL_DIRTY_TEMP_COEFFICIENT(den);
-  auto v = [](dimension_type i) {
+  // A bound of the meet over a few variables u is the bound of the meet's
+  // projection on them, which is the projection of x on them (the
+  // submatrix, x being closed) met with the constraints of cs that name
+  // them, when those name no other variable: with kept, the constraints
+  // that give the new dimensions among u, over u; otherwise all of cs,
+  // over its variables, which u then holds. So each linear program is over
+  // a handful of variables, whatever the block's size. Entries already
+  // tightened are bounds of the meet as well, and leave the programs' optima
+  // as they are.
+  std::vector<dimension_type> local(n, not_a_dimension());
+  std::vector<dimension_type> u;
+  std::vector<const Constraint*> extra;
+  auto sign_var = [](dimension_type i) {
     const Variable var(i / 2);
     return (i & 1) ? Linear_Expression(-var) : Linear_Expression(var);
   };
-  for (dimension_type i = 0; i < 2 * k; ++i) {
-    for (dimension_type j = 0; j < sub.matrix.row_size(i); ++j) {
-      if (i == j) continue;
-      const dimension_type oi = outer(i), oj = outer(j);
-      if (oi / 2 < kept && oj / 2 < kept) continue;
-      lp.set_objective_function(v(j) - v(i));
-      N& m = x.matrix_at(oi, oj);
-      if (lp.solve() != OPTIMIZED_MIP_PROBLEM) {
-        assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
-        continue;
+  auto outer = [&](dimension_type li) { return 2 * u[li / 2] + (li & 1); };
+  // The program over u, met with extra.
+  auto program = [&]() {
+    for (dimension_type t = 0; t < u.size(); ++t) local[u[t]] = t;
+    MIP_Problem lp(u.size());
+    lp.set_optimization_mode(MAXIMIZATION);
+    PPL_DIRTY_TEMP_COEFFICIENT(num);
+    PPL_DIRTY_TEMP_COEFFICIENT(den);
+    for (dimension_type li = 0; li < 2 * u.size(); ++li)
+      for (dimension_type lj = 0; lj <= (li | 1); ++lj) {
+        if (li == lj) continue;
+        const N& m = x.matrix_at(outer(li), outer(lj));
+        if (is_plus_infinity(m)) continue;
+        num = raw_value(m).get_num();
+        den = raw_value(m).get_den();
+        lp.add_constraint(den * (sign_var(lj) - sign_var(li)) <= num);
       }
-      lp.optimal_value(num, den);
-      mpq_class q(num, den);
-      q.canonicalize();
-      assign_r(m, q, ROUND_NOT_NEEDED);
+    for (const Constraint* c : extra) {
+      Linear_Expression e(c->inhomogeneous_term());
+      const auto ce = c->expression();
+      for (auto it = ce.begin(); it != ce.end(); ++it)
+        add_mul_assign(e, *it, Variable(local[it.variable().id()]));
+      lp.add_constraint(c->is_equality() ? Constraint(e == 0) : Constraint(e >= 0));
+    }
+    for (dimension_type v : u) local[v] = not_a_dimension();
+    return lp;
+  };
+  if (kept == 0) {
+    for (const Constraint& c : cs) extra.push_back(&c);
+    u = vars_of_cs;
+    if (!program().is_satisfiable()) {
+      x = Octagon(n, EMPTY);
+      return;
+    }
+  }
+  PPL_DIRTY_TEMP_COEFFICIENT(num);
+  PPL_DIRTY_TEMP_COEFFICIENT(den);
+  mpq_class q;
+  // One program for each pair of variables a >= b of the block, for the
+  // bounds of +-a +-b (of +-a alone when a = b).
+  for (std::size_t pa = 0; pa < block.size(); ++pa) {
+    for (std::size_t pb = 0; pb <= pa; ++pb) {
+      const dimension_type a = block[pa], b = block[pb];
+      if (a < kept && b < kept) continue;
+      u.clear();
+      if (kept == 0) {
+        u = vars_of_cs;
+        u.push_back(a);
+        u.push_back(b);
+      } else {
+        extra.clear();
+        for (dimension_type w : {a, b}) {
+          u.push_back(w);
+          if (w < kept || !giving[w]) continue;
+          if (std::find(extra.begin(), extra.end(), giving[w]) == extra.end())
+            extra.push_back(giving[w]);
+          const auto e = giving[w]->expression();
+          for (auto it = e.begin(); it != e.end(); ++it) u.push_back(it.variable().id());
+        }
+      }
+      std::sort(u.begin(), u.end());
+      u.erase(std::unique(u.begin(), u.end()), u.end());
+      MIP_Problem lp = program();
+      const dimension_type la = 2 * static_cast<dimension_type>(
+                                        std::lower_bound(u.begin(), u.end(), a) - u.begin()),
+                           lb = 2 * static_cast<dimension_type>(
+                                        std::lower_bound(u.begin(), u.end(), b) - u.begin());
+      for (dimension_type li = la; li < la + 2; ++li)
+        for (dimension_type lj = lb; lj < lb + 2; ++lj) {
+          if (a == b && li == lj) continue;
+          lp.set_objective_function(sign_var(lj) - sign_var(li));
+          N& m = x.matrix_at(outer(li), outer(lj));
+          if (lp.solve() != OPTIMIZED_MIP_PROBLEM) {
+            assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
+            continue;
+          }
+          lp.optimal_value(num, den);
+          q.get_num() = num;
+          q.get_den() = den;
+          q.canonicalize();
+          assign_r(m, q, ROUND_NOT_NEEDED);
+        }
     }
   }
   // The bounds between the block and the rest, from the new unary bounds.
