@@ -21,6 +21,8 @@ struct octagon_access_tag {};
 
 template <>
 class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag> {
+  using N = Octagon::N;
+
  public:
   // x, strongly closed and not empty, met with cs, as the tightest octagon
   // that holds the meet (strongly closed), or empty: the octagon that the
@@ -51,8 +53,30 @@ class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access
   // Otherwise the library closes x over its rationals.
   static void close(const Octagon& x);
 
+  // The image of a through a mirror relation's part over n + k dimensions
+  // (a over the first n of them): the meet of both, closed, then projected
+  // and renamed by to (dimension s of the meet becomes to[s], or goes when
+  // to[s] is not_a_dimension()), all in scaled integers as in close, the
+  // projection of a closed octagon being its submatrix. False, with result
+  // unset, when the bounds do not fit a machine word.
+  static bool mirror_image(const scaled_octagon& a, const scaled_octagon& part,
+                           const std::vector<dimension_type>& to, Octagon& result);
+  // The bounds of x, closed here first, as integers.
+  static scaled_octagon scaled(const Octagon& x);
+
  private:
-  using N = Octagon::N;
+  // Twice the lcm of the denominators of the finite bounds of xs; false
+  // when it does not fit a machine word.
+  static bool scale_of(std::initializer_list<const Octagon*> xs, mpz_class& scale);
+  // Meets d, a dense matrix of that many rows, with x's bounds scaled by
+  // scale; false when one is too large for the closure's sums.
+  static bool read_scaled(const Octagon& x, const mpz_class& scale, dimension_type rows,
+                          std::vector<std::int64_t>& d);
+  // Closes d strongly; false when no point satisfies it.
+  static bool close_scaled(std::vector<std::int64_t>& d, dimension_type rows);
+  // m := v / scale.
+  static void set_scaled(N& m, std::int64_t v, const mpz_class& scale);
+
   // Whether the bound of x's entry (i, j), v_j - v_i <= m with v_2k = x_k and
   // v_2k+1 = -x_k, is tighter than the unary bounds of its variables make it
   // (x strongly closed: it is never looser).
@@ -85,6 +109,92 @@ void Parma_Polyhedra_Library::Octagonal_Shape<
   assign_r(m, half, ROUND_NOT_NEEDED);
 }
 
+namespace {
+
+// Scaled bounds: kInfinity stands for no bound. A shortest path has fewer
+// than rows steps, a sum in the closure two paths: scaled bounds below
+// 2^56 / rows keep every finite sum below 2^57, far under kInfinity, and
+// every sum that takes an infinite step above kInfinity / 2.
+constexpr std::int64_t kInfinity = std::int64_t{1} << 61;
+constexpr std::int64_t kInfinite = kInfinity / 2;  // from here on, no bound
+
+}  // namespace
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::scale_of(
+    std::initializer_list<const Octagon*> xs, mpz_class& scale) {
+  mpz_class den = 1;
+  for (const Octagon* x : xs)
+    for (dimension_type i = 0; i < 2 * x->space_dim; ++i)
+      for (dimension_type j = 0; j < x->matrix.row_size(i); ++j) {
+        const N& m = x->matrix[i][j];
+        if (i != j && !is_plus_infinity(m))
+          mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), raw_value(m).get_den_mpz_t());
+      }
+  scale = 2 * den;
+  return scale.fits_slong_p();
+}
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::read_scaled(
+    const Octagon& x, const mpz_class& scale, dimension_type rows, std::vector<std::int64_t>& d) {
+  const mpz_class bound = (mpz_class(1) << 56) / mpz_class(static_cast<unsigned long>(rows));
+  mpz_class scaled;
+  for (dimension_type i = 0; i < 2 * x.space_dim; ++i)
+    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j) {
+      const N& m = x.matrix[i][j];
+      if (i == j || is_plus_infinity(m)) continue;
+      const mpq_class& q = raw_value(m);
+      scaled = q.get_num() * (scale / q.get_den());
+      if (abs(scaled) >= bound) return false;
+      const std::int64_t v = scaled.get_si();
+      // Entry (i, j) and its coherent one (j^1, i^1) are one bound.
+      std::int64_t& e = d[i * rows + j];
+      if (v < e) e = d[(j ^ 1) * rows + (i ^ 1)] = v;
+    }
+  return true;
+}
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::close_scaled(
+    std::vector<std::int64_t>& d, dimension_type rows) {
+  for (dimension_type i = 0; i < rows; ++i) d[i * rows + i] = 0;
+  for (dimension_type k = 0; k < rows; ++k) {
+    const std::int64_t* dk = &d[k * rows];
+    for (dimension_type i = 0; i < rows; ++i) {
+      std::int64_t* di = &d[i * rows];
+      const std::int64_t a = di[k];
+      if (a >= kInfinite) continue;
+      for (dimension_type j = 0; j < rows; ++j) di[j] = std::min(di[j], a + dk[j]);
+    }
+    // A negative cycle: no point satisfies the bounds.
+    for (dimension_type i = 0; i < rows; ++i)
+      if (d[i * rows + i] < 0) return false;
+  }
+  // Strengthening: v_j - v_i <= (-2 v_i + 2 v_j) / 2. The unary bounds are
+  // sums of scaled bounds, all even, so the halves are exact.
+  for (dimension_type i = 0; i < rows; ++i) {
+    const std::int64_t lo = d[i * rows + (i ^ 1)];
+    if (lo >= kInfinite) continue;
+    for (dimension_type j = 0; j < rows; ++j) {
+      const std::int64_t hi = d[(j ^ 1) * rows + j];
+      if (hi >= kInfinite) continue;
+      d[i * rows + j] = std::min(d[i * rows + j], (lo + hi) / 2);
+    }
+  }
+  return true;
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::set_scaled(
+    N& m, std::int64_t v, const mpz_class& scale) {
+  if (v >= kInfinite) {
+    assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
+    return;
+  }
+  // In place: the entry's own numbers, no temporary to allocate.
+  mpq_class& q = raw_value(m);
+  q.get_num() = v;
+  q.get_den() = scale;
+  q.canonicalize();
+}
+
 void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::close(
     const Octagon& cx) {
   if (cx.marked_empty() || cx.marked_strongly_closed() || cx.space_dim == 0) return;
@@ -92,83 +202,79 @@ void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_
   // library's own does on a value it is given as const.
   Octagon& x = const_cast<Octagon&>(cx);
   const dimension_type rows = 2 * x.space_dim;
-  // The lcm of the denominators of the finite bounds, and the largest
-  // numerator.
-  mpz_class den = 1;
-  for (dimension_type i = 0; i < rows; ++i)
-    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j) {
-      const N& m = x.matrix[i][j];
-      if (i != j && !is_plus_infinity(m))
-        mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), raw_value(m).get_den_mpz_t());
-    }
-  const mpz_class scale = 2 * den;
-  // A shortest path has fewer than rows steps, a sum in the closure two
-  // paths: scaled bounds below kBound keep every finite sum below 2^57,
-  // far under kInfinity, and every sum that takes an infinite step above
-  // kInfinity / 2.
-  constexpr std::int64_t kInfinity = std::int64_t{1} << 61;
-  const mpz_class bound = (mpz_class(1) << 56) / mpz_class(static_cast<unsigned long>(rows));
+  mpz_class scale;
   std::vector<std::int64_t> d(rows * rows, kInfinity);
-  std::vector<std::int64_t> before(rows * rows, kInfinity);
-  bool fits = scale.fits_slong_p();
-  mpz_class scaled;
-  for (dimension_type i = 0; fits && i < rows; ++i)
-    for (dimension_type j = 0; fits && j < x.matrix.row_size(i); ++j) {
-      const N& m = x.matrix[i][j];
-      if (i == j || is_plus_infinity(m)) continue;
-      const mpq_class& q = raw_value(m);
-      scaled = q.get_num() * (scale / q.get_den());
-      if (abs(scaled) >= bound) {
-        fits = false;
-        break;
-      }
-      const std::int64_t v = scaled.get_si();
-      // Entry (i, j) and its coherent one (j^1, i^1) are one bound.
-      d[i * rows + j] = d[(j ^ 1) * rows + (i ^ 1)] = v;
-      before[i * rows + j] = v;
-    }
-  if (!fits) {
+  if (!scale_of({&x}, scale) || !read_scaled(x, scale, rows, d)) {
     x.strong_closure_assign();
     return;
   }
-  for (dimension_type i = 0; i < rows; ++i) d[i * rows + i] = 0;
-  for (dimension_type k = 0; k < rows; ++k) {
-    const std::int64_t* dk = &d[k * rows];
-    for (dimension_type i = 0; i < rows; ++i) {
-      std::int64_t* di = &d[i * rows];
-      const std::int64_t a = di[k];
-      if (a >= kInfinity / 2) continue;
-      for (dimension_type j = 0; j < rows; ++j) di[j] = std::min(di[j], a + dk[j]);
-    }
-    // A negative cycle: no point satisfies the bounds.
-    for (dimension_type i = 0; i < rows; ++i)
-      if (d[i * rows + i] < 0) {
-        x.set_empty();
-        return;
-      }
+  const std::vector<std::int64_t> before = d;
+  if (!close_scaled(d, rows)) {
+    x.set_empty();
+    return;
   }
-  // Strengthening: v_j - v_i <= (-2 v_i + 2 v_j) / 2. The unary bounds are
-  // sums of scaled bounds, all even, so the halves are exact.
-  for (dimension_type i = 0; i < rows; ++i) {
-    const std::int64_t lo = d[i * rows + (i ^ 1)];
-    if (lo >= kInfinity / 2) continue;
-    for (dimension_type j = 0; j < rows; ++j) {
-      const std::int64_t hi = d[(j ^ 1) * rows + j];
-      if (hi >= kInfinity / 2) continue;
-      d[i * rows + j] = std::min(d[i * rows + j], (lo + hi) / 2);
-    }
-  }
-  mpq_class q;
   for (dimension_type i = 0; i < rows; ++i)
-    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j) {
-      const std::int64_t v = d[i * rows + j];
-      if (i == j || v == before[i * rows + j] || v >= kInfinity / 2) continue;
-      q.get_num() = v;
-      q.get_den() = scale;
-      q.canonicalize();
-      assign_r(x.matrix[i][j], q, ROUND_NOT_NEEDED);
-    }
+    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j)
+      if (i != j && d[i * rows + j] != before[i * rows + j])
+        set_scaled(x.matrix[i][j], d[i * rows + j], scale);
   x.set_strongly_closed();
+}
+
+scaled_octagon Parma_Polyhedra_Library::Octagonal_Shape<
+    PplAbstractDomain::octagon_access_tag>::scaled(const Octagon& x) {
+  close(x);
+  scaled_octagon r;
+  if (x.marked_empty()) return r;
+  r.rows = 2 * x.space_dim;
+  r.d.assign(r.rows * r.rows, kInfinity);
+  r.fits = scale_of({&x}, r.scale) && read_scaled(x, r.scale, r.rows, r.d);
+  if (!r.fits) return r;
+  for (std::int64_t v : r.d)
+    if (v < kInfinite) r.largest = std::max(r.largest, v < 0 ? -v : v);
+  return r;
+}
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::mirror_image(
+    const scaled_octagon& a, const scaled_octagon& part, const std::vector<dimension_type>& to,
+    Octagon& result) {
+  if (!a.fits || !part.fits) return false;
+  const dimension_type n = a.rows / 2, rows = part.rows;
+  // Both scaled to the lcm of their scales.
+  mpz_class scale;
+  mpz_lcm(scale.get_mpz_t(), a.scale.get_mpz_t(), part.scale.get_mpz_t());
+  if (!scale.fits_slong_p()) return false;
+  const mpz_class fa = scale / a.scale, fp = scale / part.scale;
+  const mpz_class bound = (mpz_class(1) << 56) / mpz_class(static_cast<unsigned long>(rows));
+  if (fa * a.largest >= bound || fp * part.largest >= bound) return false;
+  const std::int64_t ka = fa.get_si(), kp = fp.get_si();
+  std::vector<std::int64_t> d(part.d);
+  if (kp != 1)
+    for (std::int64_t& v : d)
+      if (v < kInfinite) v *= kp;
+  for (dimension_type i = 0; i < a.rows; ++i)
+    for (dimension_type j = 0; j < a.rows; ++j) {
+      const std::int64_t v = a.d[i * a.rows + j];
+      if (v < kInfinite) d[i * rows + j] = std::min(d[i * rows + j], v * ka);
+    }
+  if (!close_scaled(d, rows)) {
+    result = Octagon(n, EMPTY);
+    return true;
+  }
+  // The source dimension of each result dimension.
+  std::vector<dimension_type> from(n, not_a_dimension());
+  for (dimension_type s = 0; s < to.size(); ++s)
+    if (to[s] != not_a_dimension()) from[to[s]] = s;
+  result = Octagon(n, UNIVERSE);
+  for (dimension_type i = 0; i < 2 * n; ++i) {
+    const dimension_type si = 2 * from[i / 2] + (i & 1);
+    for (dimension_type j = 0; j < result.matrix.row_size(i); ++j) {
+      if (i == j) continue;
+      const std::int64_t v = d[si * rows + 2 * from[j / 2] + (j & 1)];
+      if (v < kInfinite) set_scaled(result.matrix[i][j], v, scale);
+    }
+  }
+  result.set_strongly_closed();
+  return true;
 }
 
 void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::meet_tightest(
@@ -1078,7 +1184,19 @@ value octagon_mirror_of(const value& source, const Octagon& x, const PplizedSyst
 // relation m: a with m's primed dimensions added, met with m's part, the
 // primed modified globals in place of the old ones and the havoc globals
 // forgotten; a's locals keep their values.
-Octagon octagon_mirror_image(const Octagon& a, const octagon_mirror& m, int n) {
+Octagon octagon_mirror_image(const value& av, const Octagon& a, const octagon_mirror& m, int n) {
+  {
+    const value::rep& ar = av.get();
+    if (!ar.octagon_scaled)
+      ar.octagon_scaled = std::make_unique<const scaled_octagon>(octagon_access::scaled(a));
+    if (!m.part_scaled)
+      m.part_scaled = std::make_unique<const scaled_octagon>(octagon_access::scaled(m.part));
+    Octagon r;
+    if (octagon_access::mirror_image(*ar.octagon_scaled, *m.part_scaled, m.to_image, r)) {
+      r.unconstrain(m.havoc_globals);
+      return r;
+    }
+  }
   Octagon r = a;
   const PPL::dimension_type k = m.part.space_dimension() - static_cast<PPL::dimension_type>(n);
   if (k > 0) r.add_space_dimensions_and_embed(k);
@@ -1118,7 +1236,7 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
     if constexpr (std::is_same_v<T, Octagon>) {
       if (const octagon_mirror* m = mirror_form(rel)) {
         if (is_empty(a) || is_empty(rel)) return make_degenerate(kind_, n_, PPL::EMPTY);
-        T r = octagon_mirror_image(x, *m, n_);
+        T r = octagon_mirror_image(a, x, *m, n_);
         return make(kind_, r);
       }
     }
