@@ -1,6 +1,7 @@
 #include "analyzers/ppl_abstract_domain.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -10,23 +11,430 @@
 #include "analyzers/pplized_system.hpp"
 #include "support/module_state.hpp"
 
-// The library's octagons know whether they are closed and can close
-// themselves again in O(n^2) after constraints on one variable, where a
-// closure from scratch is O(n^3); neither is offered outside, but an octagon
-// grants both to the octagons of every other coefficient type, of which this
-// specialisation for a type of ours is one.
+// The library's octagons keep their bounds in a matrix and know whether it
+// is closed; neither is offered outside, but an octagon grants both to the
+// octagons of every other coefficient type, of which this specialisation
+// for a type of ours is one. Our closure and our meet with constraints that
+// are not octagonal work on that matrix.
 namespace PplAbstractDomain {
 struct octagon_access_tag {};
 }  // namespace PplAbstractDomain
 
 template <>
 class Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag> {
+  using N = Octagon::N;
+
  public:
-  static bool closed(const Octagon& x) { return x.marked_strongly_closed(); }
-  static bool empty(const Octagon& x) { return x.marked_empty(); }
-  // Closes x, closed but for constraints on v added since.
-  static void close_after(const Octagon& x, Variable v) { x.incremental_strong_closure_assign(v); }
+  // x, strongly closed and not empty, met with cs, as the tightest octagon
+  // that holds the meet (strongly closed), or empty: the octagon that the
+  // library takes, one linear program per bound, from the polyhedron of x
+  // and cs, at a fraction of the cost.
+  //
+  // The variables of cs and those that x relates to them, directly or
+  // through others, form a block S; every other bound of x that involves a
+  // variable of S is what the unary bounds of its two variables give, so x
+  // is the product of its projection on S (the submatrix, x being closed)
+  // and its projection on the rest, and so is the meet, cs naming S only.
+  // The linear programs therefore run over the projection on S alone; the
+  // bounds within the rest stay, and those between S and the rest follow
+  // from the new unary bounds.
+  //
+  // When the caller knows that the meet leaves the projection on the
+  // dimensions below kept as it is (cs gives each dimension from kept on as
+  // a function of those below), the bounds among those are not solved for.
+  static void meet_tightest(Octagon& x, const Constraint_System& cs, dimension_type kept);
+
+  // Closes x strongly, as the library's closure does, which any operation
+  // that needs it would run next, and marks it so. The closure is shortest
+  // paths followed by one strengthening step; its sums and halves are exact
+  // in integers once the bounds are scaled by twice the lcm of their
+  // denominators, so when the scaled bounds are small enough for a machine
+  // word, it runs there, on a dense matrix, and the closed matrix (the
+  // tightest bounds, which do not depend on the method) is written back.
+  // Otherwise the library closes x over its rationals.
+  static void close(const Octagon& x);
+
+  // The image of a through a mirror relation's part over n + k dimensions
+  // (a over the first n of them): the meet of both, closed, then projected
+  // and renamed by to (dimension s of the meet becomes to[s], or goes when
+  // to[s] is not_a_dimension()), all in scaled integers as in close, the
+  // projection of a closed octagon being its submatrix. False, with result
+  // unset, when the bounds do not fit a machine word.
+  static bool mirror_image(const scaled_octagon& a, const scaled_octagon& part,
+                           const std::vector<dimension_type>& to, Octagon& result);
+  // The bounds of x, closed here first, as integers.
+  static scaled_octagon scaled(const Octagon& x);
+
+ private:
+  // Twice the lcm of the denominators of the finite bounds of xs; false
+  // when it does not fit a machine word.
+  static bool scale_of(std::initializer_list<const Octagon*> xs, mpz_class& scale);
+  // Meets d, a dense matrix of that many rows, with x's bounds scaled by
+  // scale; false when one is too large for the closure's sums.
+  static bool read_scaled(const Octagon& x, const mpz_class& scale, dimension_type rows,
+                          std::vector<std::int64_t>& d);
+  // Closes d strongly; false when no point satisfies it.
+  static bool close_scaled(std::vector<std::int64_t>& d, dimension_type rows);
+  // m := v / scale.
+  static void set_scaled(N& m, std::int64_t v, const mpz_class& scale);
+
+  // Whether the bound of x's entry (i, j), v_j - v_i <= m with v_2k = x_k and
+  // v_2k+1 = -x_k, is tighter than the unary bounds of its variables make it
+  // (x strongly closed: it is never looser).
+  static bool says_more(const Octagon& x, dimension_type i, dimension_type j);
+  // Entry (i, j) as the unary bounds of its two variables make it.
+  static void set_from_unary(Octagon& x, dimension_type i, dimension_type j);
 };
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::says_more(
+    const Octagon& x, dimension_type i, dimension_type j) {
+  const N& m = x.matrix_at(i, j);
+  if (is_plus_infinity(m)) return false;
+  const N& lo = x.matrix_at(i, i ^ 1);  // -2 v_i <= lo
+  const N& hi = x.matrix_at(j ^ 1, j);  // 2 v_j <= hi
+  if (is_plus_infinity(lo) || is_plus_infinity(hi)) return true;
+  return 2 * raw_value(m) < raw_value(lo) + raw_value(hi);
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<
+    PplAbstractDomain::octagon_access_tag>::set_from_unary(Octagon& x, dimension_type i,
+                                                           dimension_type j) {
+  const N& lo = x.matrix_at(i, i ^ 1);
+  const N& hi = x.matrix_at(j ^ 1, j);
+  N& m = x.matrix_at(i, j);
+  if (is_plus_infinity(lo) || is_plus_infinity(hi)) {
+    assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
+    return;
+  }
+  const mpq_class half = (raw_value(lo) + raw_value(hi)) / 2;
+  assign_r(m, half, ROUND_NOT_NEEDED);
+}
+
+namespace {
+
+// Scaled bounds: kInfinity stands for no bound. A shortest path has fewer
+// than rows steps, a sum in the closure two paths: scaled bounds below
+// 2^56 / rows keep every finite sum below 2^57, far under kInfinity, and
+// every sum that takes an infinite step above kInfinity / 2.
+constexpr std::int64_t kInfinity = std::int64_t{1} << 61;
+constexpr std::int64_t kInfinite = kInfinity / 2;  // from here on, no bound
+
+}  // namespace
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::scale_of(
+    std::initializer_list<const Octagon*> xs, mpz_class& scale) {
+  mpz_class den = 1;
+  for (const Octagon* x : xs)
+    for (dimension_type i = 0; i < 2 * x->space_dim; ++i)
+      for (dimension_type j = 0; j < x->matrix.row_size(i); ++j) {
+        const N& m = x->matrix[i][j];
+        if (i != j && !is_plus_infinity(m))
+          mpz_lcm(den.get_mpz_t(), den.get_mpz_t(), raw_value(m).get_den_mpz_t());
+      }
+  scale = 2 * den;
+  return scale.fits_slong_p();
+}
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::read_scaled(
+    const Octagon& x, const mpz_class& scale, dimension_type rows, std::vector<std::int64_t>& d) {
+  const mpz_class bound = (mpz_class(1) << 56) / mpz_class(static_cast<unsigned long>(rows));
+  mpz_class scaled;
+  for (dimension_type i = 0; i < 2 * x.space_dim; ++i)
+    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j) {
+      const N& m = x.matrix[i][j];
+      if (i == j || is_plus_infinity(m)) continue;
+      const mpq_class& q = raw_value(m);
+      scaled = q.get_num() * (scale / q.get_den());
+      if (abs(scaled) >= bound) return false;
+      const std::int64_t v = scaled.get_si();
+      // Entry (i, j) and its coherent one (j^1, i^1) are one bound.
+      std::int64_t& e = d[i * rows + j];
+      if (v < e) e = d[(j ^ 1) * rows + (i ^ 1)] = v;
+    }
+  return true;
+}
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::close_scaled(
+    std::vector<std::int64_t>& d, dimension_type rows) {
+  for (dimension_type i = 0; i < rows; ++i) d[i * rows + i] = 0;
+  for (dimension_type k = 0; k < rows; ++k) {
+    const std::int64_t* dk = &d[k * rows];
+    for (dimension_type i = 0; i < rows; ++i) {
+      std::int64_t* di = &d[i * rows];
+      const std::int64_t a = di[k];
+      if (a >= kInfinite) continue;
+      for (dimension_type j = 0; j < rows; ++j) di[j] = std::min(di[j], a + dk[j]);
+    }
+    // A negative cycle: no point satisfies the bounds.
+    for (dimension_type i = 0; i < rows; ++i)
+      if (d[i * rows + i] < 0) return false;
+  }
+  // Strengthening: v_j - v_i <= (-2 v_i + 2 v_j) / 2. The unary bounds are
+  // sums of scaled bounds, all even, so the halves are exact.
+  for (dimension_type i = 0; i < rows; ++i) {
+    const std::int64_t lo = d[i * rows + (i ^ 1)];
+    if (lo >= kInfinite) continue;
+    for (dimension_type j = 0; j < rows; ++j) {
+      const std::int64_t hi = d[(j ^ 1) * rows + j];
+      if (hi >= kInfinite) continue;
+      d[i * rows + j] = std::min(d[i * rows + j], (lo + hi) / 2);
+    }
+  }
+  return true;
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::set_scaled(
+    N& m, std::int64_t v, const mpz_class& scale) {
+  if (v >= kInfinite) {
+    assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
+    return;
+  }
+  // In place: the entry's own numbers, no temporary to allocate.
+  mpq_class& q = raw_value(m);
+  q.get_num() = v;
+  q.get_den() = scale;
+  q.canonicalize();
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::close(
+    const Octagon& cx) {
+  if (cx.marked_empty() || cx.marked_strongly_closed() || cx.space_dim == 0) return;
+  // The closure changes the representation, not the octagon, as the
+  // library's own does on a value it is given as const.
+  Octagon& x = const_cast<Octagon&>(cx);
+  const dimension_type rows = 2 * x.space_dim;
+  mpz_class scale;
+  std::vector<std::int64_t> d(rows * rows, kInfinity);
+  if (!scale_of({&x}, scale) || !read_scaled(x, scale, rows, d)) {
+    x.strong_closure_assign();
+    return;
+  }
+  const std::vector<std::int64_t> before = d;
+  if (!close_scaled(d, rows)) {
+    x.set_empty();
+    return;
+  }
+  for (dimension_type i = 0; i < rows; ++i)
+    for (dimension_type j = 0; j < x.matrix.row_size(i); ++j)
+      if (i != j && d[i * rows + j] != before[i * rows + j])
+        set_scaled(x.matrix[i][j], d[i * rows + j], scale);
+  x.set_strongly_closed();
+}
+
+scaled_octagon Parma_Polyhedra_Library::Octagonal_Shape<
+    PplAbstractDomain::octagon_access_tag>::scaled(const Octagon& x) {
+  close(x);
+  scaled_octagon r;
+  if (x.marked_empty()) return r;
+  r.rows = 2 * x.space_dim;
+  r.d.assign(r.rows * r.rows, kInfinity);
+  r.fits = scale_of({&x}, r.scale) && read_scaled(x, r.scale, r.rows, r.d);
+  if (!r.fits) return r;
+  for (std::int64_t v : r.d)
+    if (v < kInfinite) r.largest = std::max(r.largest, v < 0 ? -v : v);
+  return r;
+}
+
+bool Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::mirror_image(
+    const scaled_octagon& a, const scaled_octagon& part, const std::vector<dimension_type>& to,
+    Octagon& result) {
+  if (!a.fits || !part.fits) return false;
+  const dimension_type n = a.rows / 2, rows = part.rows;
+  // Both scaled to the lcm of their scales.
+  mpz_class scale;
+  mpz_lcm(scale.get_mpz_t(), a.scale.get_mpz_t(), part.scale.get_mpz_t());
+  if (!scale.fits_slong_p()) return false;
+  const mpz_class fa = scale / a.scale, fp = scale / part.scale;
+  const mpz_class bound = (mpz_class(1) << 56) / mpz_class(static_cast<unsigned long>(rows));
+  if (fa * a.largest >= bound || fp * part.largest >= bound) return false;
+  const std::int64_t ka = fa.get_si(), kp = fp.get_si();
+  std::vector<std::int64_t> d(part.d);
+  if (kp != 1)
+    for (std::int64_t& v : d)
+      if (v < kInfinite) v *= kp;
+  for (dimension_type i = 0; i < a.rows; ++i)
+    for (dimension_type j = 0; j < a.rows; ++j) {
+      const std::int64_t v = a.d[i * a.rows + j];
+      if (v < kInfinite) d[i * rows + j] = std::min(d[i * rows + j], v * ka);
+    }
+  if (!close_scaled(d, rows)) {
+    result = Octagon(n, EMPTY);
+    return true;
+  }
+  // The source dimension of each result dimension.
+  std::vector<dimension_type> from(n, not_a_dimension());
+  for (dimension_type s = 0; s < to.size(); ++s)
+    if (to[s] != not_a_dimension()) from[to[s]] = s;
+  result = Octagon(n, UNIVERSE);
+  for (dimension_type i = 0; i < 2 * n; ++i) {
+    const dimension_type si = 2 * from[i / 2] + (i & 1);
+    for (dimension_type j = 0; j < result.matrix.row_size(i); ++j) {
+      if (i == j) continue;
+      const std::int64_t v = d[si * rows + 2 * from[j / 2] + (j & 1)];
+      if (v < kInfinite) set_scaled(result.matrix[i][j], v, scale);
+    }
+  }
+  result.set_strongly_closed();
+  return true;
+}
+
+void Parma_Polyhedra_Library::Octagonal_Shape<PplAbstractDomain::octagon_access_tag>::meet_tightest(
+    Octagon& x, const Constraint_System& cs, dimension_type kept) {
+  const dimension_type n = x.space_dim;
+  // The block: the variables of cs, then every variable related to one in it.
+  std::vector<char> in(n, 0);
+  std::vector<dimension_type> block;
+  for (const Constraint& c : cs) {
+    const auto e = c.expression();
+    if (e.begin() == e.end() && c.is_inconsistent()) {
+      x = Octagon(n, EMPTY);
+      return;
+    }
+    for (auto it = e.begin(); it != e.end(); ++it) {
+      const dimension_type v = it.variable().id();
+      if (!in[v]) {
+        in[v] = 2;  // a variable of cs
+        block.push_back(v);
+      }
+    }
+  }
+  for (std::size_t q = 0; q < block.size(); ++q) {
+    const dimension_type a = block[q];
+    for (dimension_type r = 0; r < n; ++r) {
+      if (in[r]) continue;
+      if (says_more(x, 2 * a, 2 * r) || says_more(x, 2 * a, 2 * r + 1) ||
+          says_more(x, 2 * a + 1, 2 * r) || says_more(x, 2 * a + 1, 2 * r + 1)) {
+        in[r] = 1;
+        block.push_back(r);
+      }
+    }
+  }
+  if (block.empty()) return;
+  std::sort(block.begin(), block.end());
+  // The variables of cs; with kept, the constraint that gives each new
+  // dimension.
+  std::vector<dimension_type> vars_of_cs;
+  for (dimension_type v : block)
+    if (in[v] == 2) vars_of_cs.push_back(v);
+  std::vector<const Constraint*> giving(n, nullptr);
+  if (kept > 0)
+    for (const Constraint& c : cs) {
+      const auto e = c.expression();
+      for (auto it = e.begin(); it != e.end(); ++it)
+        if (it.variable().id() >= kept) giving[it.variable().id()] = &c;
+    }
+
+  // A bound of the meet over a few variables u is the bound of the meet's
+  // projection on them, which is the projection of x on them (the
+  // submatrix, x being closed) met with the constraints of cs that name
+  // them, when those name no other variable: with kept, the constraints
+  // that give the new dimensions among u, over u; otherwise all of cs,
+  // over its variables, which u then holds. So each linear program is over
+  // a handful of variables, whatever the block's size. Entries already
+  // tightened are bounds of the meet as well, and leave the programs' optima
+  // as they are.
+  std::vector<dimension_type> local(n, not_a_dimension());
+  std::vector<dimension_type> u;
+  std::vector<const Constraint*> extra;
+  auto sign_var = [](dimension_type i) {
+    const Variable var(i / 2);
+    return (i & 1) ? Linear_Expression(-var) : Linear_Expression(var);
+  };
+  auto outer = [&](dimension_type li) { return 2 * u[li / 2] + (li & 1); };
+  // The program over u, met with extra.
+  auto program = [&]() {
+    for (dimension_type t = 0; t < u.size(); ++t) local[u[t]] = t;
+    MIP_Problem lp(u.size());
+    lp.set_optimization_mode(MAXIMIZATION);
+    PPL_DIRTY_TEMP_COEFFICIENT(num);
+    PPL_DIRTY_TEMP_COEFFICIENT(den);
+    for (dimension_type li = 0; li < 2 * u.size(); ++li)
+      for (dimension_type lj = 0; lj <= (li | 1); ++lj) {
+        if (li == lj) continue;
+        const N& m = x.matrix_at(outer(li), outer(lj));
+        if (is_plus_infinity(m)) continue;
+        num = raw_value(m).get_num();
+        den = raw_value(m).get_den();
+        lp.add_constraint(den * (sign_var(lj) - sign_var(li)) <= num);
+      }
+    for (const Constraint* c : extra) {
+      Linear_Expression e(c->inhomogeneous_term());
+      const auto ce = c->expression();
+      for (auto it = ce.begin(); it != ce.end(); ++it)
+        add_mul_assign(e, *it, Variable(local[it.variable().id()]));
+      lp.add_constraint(c->is_equality() ? Constraint(e == 0) : Constraint(e >= 0));
+    }
+    for (dimension_type v : u) local[v] = not_a_dimension();
+    return lp;
+  };
+  if (kept == 0) {
+    for (const Constraint& c : cs) extra.push_back(&c);
+    u = vars_of_cs;
+    if (!program().is_satisfiable()) {
+      x = Octagon(n, EMPTY);
+      return;
+    }
+  }
+  PPL_DIRTY_TEMP_COEFFICIENT(num);
+  PPL_DIRTY_TEMP_COEFFICIENT(den);
+  mpq_class q;
+  // One program for each pair of variables a >= b of the block, for the
+  // bounds of +-a +-b (of +-a alone when a = b).
+  for (std::size_t pa = 0; pa < block.size(); ++pa) {
+    for (std::size_t pb = 0; pb <= pa; ++pb) {
+      const dimension_type a = block[pa], b = block[pb];
+      if (a < kept && b < kept) continue;
+      u.clear();
+      if (kept == 0) {
+        u = vars_of_cs;
+        u.push_back(a);
+        u.push_back(b);
+      } else {
+        extra.clear();
+        for (dimension_type w : {a, b}) {
+          u.push_back(w);
+          if (w < kept || !giving[w]) continue;
+          if (std::find(extra.begin(), extra.end(), giving[w]) == extra.end())
+            extra.push_back(giving[w]);
+          const auto e = giving[w]->expression();
+          for (auto it = e.begin(); it != e.end(); ++it) u.push_back(it.variable().id());
+        }
+      }
+      std::sort(u.begin(), u.end());
+      u.erase(std::unique(u.begin(), u.end()), u.end());
+      MIP_Problem lp = program();
+      const dimension_type la = 2 * static_cast<dimension_type>(
+                                        std::lower_bound(u.begin(), u.end(), a) - u.begin()),
+                           lb = 2 * static_cast<dimension_type>(
+                                        std::lower_bound(u.begin(), u.end(), b) - u.begin());
+      for (dimension_type li = la; li < la + 2; ++li)
+        for (dimension_type lj = lb; lj < lb + 2; ++lj) {
+          if (a == b && li == lj) continue;
+          lp.set_objective_function(sign_var(lj) - sign_var(li));
+          N& m = x.matrix_at(outer(li), outer(lj));
+          if (lp.solve() != OPTIMIZED_MIP_PROBLEM) {
+            assign_r(m, PLUS_INFINITY, ROUND_NOT_NEEDED);
+            continue;
+          }
+          lp.optimal_value(num, den);
+          q.get_num() = num;
+          q.get_den() = den;
+          q.canonicalize();
+          assign_r(m, q, ROUND_NOT_NEEDED);
+        }
+    }
+  }
+  // The bounds between the block and the rest, from the new unary bounds.
+  for (dimension_type a : block) {
+    if (a < kept) continue;
+    for (dimension_type r = 0; r < n; ++r) {
+      if (in[r]) continue;
+      for (dimension_type i = 2 * a; i < 2 * a + 2; ++i)
+        for (dimension_type j = 2 * r; j < 2 * r + 2; ++j) set_from_unary(x, i, j);
+    }
+  }
+  x.set_strongly_closed();
+}
 
 namespace PplAbstractDomain {
 
@@ -124,6 +532,9 @@ template <class T>
 value make(Kind k, T& x) {
   normalise(k, x);
   keep_minimised(k, x);
+  // Every operation on an octagon closes it first; a stored one is closed
+  // once, here, by our closure rather than the library's.
+  if constexpr (std::is_same_v<T, Octagon>) octagon_access::close(x);
   const int dim = static_cast<int>(x.space_dimension());
   // A box, or a polyhedron with its forms minimised, knows whether it is
   // empty at little cost; for octagons and affine hulls the test may need
@@ -237,40 +648,25 @@ void meet(Rational_Box& x, const carray& c) {
   }
 }
 
-// x met with the octagonal constraints cs. A closed x stays closed: each
-// constraint is followed by the incremental closure on one of its
-// variables, O(n^2) a constraint (the few of a guard or an update), where
-// the next operation would otherwise close x from scratch. The closed form
-// is the same either way.
-void add_octagonal_constraints(Octagon& x, const PPL::Constraint_System& cs) {
-  if (!octagon_access::closed(x)) {
-    x.add_constraints(cs);
-    return;
-  }
-  for (const PPL::Constraint& c : cs) {
-    if (octagon_access::empty(x)) return;
-    x.add_constraint(c);
-    if (octagon_access::closed(x) || octagon_access::empty(x)) continue;
-    // A constraint without variables empties x or leaves it as it is.
-    const auto e = c.expression();
-    if (e.begin() != e.end()) octagon_access::close_after(x, e.begin().variable());
-  }
-}
-
-// Octagonal constraints are exact; any other one goes through a polyhedron,
-// whose tightest octagon is then taken, so no relation is lost.
+// Octagonal constraints are exact; any other one goes through a linear
+// program for each bound it may change, so no relation is lost. The result
+// is closed: our closure, O(n^3) in machine integers, costs about what the
+// library's closure on one variable costs over rationals, and the
+// library's own closure of x after constraints on one variable does not
+// always reach the tightest bounds while marking x closed, which then
+// loses bounds in every projection and prints a form that depends on the
+// order of the constraints.
 void meet(Octagon& x, const carray& c) {
   if (meet_false(x, c)) return;
-  add_octagonal_constraints(x, c.intervals);
-  if (c.others.empty()) return;
+  x.add_constraints(c.intervals);
   if (c.others_octagonal) {
-    add_octagonal_constraints(x, c.others);
+    x.add_constraints(c.others);
+    octagon_access::close(x);
     return;
   }
+  octagon_access::close(x);
   if (x.is_empty()) return;
-  C_Polyhedron p(x);
-  p.add_constraints(c.others);
-  x = Octagon(p, PPL::SIMPLEX_COMPLEXITY);
+  octagon_access::meet_tightest(x, c.others, 0);
 }
 
 // x met with c; for equalities, then the affine hull, before any operation
@@ -390,12 +786,10 @@ bool octagonal_assignments(const PplizedSystem::assignments& as) {
 
 // x (over n dimensions) with a new dimension for each modified variable of
 // f, met with f's image form. When that form is assignments, each new
-// dimension n + j is a function of the old ones, so the octagon of the meet
-// keeps every bound of x among the old dimensions, and only the bounds of
-// +-x'j, +-x'j +-v need the linear programs that the octagon of a meet that
-// is not octagonal takes: O(k n) of them, where the octagon of the whole
-// polyhedron solves one for each of its O(n^2) bounds. The bounds are the
-// same either way (the tightest ones).
+// dimension n + j is a function of the old ones, so the meet keeps every
+// bound of x among the old dimensions, and only the bounds that involve a
+// new one are solved for (the tightest ones, as for any meet that is not
+// octagonal).
 void meet_image_form(Octagon& x, const PplizedSystem::domain_form& f, int n) {
   const size_t k = f.modified.size();
   if (!f.assigned || f.image.is_octagonal() || x.is_empty()) {
@@ -403,40 +797,15 @@ void meet_image_form(Octagon& x, const PplizedSystem::domain_form& f, int n) {
     meet_in(Kind::Octagons, x, f.image.get());
     return;
   }
-  const PPL::dimension_type dim = static_cast<PPL::dimension_type>(n + k);
-  PPL::Constraint_System cs = x.constraints();
-  std::vector<PPL::dimension_type> fresh;  // the new dimension of each assignment
+  PPL::Constraint_System cs;
   for (const PplizedSystem::assignments::one& a : f.assigned->in_order) {
     const auto at = std::find(f.modified.begin(), f.modified.end(), static_cast<int>(a.var.id()));
     const PPL::Variable primed(static_cast<PPL::dimension_type>(n + (at - f.modified.begin())));
     cs.insert(a.den * primed == a.expr);
-    fresh.push_back(primed.id());
   }
-  std::sort(fresh.begin(), fresh.end());
+  // A closed x stays closed with unconstrained dimensions added.
   x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
-  PPL::MIP_Problem lp(dim, cs, PPL::Linear_Expression(0), PPL::MAXIMIZATION);
-  PPL::Coefficient num, den;
-  std::vector<PPL::Constraint> bounds;
-  auto bound = [&](const PPL::Linear_Expression& e) {
-    lp.set_objective_function(e);
-    if (lp.solve() != PPL::OPTIMIZED_MIP_PROBLEM) return;  // unbounded (x is not empty)
-    lp.optimal_value(num, den);
-    bounds.push_back(den * e <= num);
-  };
-  for (PPL::dimension_type j : fresh) {
-    const PPL::Variable xj(j);
-    bound(PPL::Linear_Expression(xj));
-    bound(-xj);
-    // Every other old dimension, and the new ones before j.
-    for (PPL::dimension_type v = 0; v < j; ++v) {
-      const PPL::Variable xv(v);
-      bound(xj + xv);
-      bound(xj - xv);
-      bound(xv - xj);
-      bound(-xj - xv);
-    }
-  }
-  for (const PPL::Constraint& c : bounds) x.add_constraint(c);
+  octagon_access::meet_tightest(x, cs, static_cast<PPL::dimension_type>(n));
 }
 
 // The image of x (over n dimensions) through the update of f: a new
@@ -459,6 +828,7 @@ void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
     }
   }
   if constexpr (std::is_same_v<T, Octagon>) {
+    octagon_access::close(x);
     // The same octagon by affine images when each is octagonal (v := c or
     // v := +-w + c): the library's image of those is exact, closes x once
     // over n dimensions and keeps it closed from one assignment to the
@@ -477,6 +847,7 @@ void image(Kind kind, T& x, const PplizedSystem::domain_form& f, int n) {
     if (k > 0) x.add_space_dimensions_and_embed(static_cast<PPL::dimension_type>(k));
     meet_in(kind, x, f.image.get());
   }
+  if constexpr (std::is_same_v<T, Octagon>) octagon_access::close(x);
   if (k > 0) x.map_space_dimensions(image_map(n, f.modified));
   forget_havoc(x, f);
 }
@@ -708,6 +1079,7 @@ value AD::transferUpdate(const Trs::transition& t, const value& a) const {
       // again: the image of an empty octagon is empty, so one closure, the
       // image's, does for both.
       if (!f.preserves_all) image(kind_, r, f, n_);
+      octagon_access::close(r);
       if (r.is_empty()) return bot();
     } else {
       if (r.is_empty()) return bot();
@@ -802,6 +1174,7 @@ value octagon_mirror_of(const value& source, const Octagon& x, const PplizedSyst
   }
   for (int v : f.havoc)
     if (!local[v]) m->havoc_globals.insert(PPL::Variable(static_cast<PPL::dimension_type>(v)));
+  octagon_access::close(part);
   part.unconstrain(forgotten);
   // Closed here, once: every image and inclusion test then starts from it.
   const bool empty = part.is_empty();
@@ -817,11 +1190,24 @@ value octagon_mirror_of(const value& source, const Octagon& x, const PplizedSyst
 // relation m: a with m's primed dimensions added, met with m's part, the
 // primed modified globals in place of the old ones and the havoc globals
 // forgotten; a's locals keep their values.
-Octagon octagon_mirror_image(const Octagon& a, const octagon_mirror& m, int n) {
+Octagon octagon_mirror_image(const value& av, const Octagon& a, const octagon_mirror& m, int n) {
+  {
+    const value::rep& ar = av.get();
+    if (!ar.octagon_scaled)
+      ar.octagon_scaled = std::make_unique<const scaled_octagon>(octagon_access::scaled(a));
+    if (!m.part_scaled)
+      m.part_scaled = std::make_unique<const scaled_octagon>(octagon_access::scaled(m.part));
+    Octagon r;
+    if (octagon_access::mirror_image(*ar.octagon_scaled, *m.part_scaled, m.to_image, r)) {
+      r.unconstrain(m.havoc_globals);
+      return r;
+    }
+  }
   Octagon r = a;
   const PPL::dimension_type k = m.part.space_dimension() - static_cast<PPL::dimension_type>(n);
   if (k > 0) r.add_space_dimensions_and_embed(k);
   r.intersection_assign(m.part);
+  octagon_access::close(r);
   if (k > 0) r.map_space_dimensions(image_map(n, m.to_image));
   r.unconstrain(m.havoc_globals);
   return r;
@@ -856,7 +1242,7 @@ value AD::transferMirrorUpdateNew(const relation& rel, const value& a) const {
     if constexpr (std::is_same_v<T, Octagon>) {
       if (const octagon_mirror* m = mirror_form(rel)) {
         if (is_empty(a) || is_empty(rel)) return make_degenerate(kind_, n_, PPL::EMPTY);
-        T r = octagon_mirror_image(x, *m, n_);
+        T r = octagon_mirror_image(a, x, *m, n_);
         return make(kind_, r);
       }
     }

@@ -9,6 +9,7 @@
 #include <ppl.hh>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -42,6 +43,18 @@ struct PplizedSystem::assignments {
   std::vector<one> in_order;
 };
 
+// A closed, non-empty octagon's bounds as machine integers: entry (i, j) of
+// the dense matrix of rows = 2 * dimensions rows is the bound of
+// v_j - v_i (v_2k = x_k, v_2k+1 = -x_k) times scale, or kInfinity for none.
+// Made once for the octagons that mirror images read again and again.
+struct scaled_octagon {
+  bool fits = false;  // the bounds fit; the rest is meaningless otherwise
+  mpz_class scale;    // twice the lcm of the bounds' denominators
+  std::size_t rows = 0;
+  std::vector<std::int64_t> d;
+  std::int64_t largest = 0;  // the largest magnitude of a finite bound
+};
+
 // An octagon mirror relation (AD::buildMirrorTrs) in the image form of its
 // transition: part is over the n variables and then the primed copies of the
 // transition's modified variables (dimension n + j for modified[j]), with
@@ -58,6 +71,8 @@ struct octagon_mirror {
   // dimension of each modified global.
   std::vector<PPL::dimension_type> to_image;
   PPL::Variables_Set havoc_globals;
+  // part's bounds as integers, made by its first image.
+  mutable std::unique_ptr<const scaled_octagon> part_scaled;
   // What the relation over 2n dimensions is made from when an operation
   // needs it: the source value and the transition's guard and update.
   PplAbstractDomain::value source;
@@ -80,6 +95,9 @@ struct PplAbstractDomain::value::rep {
   // get_interval and contains test the whole box for emptiness on every
   // call, which made most of the cost of a box's mirror image.
   mutable std::unique_ptr<const std::vector<PPL::Rational_Box::interval_type>> box_intervals;
+  // A non-empty octagon's bounds as integers, made by its first mirror
+  // image: every mirror image of a location reads the same value.
+  mutable std::unique_ptr<const scaled_octagon> octagon_scaled;
 };
 
 namespace PplUtils {
