@@ -79,7 +79,13 @@ bool has_quotient(const E::integer& i) {
                         [](const E::IntAdd& x) { return has_quotient(*x.x) || has_quotient(*x.y); },
                         [](const E::IntSub& x) { return has_quotient(*x.x) || has_quotient(*x.y); },
                         [](const E::IntMul& x) { return has_quotient(*x.x) || has_quotient(*x.y); },
-                        [](const auto&) { return false; },
+                        [](const E::IntVal&) { return false; },
+                        [](const E::VarInt&) { return false; },
+                        // Not linear: the caller keeps such a comparison as it
+                        // stands and never reads the answer.
+                        [](const E::IntArrayRd&) { return false; },
+                        [](const E::IntSetMin&) { return false; },
+                        [](const E::IntSetMax&) { return false; },
                     },
                     i.v);
 }

@@ -31,8 +31,10 @@ void Counter::walk(const N::int_integer& i) {
                  [this](const N::IntSub& x) { walk_both(*x.x, *x.y); },
                  [this](const N::IntMul& x) { walk_both(*x.x, *x.y); },
                  [this](const N::IntDiv& x) { walk_both(*x.x, *x.y); },
-                 // Constants, variables and array reads.
-                 [](const auto&) {},
+                 // Constants, variables and array reads add nothing.
+                 [](const N::IntVal&) {},
+                 [](const N::VarInt&) {},
+                 [](const N::IntArrayRd&) {},
              },
              i.v);
 }
@@ -63,7 +65,16 @@ void Counter::walk(const N::int_atom& a) {
                  [this](const N::FunInEq& x) {
                    if (set_array(*x.x)) ++count;
                  },
-                 [](const auto&) {},
+                 // Comparisons of threads, equalities of plain terms and
+                 // arrays, and positions add nothing.
+                 [](const N::LessTid&) {},
+                 [](const N::Eq&) {},
+                 [](const N::TidEq&) {},
+                 [](const N::TidInEq&) {},
+                 [](const N::FunEq&) {},
+                 [](const N::PC&) {},
+                 [](const N::PCUpdate&) {},
+                 [](const N::PCRange&) {},
              },
              a.v);
 }

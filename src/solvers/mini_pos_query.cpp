@@ -65,8 +65,15 @@ P::expression within_positions(const P::expression& e, int prog_lines) {
                              std::is_same_v<X, P::Implies> || std::is_same_v<X, P::Iff>) {
           return P::expression{
               X{within_positions(*x.x, prog_lines), within_positions(*x.y, prog_lines)}};
-        } else {
+        } else if constexpr (std::is_same_v<X, P::True> || std::is_same_v<X, P::False> ||
+                             std::is_same_v<X, P::TidEq> || std::is_same_v<X, P::TidInEq> ||
+                             std::is_same_v<X, P::Pred>) {
           return e;
+        } else if constexpr (std::is_same_v<X, P::PCRange>) {
+          // Ranges are expanded into positions before this walk.
+          return e;
+        } else {
+          static_assert(!std::is_same_v<X, X>, "a position formula the SAT writer does not bound");
         }
       },
       e.v);
