@@ -79,12 +79,15 @@ TEST_P(WriterQueries, VerdictAndModel) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, WriterQueries,
     ::testing::Values(FileCase{"cells_sat", "sat"}, FileCase{"cells_unsat", "unsat"},
-                      FileCase{"getpath_sat", "sat"}, FileCase{"many_threads_unsat", "unsat"},
-                      FileCase{"pc_evidence_sat", "sat"}, FileCase{"pc_reach_sat", "sat"},
-                      FileCase{"pc_sat", "sat"}, FileCase{"reach_sat", "sat"},
-                      FileCase{"reach_unsat", "unsat"}, FileCase{"update_pc_sat", "sat"},
-                      FileCase{"update_pc_unsat", "unsat"}, FileCase{"update_reach_sat", "sat"},
-                      FileCase{"update_sat", "sat"}, FileCase{"update_unsat", "unsat"}),
+                      FileCase{"coupling_four_threads_unsat", "unsat"},
+                      FileCase{"mutex_four_threads_sat", "sat"},
+                      FileCase{"mutex_four_threads_unsat", "unsat"}, FileCase{"getpath_sat", "sat"},
+                      FileCase{"many_threads_unsat", "unsat"}, FileCase{"pc_evidence_sat", "sat"},
+                      FileCase{"pc_reach_sat", "sat"}, FileCase{"pc_sat", "sat"},
+                      FileCase{"reach_sat", "sat"}, FileCase{"reach_unsat", "unsat"},
+                      FileCase{"update_pc_sat", "sat"}, FileCase{"update_pc_unsat", "unsat"},
+                      FileCase{"update_reach_sat", "sat"}, FileCase{"update_sat", "sat"},
+                      FileCase{"update_unsat", "unsat"}),
     [](const auto& info) { return std::string(info.param.file); });
 
 struct TextCase {
