@@ -6,6 +6,9 @@
 //   build/bench/yices_tll_series_bench
 //   build/bench/yices_tll_series_bench --dump DIR   (writes the queries of
 //       the series as DIR/tll_P_T.ys and DIR/tll_P_T.smt2 and ends)
+//   build/bench/yices_tll_series_bench --conditions [DIR]   (the conditions
+//       of the verification layer instead, see below; with DIR their
+//       queries are kept there as NAME_N.ys and NAME_N.smt2)
 //
 // Arguments of each run: program positions, threads. The formula holds four
 // pairwise distinct addresses kept apart by memberships of a list of one
@@ -13,16 +16,27 @@
 // increasing order; it is satisfiable.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "program/parser.hpp"
+#include "program/stmlexer.hpp"
+#include "program/stmparser.hpp"
+#include "program/system.hpp"
 #include "smp/smp_tll.hpp"
 #include "solvers/backend_solvers.hpp"
 #include "solvers/solver_run.hpp"
 #include "solvers/z3.hpp"
+#include "support/job_run.hpp"
+#include "vcgen/check.hpp"
+#include "vcgen/tllinterface.hpp"
+#include "vcgen/tllsolver.hpp"
+#include "vcgen/vcgen_inv.hpp"
 
 namespace {
 
@@ -140,10 +154,199 @@ int dump(const std::string& dir) {
   return 0;
 }
 
+// ---- conditions of the verification layer --------------------------------
+//
+// The invariance conditions that the verification layer hands to the
+// list-and-lock procedure (Union cut-off), for programs growing in positions
+// and invariants growing in threads. Programs: threads take the lock of the
+// cell at c, make m updates of it and release it (m + 3 positions), and the
+// hand-over-hand traversal of a list (10 positions). Invariant over threads
+// t_1..t_n: each holds the lock while it is in its critical positions, and
+// no two distinct ones are there at once. pinv adds a fresh thread, so the
+// formulas name n + 1 threads. One line per condition: the milliseconds of
+// each back end (query written and decided) and their ratio; a verdict that
+// differs between the two is marked, and makes the exit status 1. A line per
+// program and invariant sums the conditions both back ends decided.
+
+namespace E = Expression;
+
+std::string locked_updates(int m) {
+  std::string text =
+      "global\n  addr c\n  elem e\nprocedure main\nbegin\n  while true do\n"
+      "    { await c->lockid = #; c->lockid := me; }\n";
+  for (int k = 0; k < m; ++k) text += "    c->data := e;\n";
+  return text + "    c->lockid := #;\n  endwhile\nend";
+}
+
+// Positions: 1 while, 2 prev := head, 3 take prev, 4 curr := prev->next,
+// 5 inner while, 6 take curr, 7 release prev, 8 prev := curr, 9 curr :=
+// curr->next, 10 release prev.
+const char* const coupling_program = R"(
+global
+  addr head
+procedure main
+  addr prev
+  addr curr
+begin
+  while true do
+    prev := head;
+    { await prev->lockid = #; prev->lockid := me; }
+    curr := prev->next;
+    while curr != null do
+      { await curr->lockid = #; curr->lockid := me; }
+      prev->lockid := #;
+      prev := curr;
+      curr := curr->next;
+    endwhile
+    prev->lockid := #;
+  endwhile
+end)";
+
+System::system load(const std::string& text) {
+  Stmparser::reset_state();
+  Stmlexer::lexbuf buf(Parser::remove_comments_from_str(text));
+  return System::set_threads(Stmparser::program(buf).first, 2);
+}
+
+E::variable evar(const std::string& id, E::sort s, std::optional<E::tid> th = {},
+                 std::optional<std::string> proc = {}) {
+  return E::build_var(id, s, false, th, proc, E::kind::Normal);
+}
+E::formula at_any(const std::vector<int>& ps, const E::tid& t) {
+  std::vector<E::formula> fs;
+  for (int p : ps) fs.push_back(E::pc_form(p, t, false));
+  return E::disj_list(fs);
+}
+E::formula held(const std::vector<int>& ps, const E::addr& a, const E::tid& t) {
+  const E::tid holder{
+      E::CellLockId{E::cell{E::CellAt{E::mem{E::VarMem{evar("heap", E::sort::Mem)}}, a}}}};
+  return E::formula{E::Implies{at_any(ps, t), E::eq_tid(holder, t)}};
+}
+
+// Each of the n threads holds the lock of its cell (cell(t)) at its
+// critical positions, and no two distinct ones are there together.
+template <class Cell>
+E::formula mutex(int n, const std::vector<int>& crit, Cell cell) {
+  std::vector<E::tid> ts;
+  for (int k = 0; k < n; ++k) ts.push_back(E::build_var_tid("t" + std::to_string(k + 1)));
+  std::vector<E::formula> fs;
+  for (const E::tid& t : ts) fs.push_back(held(crit, cell(t), t));
+  for (size_t a = 0; a < ts.size(); ++a)
+    for (size_t b = a + 1; b < ts.size(); ++b)
+      fs.push_back(E::formula{E::Implies{
+          E::ineq_tid(ts[a], ts[b]),
+          E::formula{E::Not{E::formula{E::And{at_any(crit, ts[a]), at_any(crit, ts[b])}}}}}});
+  return E::conj_list(fs);
+}
+
+struct condition_set {
+  std::string name;
+  std::string program;
+  E::formula inv;
+};
+
+std::vector<condition_set> condition_sets() {
+  const E::addr c{E::VarAddr{evar("c", E::sort::Addr)}};
+  auto cell_c = [&](const E::tid&) { return c; };
+  auto prev = [](const E::tid& t) {
+    return E::addr{E::VarAddr{evar("prev", E::sort::Addr, t, std::string("main"))}};
+  };
+  std::vector<condition_set> out;
+  for (int m : {1, 5, 13, 29, 61}) {
+    std::vector<int> crit;
+    for (int p = 3; p <= m + 3; ++p) crit.push_back(p);
+    for (int n : {1, 2, 3}) {
+      if (m > 29 && n > 2) continue;
+      out.push_back({"cell_p" + std::to_string(m + 3) + "_t" + std::to_string(n + 1),
+                     locked_updates(m), mutex(n, crit, cell_c)});
+    }
+  }
+  for (int n : {1, 2, 3})
+    out.push_back({"coupling_p10_t" + std::to_string(n + 1), coupling_program,
+                   mutex(n, {4, 5, 6, 7, 10}, prev)});
+  return out;
+}
+
+// Milliseconds to decide the query, and the verdict: "sat", "unsat", or
+// "error" when the back end gave no answer.
+std::pair<double, std::string> timed_sat(const BackendSolvers::backend_solver& b,
+                                         const std::string& q) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string verdict;
+  try {
+    verdict = b.sat(q) ? "sat" : "unsat";
+  } catch (const std::exception&) {
+    verdict = "error";
+  }
+  const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+  return {d.count(), verdict};
+}
+
+// The verdict column: the common verdict, "DIFFER" when the two differ, or
+// which back end gave no answer.
+std::string verdicts(const std::string& y, const std::string& z) {
+  if (y == "error") return "yices-error";
+  if (z == "error") return "z3-error";
+  return y == z ? y : "DIFFER";
+}
+
+int conditions(const std::string& dir) {
+  std::printf("%-18s %4s %11s %10s %10s %8s\n", "conditions", "vc", "verdict", "yices_ms", "z3_ms",
+              "ratio");
+  double all_y = 0, all_z = 0;
+  int differ = 0;
+  for (const condition_set& cs : condition_sets()) {
+    const Vcgen::solver_info info = Vcgen::new_solver_info(0, true, false, 1, "", {}, false, false);
+    const System::system s = Vcgen::prepare_system(load(cs.program), info);
+    const int lines = Vcgen::covering(info, s).prog_lines;
+    set_up(lines);
+    const std::vector<E::formula> vcs = Vcgen::pinv(false, false, s, cs.inv, {});
+    // Sums over the conditions both back ends decided, and the slowest.
+    double sum_y = 0, sum_z = 0, max_y = 0, max_ratio = 0;
+    for (size_t i = 0; i < vcs.size(); ++i) {
+      const T::formula neg{T::Not{Tllinterface::formula_to_tll_formula(vcs[i])}};
+      std::string qy, qz;
+      JobRun::with_large_stack([&] {
+        qy = Tllsolver::sat_query(lines, false, SmpTll::cutoff_strategy::Union, neg);
+        qz = Tllsolver::sat_query(lines, true, SmpTll::cutoff_strategy::Union, neg);
+        return 0;
+      });
+      if (!dir.empty()) {
+        const std::string stem = dir + "/" + cs.name + "_" + std::to_string(i + 1);
+        std::ofstream(stem + ".ys") << qy;
+        std::ofstream(stem + ".smt2") << qz;
+      }
+      const auto [y_ms, y_verdict] = timed_sat(BackendSolvers::Yices(), qy);
+      const auto [z_ms, z_verdict] = timed_sat(BackendSolvers::Z3(), qz);
+      const std::string v = verdicts(y_verdict, z_verdict);
+      if (v == "DIFFER") ++differ;
+      if (v == "sat" || v == "unsat") {
+        sum_y += y_ms;
+        sum_z += z_ms;
+        max_y = std::max(max_y, y_ms);
+        if (z_ms > 0) max_ratio = std::max(max_ratio, y_ms / z_ms);
+      }
+      std::printf("%-18s %4zu %11s %10.1f %10.1f %8.2f\n", cs.name.c_str(), i + 1, v.c_str(), y_ms,
+                  z_ms, z_ms > 0 ? y_ms / z_ms : 0);
+      std::fflush(stdout);
+    }
+    std::printf("%-18s %4s %11s %10.1f %10.1f %8.2f   slowest yices %.1f ms, largest ratio %.2f\n",
+                cs.name.c_str(), "all", "", sum_y, sum_z, sum_z > 0 ? sum_y / sum_z : 0, max_y,
+                max_ratio);
+    all_y += sum_y;
+    all_z += sum_z;
+  }
+  std::printf("%-18s %4s %11s %10.1f %10.1f %8.2f\n", "total", "", "", all_y, all_z,
+              all_z > 0 ? all_y / all_z : 0);
+  return differ == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) return dump(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "--conditions") == 0)
+    return conditions(argc >= 3 ? argv[2] : "");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

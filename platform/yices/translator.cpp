@@ -24,6 +24,11 @@ constexpr uint64_t kPointLimit = 4096;
 // than the checker allows (kMaxTranslationDepth).
 constexpr int kTranslationGuard = kMaxTranslationDepth + 1000;
 
+// Most instances of equalities of functions at the terms they are read at
+// (add_read_instances); they only help the solver, so past it none is
+// added.
+constexpr size_t kReadInstanceLimit = 1u << 15;
+
 struct FunValue;
 using FunP = std::shared_ptr<const FunValue>;
 
@@ -383,6 +388,7 @@ class Translator {
   Val apply(const FunP& fp, const std::vector<Val>& args) {
     const FunValue& f = *fp;
     const Type& t = *f.type;
+    if (recording_) note_read_point(t, args);
     switch (f.kind) {
       case FunValue::Kind::Array: {
         std::vector<z3::expr> xs;
@@ -488,7 +494,11 @@ class Translator {
               for (const auto& x : p) args.push_back(Val{x, nullptr});
               conj.push_back(equal(*t.range, apply(a.f, args), apply(b.f, args)));
             }
-            return z3::mk_and(conj);
+            z3::expr all = z3::mk_and(conj);
+            if (recording_) {
+              if (auto key = read_key(t)) fun_equalities_.push_back({all, a.f, b.f, &t, *key, 0});
+            }
+            return all;
           }
         }
         return fun_term(a.f) == fun_term(b.f);
@@ -550,6 +560,92 @@ class Translator {
     }
   }
 
+  // ---- equalities of functions at the points read ----------------------------
+  //
+  // An equality of two functions over a finite domain is spelled out point
+  // by point. Where the query reads the functions at a term that is no value
+  // (f(t) for a thread t), the solver would relate f(t) to g(t) only after
+  // splitting on the value of t, point after point; and the program
+  // counters, heaps and sets of the list-and-lock queries are all read so.
+  // So each such equality, wherever it occurs, also implies its instance at
+  // every such term of its domain the query reads a function at: f = g
+  // implies f(t) = g(t), so the instances add no constraint.
+
+  struct FunEquality {
+    z3::expr holds;  // the equality spelled out over the points
+    FunP a, b;
+    const Type* type;
+    std::string key;  // of the domain, as in reads_
+    size_t done = 0;  // the reads at this key already instantiated
+  };
+
+  // The key under which the reads of functions of type t are kept, or
+  // nothing when its domain has a subrange (a term of it may lie outside
+  // the points the equality covers).
+  static std::optional<std::string> read_key(const Type& t) {
+    std::string key;
+    for (const auto& d : t.doms) {
+      if (has_subrange(*d)) return std::nullopt;
+      key += shape_key(*d);
+      key += '\x1f';
+    }
+    return key;
+  }
+
+  static bool is_value(const z3::expr& e) {
+    if (e.is_numeral() || e.is_true() || e.is_false()) return true;
+    if (!e.is_app() || e.decl().decl_kind() != Z3_OP_DT_CONSTRUCTOR) return false;
+    for (unsigned i = 0; i < e.num_args(); ++i) {
+      if (!is_value(e.arg(i))) return false;
+    }
+    return true;
+  }
+
+  // Keeps the arguments of a read of a function of type t over a finite
+  // domain when one of them is no value.
+  void note_read_point(const Type& t, const std::vector<Val>& args) {
+    if (args.size() != t.doms.size()) return;
+    bool symbolic = false;
+    for (const Val& v : args) {
+      if (!v.e) return;
+      symbolic = symbolic || !is_value(*v.e);
+    }
+    if (!symbolic) return;
+    auto known = read_keys_.find(&t);
+    if (known == read_keys_.end()) {
+      std::optional<std::string> key;
+      if (points_of(t.doms)) key = read_key(t);
+      known = read_keys_.emplace(&t, std::move(key)).first;
+    }
+    const std::optional<std::string>& key = known->second;
+    if (!key) return;
+    std::vector<uintptr_t> ids;
+    std::vector<z3::expr> xs;
+    for (size_t i = 0; i < args.size(); ++i) {
+      xs.push_back(fit(*args[i].e, sort_of(*t.doms[i])));
+      ids.push_back(Z3_get_ast_id(ctx_, xs.back()));
+    }
+    ReadPoints& r = reads_[*key];
+    if (r.seen.insert(ids).second) r.points.push_back(std::move(xs));
+  }
+
+  // The instances of the equalities at the reads not instantiated yet.
+  void add_read_instances() {
+    NotRecording quiet(recording_);
+    for (FunEquality& q : fun_equalities_) {
+      auto it = reads_.find(q.key);
+      if (it == reads_.end()) continue;
+      const std::vector<std::vector<z3::expr>>& points = it->second.points;
+      for (; q.done < points.size() && read_instances_ < kReadInstanceLimit;
+           ++q.done, ++read_instances_) {
+        std::vector<Val> args;
+        for (const auto& x : points[q.done]) args.push_back(Val{x, nullptr});
+        pending_.push_back(
+            z3::implies(q.holds, equal(*q.type->range, apply(q.a, args), apply(q.b, args))));
+      }
+    }
+  }
+
   // ---- commands ------------------------------------------------------------
 
   void define(const Symbol& s) {
@@ -601,6 +697,7 @@ class Translator {
       // of unknowns go to the general solver, which is stronger on them.
       solver_.emplace(nonlinear_ ? z3::solver(ctx_) : z3::solver(ctx_, z3::solver::simple()));
     }
+    add_read_instances();
     for (unsigned i = 0; i < pending_.size(); ++i) solver_->add(pending_[i]);
     pending_.resize(0);
     if (deadline_) {
@@ -1065,6 +1162,15 @@ class Translator {
   int depth_ = 0;  // of the calls of tr
   bool recording_ = true;
   std::unordered_map<const Symbol*, std::vector<std::vector<z3::expr>>> read_at_;
+  struct ReadPoints {
+    std::vector<std::vector<z3::expr>> points;
+    std::set<std::vector<uintptr_t>> seen;
+  };
+  std::unordered_map<std::string, ReadPoints> reads_;  // by read_key
+  // The read_key of each function type read, nothing for an infinite domain.
+  std::unordered_map<const Type*, std::optional<std::string>> read_keys_;
+  std::vector<FunEquality> fun_equalities_;
+  size_t read_instances_ = 0;
 };
 
 }  // namespace

@@ -79,12 +79,15 @@ TEST_P(WriterQueries, VerdictAndModel) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, WriterQueries,
     ::testing::Values(FileCase{"cells_sat", "sat"}, FileCase{"cells_unsat", "unsat"},
-                      FileCase{"getpath_sat", "sat"}, FileCase{"many_threads_unsat", "unsat"},
-                      FileCase{"pc_evidence_sat", "sat"}, FileCase{"pc_reach_sat", "sat"},
-                      FileCase{"pc_sat", "sat"}, FileCase{"reach_sat", "sat"},
-                      FileCase{"reach_unsat", "unsat"}, FileCase{"update_pc_sat", "sat"},
-                      FileCase{"update_pc_unsat", "unsat"}, FileCase{"update_reach_sat", "sat"},
-                      FileCase{"update_sat", "sat"}, FileCase{"update_unsat", "unsat"}),
+                      FileCase{"coupling_four_threads_unsat", "unsat"},
+                      FileCase{"mutex_four_threads_sat", "sat"},
+                      FileCase{"mutex_four_threads_unsat", "unsat"}, FileCase{"getpath_sat", "sat"},
+                      FileCase{"many_threads_unsat", "unsat"}, FileCase{"pc_evidence_sat", "sat"},
+                      FileCase{"pc_reach_sat", "sat"}, FileCase{"pc_sat", "sat"},
+                      FileCase{"reach_sat", "sat"}, FileCase{"reach_unsat", "unsat"},
+                      FileCase{"update_pc_sat", "sat"}, FileCase{"update_pc_unsat", "unsat"},
+                      FileCase{"update_reach_sat", "sat"}, FileCase{"update_sat", "sat"},
+                      FileCase{"update_unsat", "unsat"}),
     [](const auto& info) { return std::string(info.param.file); });
 
 struct TextCase {
@@ -164,8 +167,62 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"record_field_equals_a_declared_function",
                  "(define c::rec)\n(assert (= (select c at) f))\n(assert (f a2))\n"
                  "(assert ((select c at) a1))\n(assert (not (f null)))\n",
-                 "sat"}),
+                 "sat"},
+        // An equality of functions read at terms that are no values: what it
+        // says there holds only where the equality does.
+        TextCase{"distinct_functions_agree_at_a_variable",
+                 "(assert (/= f g))\n(assert (= (f x) (g x)))\n", "sat"},
+        TextCase{"equality_in_a_disjunction",
+                 "(assert (or (= f g) (= x a1)))\n(assert (/= (f x) (g x)))\n", "sat"},
+        TextCase{"equality_in_a_disjunction_forced",
+                 "(assert (or (= f g) (= x a1)))\n(assert (/= (f x) (g x)))\n(assert (/= x a1))\n",
+                 "unsat"},
+        TextCase{
+            "equality_under_a_condition",
+            "(define b::bool)\n(assert (=> b (= f g)))\n(assert (f x))\n(assert (not (g x)))\n",
+            "sat"},
+        TextCase{"positions_of_other_threads_stay",
+                 "(define k::thid)\n(define y::thid)\n(assert (= pc_prime (update pc (k) 3)))\n"
+                 "(assert (/= y k))\n(assert (/= (pc_prime y) (pc y)))\n",
+                 "unsat"},
+        TextCase{"positions_of_other_threads_stay_sat",
+                 "(define k::thid)\n(define y::thid)\n(assert (= pc_prime (update pc (k) 3)))\n"
+                 "(assert (= (pc_prime y) (pc y)))\n(assert (= (pc k) 1))\n",
+                 "sat"},
+        TextCase{"heap_update_read_elsewhere",
+                 "(define h::(-> address rec))\n(define h2::(-> address rec))\n(define c::rec)\n"
+                 "(define y::address)\n(assert (= h2 (update h (x) c)))\n(assert (/= y x))\n"
+                 "(assert (/= (select (h2 y) n) (select (h y) n)))\n",
+                 "unsat"},
+        TextCase{"heap_update_read_at_the_point",
+                 "(define h::(-> address rec))\n(define h2::(-> address rec))\n(define c::rec)\n"
+                 "(define y::address)\n(assert (= h2 (update h (x) c)))\n(assert (= y x))\n"
+                 "(assert (/= (select (h2 y) n) (select c n)))\n",
+                 "unsat"},
+        TextCase{"two_arguments_update_read_at_variables",
+                 "(define less2::(-> address address bool))\n(define y::address)\n"
+                 "(assert (= less2 (update less (x y) true)))\n(assert (not (less2 x y)))\n",
+                 "unsat"},
+        TextCase{"two_arguments_update_read_elsewhere_sat",
+                 "(define less2::(-> address address bool))\n(define y::address)\n"
+                 "(assert (= less2 (update less (x a1) true)))\n(assert (not (less2 x y)))\n"
+                 "(assert (less y x))\n",
+                 "sat"},
+        TextCase{"lambda_equality_read_at_a_variable",
+                 "(assert (= f (lambda (a::address) (or (g a) (= a x)))))\n(define y::address)\n"
+                 "(assert (g y))\n(assert (not (f y)))\n",
+                 "unsat"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The terms a function is read at may come after its equality, and after a
+// check: the next check still knows what the equality says there.
+TEST(FiniteFunctionsChecks, ReadsAfterACheck) {
+  const RunResult r = yices_on(kTypes +
+                               "(assert (= f g))\n(check)\n(assert (f x))\n(check)\n"
+                               "(assert (not (g x)))\n(check)\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "sat\nsat\nunsat\n");
+}
 
 }  // namespace
 }  // namespace vorn::testing
