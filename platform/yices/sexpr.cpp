@@ -125,7 +125,7 @@ class Reader {
   }
 
   static std::string describe(unsigned char ch) {
-    static const char* hex = "0123456789abcdef";
+    static constexpr char hex[] = "0123456789abcdef";
     if (ch == '"') return " `\"'";
     return std::string(" (code 0x") + hex[ch >> 4] + hex[ch & 15] + ")";
   }
