@@ -20,9 +20,8 @@ VORN_EXCEPTION(Not_found, "Not_found");
 // copy of the handle (or of a record that holds it) sees and changes the same
 // entries; copy() makes an independent table. Only a handle that is not const
 // changes the entries, so a const table (a module's constant, a table handed
-// to a reader) stays as it is unless its holder copies the handle on purpose. Entries are visited in the
-// order in which their keys were first bound; replacing a binding keeps its
-// place.
+// to a reader) stays as it is unless its holder copies the handle on purpose. Entries are visited
+// in the order in which their keys were first bound; replacing a binding keeps its place.
 template <class K, class V>
 class Table {
  public:
