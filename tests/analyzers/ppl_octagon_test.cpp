@@ -19,6 +19,7 @@
 #include "analyzers/pplized_system.hpp"
 #include "analyzers/system.hpp"
 #include "analyzers/system_builders.hpp"
+#include "support/reset_state.hpp"
 
 namespace {
 
@@ -31,8 +32,7 @@ constexpr int kVars = 8;
 class RandomOctagons : public ::testing::Test {
  protected:
   void SetUp() override {
-    System::reset();
-    PplizedSystem::clear();
+    vorn_test::reset_all_state();
     System::set_dialect(System::Dialect::SharedLocal);
     for (int i = 0; i < kVars; ++i) {
       names_.push_back("x" + std::to_string(i));
@@ -42,10 +42,7 @@ class RandomOctagons : public ::testing::Test {
     post_ = test_text::add_location("B");
     d_.domain_init(kVars);
   }
-  void TearDown() override {
-    System::reset();
-    PplizedSystem::clear();
-  }
+  void TearDown() override { vorn_test::reset_all_state(); }
 
   int pick(int k) { return std::uniform_int_distribution<int>(0, k - 1)(rng_); }
   std::string var(int i) const { return names_[i]; }

@@ -91,9 +91,8 @@ class FakeSolverTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Also ends the run's folder, made in this test's TMPDIR.
     vorn_test::reset_all_state();
-    TempFile::keep_run_dir(false);
-    TempFile::end_run();
     if (old_tmpdir_)
       setenv("TMPDIR", old_tmpdir_->c_str(), 1);
     else

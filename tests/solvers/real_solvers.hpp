@@ -42,11 +42,9 @@ class RealSolversTest : public ::testing::Test {
     vorn_test::use_tools_under(bin);
   }
   void TearDown() override {
+    // Also ends the run's folder, made in the TMPDIR of this test; the next
+    // test may have one of its own.
     vorn_test::reset_all_state();
-    // The run's folder was made in the TMPDIR of this test; the next test
-    // may have one of its own.
-    TempFile::keep_run_dir(false);
-    TempFile::end_run();
   }
 };
 
