@@ -307,8 +307,9 @@ int conditions(const std::string& dir) {
       const T::formula neg{T::Not{Tllinterface::formula_to_tll_formula(vcs[i])}};
       std::string qy, qz;
       JobRun::with_large_stack([&] {
-        qy = Tllsolver::sat_query(lines, false, SmpTll::cutoff_strategy::Union, neg);
-        qz = Tllsolver::sat_query(lines, true, SmpTll::cutoff_strategy::Union, neg);
+        qy = Tllsolver::sat_query(lines, BackendSolvers::Yices(), SmpTll::cutoff_strategy::Union,
+                                  neg);
+        qz = Tllsolver::sat_query(lines, BackendSolvers::Z3(), SmpTll::cutoff_strategy::Union, neg);
         return 0;
       });
       if (!dir.empty()) {

@@ -827,11 +827,15 @@ struct ArrayLocals : traversal::Walk<ArrayLocals> {
     traversal::walk(*this, x);
   }
 
-  // A local read at no thread, by its solver name.
+  // A local read at no thread, by its solver name: a variable term, bare or
+  // in its sort's wrapper (x' = x between addresses compares two AddrT).
   static std::optional<std::string> bare_local(const T::term& t) {
-    const auto* v = std::get_if<T::VarT>(&t.v);
-    if (!v || v->v->th || T::is_global_var(*v->v)) return std::nullopt;
-    return solver_name(*v->v);
+    if (!T::is_term_var(t)) return std::nullopt;
+    const T::VariableSet vs = T::get_varset_term(t);
+    if (vs.size() != 1) return std::nullopt;
+    const T::variable& v = *vs.begin();
+    if (v.th || T::is_global_var(v)) return std::nullopt;
+    return solver_name(v);
   }
   void compared(const T::term& l, const T::term& r) {
     const auto x = bare_local(l), y = bare_local(r);
@@ -973,6 +977,14 @@ split case_split(const T::formula& phi) {
   const T::term null_term{T::AddrT{T::addr{T::Null{}}}};
   if (!domain.empty() && std::find(domain.begin(), domain.end(), null_term) == domain.end())
     domain.insert(domain.begin(), null_term);
+  // An equality between locals read at no thread (x' = x) relates arrays,
+  // not addresses of the domain: it prunes no partition.
+  const auto outside = [&](const T::term& x) {
+    return std::find(domain.begin(), domain.end(), x) == domain.end();
+  };
+  std::erase_if(assumptions, [&](const A& x) {
+    return std::visit([&](const auto& r) { return outside(r.a) || outside(r.b); }, x);
+  });
   VornDebug::debug("Domain: %i\n", static_cast<int>(domain.size()));
   VornDebug::debug("Assumptions: %i\n", static_cast<int>(assumptions.size()));
   const auto parts = Partition::gen_partitions(domain, assumptions);

@@ -228,8 +228,19 @@ T::variable local_x(bool primed, std::optional<T::tid> t = std::nullopt) {
 T::term local_x_term(bool primed) {
   return T::term{T::VarT{local_x(primed)}};
 }
+// The local address x as a whole, the address term of all threads' values.
+T::addr local_x_addr(bool primed) {
+  return ad(local_x(primed));
+}
 T::addr local_x_at(bool primed, const T::tid& t) {
   return ad(local_x(primed, t));
+}
+// A second local address y of procedure p.
+T::addr local_y_addr() {
+  return ad(var("y", S::Addr, false, std::nullopt, std::string("p")));
+}
+T::addr local_y_at(const T::tid& t) {
+  return ad(var("y", S::Addr, false, t, std::string("p")));
 }
 T::term local_x_update(const T::tid& t, const T::addr& a) {
   return T::term{T::VarUpdate{local_x(false), t, tt(a)}};
@@ -446,6 +457,17 @@ std::map<std::string, std::vector<row>> table() {
              aeq(local_x_at(false, u), a)),
        true},
       {"threads may hold different values", aeq(local_x_at(false, t), local_x_at(false, u)), false},
+      // x' = x between the locals as addresses, x' read at no thread: x'
+      // holds every thread's value as x does, and so does y = x'.
+      {"a kept local passes each thread's address on",
+       f_imp(f_and3(aeq(local_x_addr(true), local_x_addr(false)),
+                    aeq(local_y_addr(), local_x_addr(true)), aeq(local_x_at(false, t), a)),
+             aeq(local_y_at(t), a)),
+       true},
+      {"a kept local need not hold one address at every thread",
+       f_imp(f_and(aeq(local_x_addr(true), local_x_addr(false)), aeq(local_x_at(false, t), a)),
+             aeq(local_x_at(false, u), a)),
+       false},
   };
   g_["positions"] = {
       {"two threads may differ over no position", eqf(tth(t), tth(u)), false, 0},

@@ -165,4 +165,52 @@ TEST_F(HeapCheck, LockHeldOnlyByItsThreadThroughBothListAndLockBackEnds) {
   }
 }
 
+// Threads make a cell of their own with malloc, link it in front of top
+// and make it the top: heap updates at a thread's local address. Positions:
+// 1 while, 2 malloc, 3 link, 4 new top.
+const char* const push_cell = R"(
+global
+  addr top := null
+  elem value
+procedure main
+  addr fresh
+begin
+  while true do
+    fresh := malloc(value, null, #);
+    fresh->next := top;
+    top := fresh;
+  endwhile
+end)";
+
+TEST_F(HeapCheck, UpdatesAtALocalAddressThroughBothListAndLockBackEnds) {
+  const E::addr null{E::Null{}};
+  const E::formula null_ends =
+      E::eq_addr(E::addr{E::Next{E::cell{E::CellAt{G::me("heap"), null}}}}, null);
+  const heap_case cases[] = {
+      // Null's successor is null in every memory the threads make.
+      {"null ends every list", gen::pinv, {}, null_ends, true},
+      // Wrong: the thread that linked its cell goes on to make it the top.
+      {"never about to make the top", gen::pinv, {}, E::formula{E::Not{pc(4, tv("i"))}}, false},
+  };
+  const System::system s = vf::load(push_cell, 2);
+  for (bool z3 : {false, true}) {
+    for (const heap_case& c : cases) {
+      SCOPED_TRACE(std::string(z3 ? "Z3: " : "Yices: ") + c.name);
+      const Vcgen::solver_info info =
+          Vcgen::new_solver_info(4, true, z3, 1, file_, {}, false, false);
+      vorn_test::StdoutCapture capture;
+      const bool r = Vcgen::check_with_pinv(s, c.inv, info);
+      const std::string out = capture.take();
+      const std::string results = slurp(file_);
+      EXPECT_EQ(r, c.holds) << out << results;
+      const int total = marks(results, "--- ");
+      EXPECT_GT(total, 0);
+      if (c.holds)
+        EXPECT_EQ(marks(results, "[ OK(L) ]") + marks(results, "[  CHK  ]"), total) << results;
+      else
+        EXPECT_GE(marks(results, "[   X   ]"), 1) << results;
+    }
+  }
+}
+
 }  // namespace
