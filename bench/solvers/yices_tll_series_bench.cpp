@@ -24,9 +24,6 @@
 #include <iostream>
 #include <string>
 
-#include "program/parser.hpp"
-#include "program/stmlexer.hpp"
-#include "program/stmparser.hpp"
 #include "program/system.hpp"
 #include "smp/smp_tll.hpp"
 #include "solvers/backend_solvers.hpp"
@@ -34,8 +31,10 @@
 #include "solvers/z3.hpp"
 #include "support/job_run.hpp"
 #include "vcgen/check.hpp"
+#include "vcgen/heap_programs.hpp"
 #include "vcgen/tllinterface.hpp"
 #include "vcgen/tllsolver.hpp"
+#include "vcgen/vcgen_fixtures.hpp"
 #include "vcgen/vcgen_inv.hpp"
 
 namespace {
@@ -178,49 +177,17 @@ std::string locked_updates(int m) {
   return text + "    c->lockid := #;\n  endwhile\nend";
 }
 
-// Positions: 1 while, 2 prev := head, 3 take prev, 4 curr := prev->next,
-// 5 inner while, 6 take curr, 7 release prev, 8 prev := curr, 9 curr :=
-// curr->next, 10 release prev.
-const char* const coupling_program = R"(
-global
-  addr head
-procedure main
-  addr prev
-  addr curr
-begin
-  while true do
-    prev := head;
-    { await prev->lockid = #; prev->lockid := me; }
-    curr := prev->next;
-    while curr != null do
-      { await curr->lockid = #; curr->lockid := me; }
-      prev->lockid := #;
-      prev := curr;
-      curr := curr->next;
-    endwhile
-    prev->lockid := #;
-  endwhile
-end)";
+using heap_programs::at_any;
+using heap_programs::coupling;
+using heap_programs::held;
 
 System::system load(const std::string& text) {
-  Stmparser::reset_state();
-  Stmlexer::lexbuf buf(Parser::remove_comments_from_str(text));
-  return System::set_threads(Stmparser::program(buf).first, 2);
+  return vf::load(text, 2);
 }
 
 E::variable evar(const std::string& id, E::sort s, std::optional<E::tid> th = {},
                  std::optional<std::string> proc = {}) {
   return E::build_var(id, s, false, th, proc, E::kind::Normal);
-}
-E::formula at_any(const std::vector<int>& ps, const E::tid& t) {
-  std::vector<E::formula> fs;
-  for (int p : ps) fs.push_back(E::pc_form(p, t, false));
-  return E::disj_list(fs);
-}
-E::formula held(const std::vector<int>& ps, const E::addr& a, const E::tid& t) {
-  const E::tid holder{
-      E::CellLockId{E::cell{E::CellAt{E::mem{E::VarMem{evar("heap", E::sort::Mem)}}, a}}}};
-  return E::formula{E::Implies{at_any(ps, t), E::eq_tid(holder, t)}};
 }
 
 // Each of the n threads holds the lock of its cell (cell(t)) at its
@@ -262,8 +229,8 @@ std::vector<condition_set> condition_sets() {
     }
   }
   for (int n : {1, 2, 3})
-    out.push_back({"coupling_p10_t" + std::to_string(n + 1), coupling_program,
-                   mutex(n, {4, 5, 6, 7, 10}, prev)});
+    out.push_back(
+        {"coupling_p10_t" + std::to_string(n + 1), coupling, mutex(n, {4, 5, 6, 7, 10}, prev)});
   return out;
 }
 

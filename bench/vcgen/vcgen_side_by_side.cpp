@@ -9,12 +9,11 @@
 // (remains unverified), and the wall and CPU seconds of this process.
 
 #include "formula/expression.hpp"
-#include "program/parser.hpp"
-#include "program/stmlexer.hpp"
-#include "program/stmparser.hpp"
 #include "program/system.hpp"
 #include "solvers/solver_run.hpp"
 #include "vcgen/check.hpp"
+#include "vcgen/heap_programs.hpp"
+#include "vcgen/vcgen_fixtures.hpp"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -35,66 +34,6 @@ namespace E = Expression;
 
 namespace {
 
-// Threads take the lock of the cell at c, update it and release it.
-// Positions: 1 while, 2 take, 3 update, 4 release.
-const char* const locked_cell = R"(
-global
-  addr c
-  elem e
-procedure main
-begin
-  while true do
-    { await c->lockid = #; c->lockid := me; }
-    c->data := e;
-    c->lockid := #;
-  endwhile
-end)";
-
-// The same with the cells at c and d, one after the other. Positions: 1
-// while, 2-4 the cell at c, 5-7 the cell at d.
-const char* const two_cells = R"(
-global
-  addr c
-  addr d
-  elem e
-procedure main
-begin
-  while true do
-    { await c->lockid = #; c->lockid := me; }
-    c->data := e;
-    c->lockid := #;
-    { await d->lockid = #; d->lockid := me; }
-    d->data := e;
-    d->lockid := #;
-  endwhile
-end)";
-
-// Hand over hand along the list from head: the lock of the next cell is
-// taken before that of the current one is let go. Positions: 1 while,
-// 2 prev := head, 3 take prev, 4 curr := prev->next, 5 inner while,
-// 6 take curr, 7 release prev, 8 prev := curr, 9 curr := curr->next,
-// 10 release prev.
-const char* const coupling = R"(
-global
-  addr head
-procedure main
-  addr prev
-  addr curr
-begin
-  while true do
-    prev := head;
-    { await prev->lockid = #; prev->lockid := me; }
-    curr := prev->next;
-    while curr != null do
-      { await curr->lockid = #; curr->lockid := me; }
-      prev->lockid := #;
-      prev := curr;
-      curr := curr->next;
-    endwhile
-    prev->lockid := #;
-  endwhile
-end)";
-
 std::string slurp(const std::string& name) {
   std::ifstream in(name);
   std::stringstream b;
@@ -110,39 +49,22 @@ std::string replaced(std::string text,
   return text;
 }
 
-System::system load(const std::string& text, int threads) {
-  Stmparser::reset_state();
-  Stmlexer::lexbuf buf(Parser::remove_comments_from_str(text));
-  return System::set_threads(Stmparser::program(buf).first, threads);
-}
+using heap_programs::coupling;
+using heap_programs::held;
+using heap_programs::locked_cell;
+using heap_programs::two_cells;
+using vf::load;
+using vf::tv;
 
 E::variable var(const std::string& id, E::sort s, std::optional<E::tid> th = {},
                 std::optional<std::string> proc = {}) {
   return E::build_var(id, s, false, th, proc, E::kind::Normal);
-}
-E::tid tv(const std::string& name) {
-  return E::build_var_tid(name);
-}
-E::formula pc(int p, const E::tid& t) {
-  return E::pc_form(p, t, false);
-}
-E::formula at_any(const std::vector<int>& ps, const E::tid& t) {
-  std::vector<E::formula> fs;
-  for (int p : ps) fs.push_back(pc(p, t));
-  return E::disj_list(fs);
-}
-E::tid holder(const E::addr& a) {
-  return E::tid{E::CellLockId{E::cell{E::CellAt{E::mem{E::VarMem{var("heap", E::sort::Mem)}}, a}}}};
 }
 E::addr global(const std::string& name) {
   return E::addr{E::VarAddr{var(name, E::sort::Addr)}};
 }
 E::addr local(const std::string& name, const E::tid& t) {
   return E::addr{E::VarAddr{var(name, E::sort::Addr, t, std::string("main"))}};
-}
-// While t is at one of the positions, t holds the lock of the cell at a.
-E::formula held(const std::vector<int>& ps, const E::addr& a, const E::tid& t) {
-  return E::formula{E::Implies{at_any(ps, t), E::eq_tid(holder(a), t)}};
 }
 
 enum class gen { pinv, pinv_plus, spinv };

@@ -12,6 +12,7 @@
 #include "test_env.hpp"
 #include "test_fixtures.hpp"
 #include "vcgen/general_builders.hpp"
+#include "vcgen/heap_programs.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -26,29 +27,14 @@ namespace {
 
 namespace E = Expression;
 namespace G = general_builders;
+using heap_programs::locked_cell;
 using vf::implies;
 using vf::pc;
 using vf::tv;
 
-// Threads take the lock of the cell at c once it is free, update the
-// cell's data and release the lock. Positions: 1 while, 2 take the lock,
-// 3 update, 4 release.
-const char* const locked_cell = R"(
-global
-  addr c
-  elem e
-procedure main
-begin
-  while true do
-    { await c->lockid = #; c->lockid := me; }
-    c->data := e;
-    c->lockid := #;
-  endwhile
-end)";
-
 // The holder of the lock of the cell at c.
 E::tid holder() {
-  return E::tid{E::CellLockId{E::cell{E::CellAt{G::me("heap"), G::ad("c")}}}};
+  return heap_programs::holder(G::ad("c"));
 }
 E::tid no_thread() {
   return E::tid{E::NoThid{}};

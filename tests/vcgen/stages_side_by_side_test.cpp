@@ -17,6 +17,7 @@
 #include "support/vorn_debug.hpp"
 #include "test_env.hpp"
 #include "vcgen/general_builders.hpp"
+#include "vcgen/heap_programs.hpp"
 #include "vcgen/vc_table.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
 #include "vcgen/vcgen_inv.hpp"
@@ -38,30 +39,10 @@ namespace {
 
 namespace E = Expression;
 namespace G = general_builders;
+using heap_programs::two_cells;
 using vf::implies;
 using vf::pc;
 using vf::tv;
-
-// Threads take the lock of the cell at c, update the cell's data and
-// release the lock, then do the same with the cell at d. Positions: 1
-// while, 2 take c, 3 update c, 4 release c, 5 take d, 6 update d, 7
-// release d.
-const char* const two_cells = R"(
-global
-  addr c
-  addr d
-  elem e
-procedure main
-begin
-  while true do
-    { await c->lockid = #; c->lockid := me; }
-    c->data := e;
-    c->lockid := #;
-    { await d->lockid = #; d->lockid := me; }
-    d->data := e;
-    d->lockid := #;
-  endwhile
-end)";
 
 // Reads and increments of a shared counter: 2 * 3 + 2 positions.
 const char* const counter = R"(
@@ -81,20 +62,9 @@ begin
   endwhile
 end)";
 
-E::tid holder(const char* cell) {
-  return E::tid{E::CellLockId{E::cell{E::CellAt{G::me("heap"), G::ad(cell)}}}};
-}
-
-// Thread t at one of the positions.
-E::formula at_any(const std::vector<int>& ps, const E::tid& t) {
-  std::vector<E::formula> fs;
-  for (int p : ps) fs.push_back(pc(p, t));
-  return E::disj_list(fs);
-}
-
 // The lock of the cell is held by t while t is past taking it.
 E::formula held(const char* cell, const std::vector<int>& ps, const E::tid& t) {
-  return implies(at_any(ps, t), E::eq_tid(holder(cell), t));
+  return heap_programs::held(ps, G::ad(cell), t);
 }
 
 enum class gen { pinv, pinv_plus, spinv };

@@ -19,6 +19,7 @@
 #include "test_fixtures.hpp"
 #include "theories/num_expression.hpp"
 #include "vcgen/general_builders.hpp"
+#include "vcgen/heap_programs.hpp"
 #include "vcgen/vcgen_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ int positions(const System::system& s) {
 }
 
 E::tid holder() {
-  return E::tid{E::CellLockId{E::cell{E::CellAt{G::me("heap"), G::ad("c")}}}};
+  return heap_programs::holder(G::ad("c"));
 }
 E::tid no_thread() {
   return E::tid{E::NoThid{}};
